@@ -1,0 +1,138 @@
+// The game's hot paths on the scripted backend: one pass of the main loop
+// with no game, one during a game, and a click from the platform to the new
+// score in the framebuffer. Each benchmark starts the program for real and
+// measures only the passes.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "Crt.h"
+#include "Engine.h"
+#include "F_Mouse.h"
+#include "Platform.h"
+#include "Ringshot.h"
+#include "ScriptedBackend.h"
+
+namespace {
+
+// A scratch folder holding a top list, the current folder while benchmarks run.
+class Scratch {
+ public:
+  Scratch() {
+    std::string Template = (std::filesystem::temp_directory_path() / "ringshot-bench-XXXXXX").string();
+    if (!mkdtemp(Template.data())) std::abort();
+    Dir = Template;
+    std::filesystem::current_path(Dir);
+    std::ofstream Out(Dir / "Toplist.tpl", std::ios::binary);
+    for (int I = 0; I < Engine::TopCount; ++I) {
+      char Record[16] = {};
+      Record[0] = 3;
+      Record[1] = 'A';
+      Record[2] = 'B';
+      Record[3] = 'C';
+      const uint16_t Score = static_cast<uint16_t>(50000 - 1000 * I);  // never beaten here
+      Record[14] = static_cast<char>(Score & 0xFF);
+      Record[15] = static_cast<char>(Score >> 8);
+      Out.write(Record, sizeof Record);
+    }
+  }
+  ~Scratch() {
+    std::error_code Ignored;
+    std::filesystem::current_path(Dir.parent_path(), Ignored);
+    std::filesystem::remove_all(Dir, Ignored);
+  }
+
+ private:
+  std::filesystem::path Dir;
+};
+
+Scripted::ScriptedBackend* Backend = nullptr;
+
+// A freshly started program on the main screen.
+void StartProgram() {
+  static Scratch Folder;
+  static Scripted::ScriptedBackend TheBackend;
+  Backend = &TheBackend;
+  Platform::SetBackend(Backend);
+  Platform::Reset();
+  Engine::ResetUnit();
+  F_Mouse::ResetUnit();
+  Engine::InitProgram();
+}
+
+// The body of the main loop in the program block.
+void MainLoopPass() {
+  PressedKey = 255;
+  if (Crt::KeyPressed()) PressedKey = Crt::ReadKey();
+  if (PressedKey == 0) {
+    PressedKey = Crt::ReadKey();
+    if (PressedKey >= 59 && PressedKey <= 68) Engine::PushButton(static_cast<uint8_t>(PressedKey - 59));
+  }
+  Engine::CheckMouse();
+  if (Engine::bRan) Engine::RedrawTarget();
+  if (Engine::bRan) Engine::DisplayState();
+}
+
+// No game: the pass polls, finds nothing and waits. On the scripted backend
+// the wait ends at once at the next scripted moment, one hundredth ahead.
+void BM_IdlePass(benchmark::State& State) {
+  StartProgram();
+  for (auto _ : State) {
+    Backend->Do([] {}, Backend->Now() + 1);
+    MainLoopPass();
+  }
+  if (Engine::bRan || Engine::bExit || Backend->RanOut()) State.SkipWithError("the idle loop did something");
+  Engine::CleanUp();
+}
+BENCHMARK(BM_IdlePass);
+
+// A game runs: every pass reads the clock, which the wait moves on by one
+// hundredth, so targets move and the time display counts down as in play.
+void BM_GamePass(benchmark::State& State) {
+  StartProgram();
+  Engine::NewGame();
+  int64_t Games = 1;
+  for (auto _ : State) {
+    MainLoopPass();
+    if (!Engine::bRan) {
+      State.PauseTiming();
+      Engine::NewGame();
+      ++Games;
+      State.ResumeTiming();
+    }
+  }
+  State.counters["games"] = static_cast<double>(Games);
+  if (Backend->RanOut() || Engine::bExit) State.SkipWithError("the game loop stopped");
+  Engine::CleanUp();
+}
+BENCHMARK(BM_GamePass);
+
+// A press on the bull's-eye reaches the platform; the next pass scores it
+// and draws the new score. The release and the re-arming of the target
+// (HitFlag) are part of each iteration too.
+void BM_PressToScore(benchmark::State& State) {
+  StartProgram();
+  Engine::NewGame();
+  Engine::RedrawTarget();
+  Platform::PostMouseMove(Engine::TargetX + 40, Engine::TargetY + 40);
+  int64_t Presses = 0;
+  const uint16_t PointsBefore = Engine::Points;
+  for (auto _ : State) {
+    Platform::PostMouseButton(0, true);
+    Engine::CheckMouse();
+    Engine::DisplayState();
+    Platform::PostMouseButton(0, false);
+    Engine::HitFlag = false;
+    ++Presses;
+  }
+  const uint16_t Expected = static_cast<uint16_t>(PointsBefore + 10 * Presses);
+  if (Engine::Points != Expected || Engine::OldPoints != Expected) State.SkipWithError("presses were not scored");
+  Engine::CleanUp();
+}
+BENCHMARK(BM_PressToScore);
+
+}  // namespace

@@ -1,0 +1,111 @@
+// The unit Engine: game state and clock, screen layout, target image, the
+// course of a game, status box, pointer input, top list and its screens, and
+// the shell's start-up, shut-down and command dispatch.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Heap.h"
+
+namespace Engine {
+
+// ---- Shared types ---------------------------------------------------------
+struct TRect {
+  uint16_t X1, Y1, X2, Y2;  // inclusive corners
+};
+
+using TCounter = int32_t;  // a tick count: hundredths of a second since midnight
+
+constexpr int ButtonCount = 10;
+using TButtons = char[ButtonCount][10];  // a label ends at the first 0 or after 10
+
+constexpr int TopCount = 5;
+constexpr int NameMax = 13;
+// A top-list record, as stored in the file (16 bytes, see Toplist.cpp).
+struct TTop {
+  uint8_t NameLen;  // as read; a damaged file may hold more than NameMax
+  char Name[NameMax];
+  uint16_t Score;
+};
+
+// ---- Constants ------------------------------------------------------------
+constexpr TCounter GameTime = 12000;  // 120 s
+constexpr TRect FieldRect{6, 12, 624, 468};
+constexpr TRect ButtonsRect{0, 468, 639, 479};
+constexpr TRect StateRect{401, 0, 624, 12};
+extern const TButtons Buttons;
+extern const char* const Title;  // at most 48 characters
+extern const char* const TopFileName;  // "Toplist.tpl"
+
+// ---- Shell state ----------------------------------------------------------
+extern bool bExit;
+extern bool bRan;
+extern Heap::TMark FirstState;
+
+// ---- Engine state (zero or false at program start) -----------------------
+extern uint8_t Level;
+extern TCounter GameStart;
+extern TCounter TargetBorn;
+extern uint16_t TargetX, TargetY;
+extern void* TargetImg;
+extern uint16_t TargetSize;
+extern uint16_t Points;
+extern uint16_t Hits;
+extern bool HitFlag;
+extern int32_t PrevTicks;
+extern uint16_t OldPoints;
+
+// ---- Top list -------------------------------------------------------------
+extern TTop Toplist[TopCount];  // rank 1 first
+extern int TopFile;             // the open "Toplist.tpl"; -1 while closed
+
+// ---- Shell ----------------------------------------------------------------
+void InitProgram();
+void CleanUp();
+void PushButton(uint8_t ButtonNum);
+
+// ---- Clock and random numbers --------------------------------------------
+void SetTicks(TCounter& Counter);
+int32_t GetTicks(TCounter Counter);
+void Randomize();
+// Uniform in 0 .. Range - 1.
+uint16_t Random(uint16_t Range);
+
+// ---- Screen ---------------------------------------------------------------
+void FullRedraw();
+void DrawTarget();
+
+// ---- A game ---------------------------------------------------------------
+void NewGame();
+void RedrawTarget();
+void GameOver();
+void DisplayState();
+
+// ---- Pointer input --------------------------------------------------------
+uint16_t GetDistance(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+bool MouseInRect(const TRect& Rect);
+void CheckMouse();
+
+// ---- Top list store and screens ------------------------------------------
+void OpenToplist();
+void LoadToplist();
+void SaveToplist();
+void CloseToplist();
+// The name of a record, never longer than NameMax.
+std::string TopName(const TTop& Top);
+// A score earns an entry when it beats the fifth.
+bool Qualifies(uint16_t Score);
+// The new entry replaces the fifth and rises above lower scores only.
+void InsertTop(const TTop& NewTop);
+void ShowToplist();
+void AddTop();
+std::string ReadString(uint16_t X, uint16_t Y);
+
+// Ends the program at once: "Runtime error <Code> at <Location>." and a hint.
+[[noreturn]] void RunError(int Code, const std::string& Location, const std::string& Hint);
+
+// Program-start state of the unit's variables, for a fresh run in one process.
+void ResetUnit();
+
+}  // namespace Engine

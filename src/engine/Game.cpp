@@ -1,0 +1,86 @@
+// The course of a game: start, target replacement, end.
+#include "Engine.h"
+#include "EngineInternal.h"
+#include "F_Mouse.h"
+#include "Graph.h"
+
+namespace Engine {
+
+namespace {
+
+using Internal::I16;
+
+// The field inside its frame, where targets live.
+void FieldViewPort() {
+  Graph::SetViewPort(I16(FieldRect.X1 + 1), I16(FieldRect.Y1 + 1), I16(FieldRect.X2 - 1),
+                     I16(FieldRect.Y2 - 1), Graph::ClipOn);
+}
+
+void FullViewPort() { Graph::SetViewPort(0, 0, Graph::GetMaxX(), Graph::GetMaxY(), Graph::ClipOn); }
+
+void ClearStateBox() {
+  Graph::Bar(I16(StateRect.X1 + 1), I16(StateRect.Y1 + 1), I16(StateRect.X2 - 1), I16(StateRect.Y2 - 1));
+}
+
+// A target's lifetime in ticks: 2 s at level 1, a fifth of a second less per level.
+int32_t Lifetime() { return 220 - 20 * int32_t{Level}; }
+
+}  // namespace
+
+void NewGame() {
+  bRan = true;
+  TargetBorn = 0;  // the first replacement comes at once
+  F_Mouse::HideMouse();
+  FieldViewPort();
+  Graph::ClearViewPort();
+  F_Mouse::ShowMouse();
+  FullViewPort();
+  Graph::SetFillStyle(Graph::SolidFill, Graph::DarkGray);
+  ClearStateBox();
+  Level = 1;
+  // Out of date on purpose, so the first DisplayState draws both fields.
+  PrevTicks = GameTime + 100;
+  OldPoints = 1;
+  Points = 0;
+  // Presses made before the start are not scored.
+  int16_t Stat = 0;
+  int16_t Count = 0;
+  int16_t X = 0;
+  int16_t Y = 0;
+  F_Mouse::MouseButtPressed(0, Stat, Count, X, Y);
+  F_Mouse::MouseButtPressed(1, Stat, Count, X, Y);
+  SetTicks(GameStart);
+  Graph::OutTextXY(I16(StateRect.X1 + 44), I16(StateRect.Y1 + 2), " Points: ");
+  DisplayState();
+}
+
+void RedrawTarget() {
+  if (GetTicks(TargetBorn) < Lifetime()) return;
+  // The end of the game is noticed only here, so it comes up to a lifetime late.
+  if (GetTicks(GameStart) >= GameTime) GameOver();
+  FieldViewPort();
+  F_Mouse::HideMouse();
+  Graph::ClearViewPort();
+  FullViewPort();
+  // The whole 81 x 81 image stays inside the field.
+  TargetX = static_cast<uint16_t>(FieldRect.X1 + 1 + Random(static_cast<uint16_t>(FieldRect.X2 - FieldRect.X1 - 82)));
+  TargetY = static_cast<uint16_t>(FieldRect.Y1 + 1 + Random(static_cast<uint16_t>(FieldRect.Y2 - FieldRect.Y1 - 82)));
+  Graph::PutImage(I16(TargetX), I16(TargetY), TargetImg, Graph::CopyPut);
+  F_Mouse::ShowMouse();
+  SetTicks(TargetBorn);
+  // Every tenth hit since the program started raises the level.
+  if (Hits % 10 == 0 && HitFlag) Level = static_cast<uint8_t>(Level + 1);
+  HitFlag = false;
+  if (Level > 10) Level = 10;
+}
+
+void GameOver() {
+  bRan = false;
+  ClearStateBox();
+  Graph::SetColor(Graph::Red);
+  Graph::OutTextXY(I16(StateRect.X1 + 2), I16(StateRect.Y1 + 2), "Game over.");
+  Graph::SetColor(Graph::LightGreen);
+  AddTop();
+}
+
+}  // namespace Engine

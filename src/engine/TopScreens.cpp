@@ -1,0 +1,110 @@
+// The two screens that replace the main screen for a while: the top list
+// (F4) and the new-high-score screen with its name entry. Both wait for the
+// keyboard and end on a freshly drawn main screen.
+#include <cstring>
+#include <string>
+
+#include "Crt.h"
+#include "Engine.h"
+#include "EngineInternal.h"
+#include "F_Mouse.h"
+#include "Graph.h"
+
+namespace Engine {
+
+using namespace Graph;
+using Internal::I16;
+
+namespace {
+
+constexpr uint8_t KeyExtended = 0;
+constexpr uint8_t KeyBackspace = 8;
+constexpr uint8_t KeyEnter = 13;
+constexpr uint8_t KeyEsc = 27;
+
+// Width of a text in the 8-pixel font, halved: the offset that centres it.
+int HalfWidth(const std::string& S) { return 4 * static_cast<int>(S.size()); }
+
+}  // namespace
+
+void ShowToplist() {
+  bRan = false;
+  F_Mouse::HideMouse();
+  SetBkColor(Black);
+  ClearDevice();
+  SetColor(LightBlue);
+  OutTextXY(I16(GetMaxX() / 2 - 40), 60, "Top scores:");
+  for (int i = 1; i <= TopCount; ++i) {
+    const TTop& Top = Toplist[i - 1];
+    const int16_t Y = I16(60 + 20 * i);
+    const std::string Score = std::to_string(Top.Score);
+    OutTextXY(I16(380 - HalfWidth(Score)), Y, Score);
+    const std::string Name = TopName(Top);
+    OutTextXY(I16(260 - HalfWidth(Name)), Y, Name);
+    OutTextXY(20, Y, std::to_string(i) + ". ");
+  }
+  SetColor(Blue);
+  OutTextXY(I16(GetMaxX() / 2 - 64), I16(GetMaxY() - 80), "Press any key...");
+  // Any key answers; the second byte of an extended key is left for the main loop.
+  Crt::ReadKey();
+  FullRedraw();
+  F_Mouse::ShowMouse();
+}
+
+void AddTop() {
+  if (!Qualifies(Points)) return;
+  F_Mouse::HideMouse();
+  ClearDevice();
+  SetBkColor(Black);
+  SetColor(LightBlue);
+  OutTextXY(I16(GetMaxX() / 2 - 88), 60, "You have new highscore!");
+  OutTextXY(I16(GetMaxX() / 2 - 64), 80, "Input your name:");
+  std::string Name = ReadString(static_cast<uint16_t>(GetMaxX() / 2 - 48), 100);
+  if (Name.size() > NameMax) Name.resize(NameMax);
+  TTop NewTop{};
+  NewTop.NameLen = static_cast<uint8_t>(Name.size());
+  std::memcpy(NewTop.Name, Name.data(), Name.size());
+  NewTop.Score = Points;
+  if (!Name.empty()) {
+    InsertTop(NewTop);
+    SaveToplist();
+  }
+  FullRedraw();
+  // The pointer stays hidden: RedrawTarget shows it again after the game's end.
+}
+
+std::string ReadString(uint16_t X, uint16_t Y) {
+  const uint16_t LastColor = GetColor();
+  std::string TempStr;
+  for (;;) {
+    const uint8_t Ch = Crt::ReadKey();
+    switch (Ch) {
+      case KeyExtended:
+        Crt::ReadKey();  // the scan code goes too
+        break;
+      case KeyEsc:
+        return std::string();
+      case KeyEnter:
+        return TempStr;
+      case KeyBackspace:
+        // The character is not wiped but redrawn in grey: a ghost stays
+        // until something is typed over it.
+        if (!TempStr.empty()) {
+          SetColor(LightGray);
+          OutTextXY(I16(X + 8 * (static_cast<int>(TempStr.size()) - 1)), I16(Y), TempStr.substr(TempStr.size() - 1));
+          SetColor(LastColor);
+          TempStr.pop_back();
+        }
+        break;
+      default:
+        if (Ch >= 32 && TempStr.size() < NameMax) {
+          const std::string One(1, static_cast<char>(Ch));
+          OutTextXY(I16(X + 8 * static_cast<int>(TempStr.size())), I16(Y), One);
+          TempStr += One;
+        }
+        break;
+    }
+  }
+}
+
+}  // namespace Engine

@@ -1,0 +1,210 @@
+// The top list in memory and in "Toplist.tpl": five 16-byte records, the
+// layout the DOS version wrote, so old list files keep working.
+//
+// Record k (0-based) sits at byte 16*k:
+//   byte 0        name length (0..13)
+//   bytes 1..13   name, code page 437; bytes past the length mean nothing
+//   bytes 14..15  score, unsigned 16-bit little-endian
+// Only the first 80 bytes are ever read or written; anything after the fifth
+// record is left as it is. The file is never created here.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "Engine.h"
+
+#ifndef RINGSHOT_DATADIR
+#error "RINGSHOT_DATADIR must name the folder the initial list is installed in"
+#endif
+
+namespace Engine {
+
+const char* const TopFileName = "Toplist.tpl";
+TTop Toplist[TopCount];
+int TopFile = -1;
+
+namespace {
+
+constexpr int RecordSize = 16;
+constexpr int ListSize = TopCount * RecordSize;  // 80
+
+const std::string InitialList = RINGSHOT_DATADIR "/Toplist.tpl";
+
+// Exit codes. A failed read or write that DOS itself did not refuse is the
+// Pascal run-time's 100 or 101; a full disk shows up there as a short write.
+constexpr int DiskReadError = 100;
+constexpr int DiskWriteError = 101;
+
+// errno to the DOS error code the program would have stopped with. DOS knows
+// far fewer reasons than POSIX, so each errno goes to the DOS answer for the
+// same situation:
+//   ENOENT                     2  file not found
+//   ENOTDIR ENAMETOOLONG ELOOP 3  path not found (a part of the path is wrong)
+//   EMFILE ENFILE              4  too many open files
+//   EACCES EPERM EROFS EISDIR
+//   ETXTBSY                    5  access denied: DOS refuses a read-only file
+//                                 and a directory alike with this code
+//   EBADF                      6  invalid handle
+//   ENOMEM                     8  not enough memory
+//   ENOSPC EFBIG EDQUOT      101  (writes) the disk or the file cannot take
+//                                 the bytes: the run-time sees a short write
+//   EIO                    29/30  write fault / read fault
+//   anything else             31  general failure
+enum class TOp { Open, Seek, Read, Write, Flush, Close };
+
+int DosCode(int Err, TOp Op) {
+  switch (Err) {
+    case ENOENT: return 2;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return 3;
+    case EMFILE:
+    case ENFILE: return 4;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY: return 5;
+    case EBADF: return 6;
+    case ENOMEM: return 8;
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT: return DiskWriteError;
+    case EIO: return Op == TOp::Read ? 30 : 29;
+    default: return 31;
+  }
+}
+
+const char* OpName(TOp Op) {
+  switch (Op) {
+    case TOp::Open: return "open of ";
+    case TOp::Seek: return "seek in ";
+    case TOp::Read: return "read of ";
+    case TOp::Write: return "write of ";
+    case TOp::Flush: return "flush of ";
+    case TOp::Close: return "close of ";
+  }
+  return "use of ";
+}
+
+std::string HintFor(int Code, int Err) {
+  const std::string Name = TopFileName;
+  const std::string CopyIt =
+      "the initial list from " + InitialList + " (or the game's data/" + Name + ") into this folder.";
+  if (Err == EISDIR) return Name + " here is a folder, not a file: move it away and copy " + CopyIt;
+  switch (Code) {
+    case 2: return "Copy " + CopyIt;
+    case 3: return "Start the game in a folder that holds " + Name + ".";
+    case 4: return "Too many files are open: close other programs or raise the limit (ulimit -n), then start again.";
+    case 5: return "Make " + Name + " writable (chmod u+rw " + Name + ") and start the game as the file's owner.";
+    case DiskReadError: return Name + " is shorter than its five 16-byte records (80 bytes): copy " + CopyIt;
+    case DiskWriteError:
+      return "The disk is full or the file may not grow: free some space; if the list is damaged, copy " + CopyIt;
+    default: return "The system could not use " + Name + ": check the disk and the file; if need be, copy " + CopyIt;
+  }
+}
+
+[[noreturn]] void FileFailed(TOp Op, int Err) {
+  const int Code = DosCode(Err, Op);
+  RunError(Code, std::string(OpName(Op)) + TopFileName, HintFor(Code, Err));
+}
+
+[[noreturn]] void ShortTransfer(TOp Op) {
+  const int Code = Op == TOp::Read ? DiskReadError : DiskWriteError;
+  RunError(Code, std::string(OpName(Op)) + TopFileName, HintFor(Code, 0));
+}
+
+void SeekToStart() {
+  if (::lseek(TopFile, 0, SEEK_SET) != 0) FileFailed(TOp::Seek, errno);
+}
+
+uint8_t ClampedLen(const TTop& Top) { return std::min<uint8_t>(Top.NameLen, NameMax); }
+
+}  // namespace
+
+void RunError(int Code, const std::string& Location, const std::string& Hint) {
+  std::fprintf(stderr, "Runtime error %d at %s.\n%s\n", Code, Location.c_str(), Hint.c_str());
+  std::fflush(stderr);
+  std::exit(Code);
+}
+
+std::string TopName(const TTop& Top) { return std::string(Top.Name, ClampedLen(Top)); }
+
+bool Qualifies(uint16_t Score) { return Score > Toplist[TopCount - 1].Score; }
+
+void InsertTop(const TTop& NewTop) {
+  Toplist[TopCount - 1] = NewTop;
+  for (int i = TopCount - 1; i >= 1; --i) {
+    if (Toplist[i].Score <= Toplist[i - 1].Score) break;
+    std::swap(Toplist[i], Toplist[i - 1]);
+  }
+}
+
+void OpenToplist() {
+  do TopFile = ::open(TopFileName, O_RDWR | O_CLOEXEC);
+  while (TopFile < 0 && errno == EINTR);
+  if (TopFile < 0) FileFailed(TOp::Open, errno);
+  LoadToplist();
+}
+
+void LoadToplist() {
+  SeekToStart();
+  unsigned char Bytes[ListSize];
+  int Got = 0;
+  while (Got < ListSize) {
+    const ssize_t N = ::read(TopFile, Bytes + Got, static_cast<size_t>(ListSize - Got));
+    if (N < 0) {
+      if (errno == EINTR) continue;
+      FileFailed(TOp::Read, errno);
+    }
+    if (N == 0) ShortTransfer(TOp::Read);
+    Got += static_cast<int>(N);
+  }
+  for (int k = 0; k < TopCount; ++k) {
+    const unsigned char* R = Bytes + k * RecordSize;
+    TTop& Top = Toplist[k];
+    Top.NameLen = R[0];
+    std::memcpy(Top.Name, R + 1, NameMax);
+    Top.Score = static_cast<uint16_t>(R[14] | (R[15] << 8));
+  }
+}
+
+void SaveToplist() {
+  unsigned char Bytes[ListSize] = {};
+  for (int k = 0; k < TopCount; ++k) {
+    unsigned char* R = Bytes + k * RecordSize;
+    const TTop& Top = Toplist[k];
+    const uint8_t Len = ClampedLen(Top);
+    R[0] = Len;
+    std::memcpy(R + 1, Top.Name, Len);  // the rest stays zero
+    R[14] = static_cast<unsigned char>(Top.Score & 0xFF);
+    R[15] = static_cast<unsigned char>(Top.Score >> 8);
+  }
+  SeekToStart();
+  // One write, so the list on disk is never a mix of old and new records
+  // unless the disk itself gives out.
+  ssize_t N;
+  do N = ::write(TopFile, Bytes, ListSize);
+  while (N < 0 && errno == EINTR);
+  if (N < 0) FileFailed(TOp::Write, errno);
+  if (N != ListSize) ShortTransfer(TOp::Write);
+  // A new entry the player has just seen saved must survive a crash.
+  if (::fsync(TopFile) != 0) FileFailed(TOp::Flush, errno);
+}
+
+void CloseToplist() {
+  if (TopFile < 0) return;
+  const int Fd = TopFile;
+  TopFile = -1;
+  // EINTR still closes the descriptor on Linux; retrying could close another.
+  if (::close(Fd) != 0 && errno != EINTR) FileFailed(TOp::Close, errno);
+}
+
+}  // namespace Engine

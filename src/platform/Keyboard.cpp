@@ -1,0 +1,97 @@
+// The keyboard queue behind KeyPressed and ReadKey.
+#include <cstdint>
+
+#include "Crt.h"
+#include "PlatformInternal.h"
+
+namespace Platform {
+namespace {
+
+// A ring like the BIOS keyboard buffer: full means new keys are dropped.
+uint8_t Queue[KeyQueueSize];
+int Head = 0;
+int Count = 0;
+uint64_t EventsAtLastPoll = 0;
+
+bool Room(int N) { return KeyQueueSize - Count >= N; }
+
+void Push(uint8_t Ch) {
+  Queue[(Head + Count) % KeyQueueSize] = Ch;
+  ++Count;
+}
+
+uint8_t Pop() {
+  const uint8_t Ch = Queue[Head];
+  Head = (Head + 1) % KeyQueueSize;
+  --Count;
+  return Ch;
+}
+
+}  // namespace
+
+void PostKey(uint8_t Ch) {
+  if (QuitRequested() || !Room(1)) return;
+  Push(Ch);
+  Internal::NoteEvent();
+}
+
+void PostExtendedKey(uint8_t Scan) {
+  // Both halves or nothing, so a reader never sees half a key.
+  if (QuitRequested() || !Room(2)) return;
+  Push(0);
+  Push(Scan);
+  Internal::NoteEvent();
+}
+
+namespace Internal {
+
+void ResetKeyboard() {
+  Head = 0;
+  Count = 0;
+  EventsAtLastPoll = 0;
+}
+
+void QueueQuitKeys() {
+  Head = 0;
+  Count = 0;
+  Push(27);
+  Push(0);
+  Push(68);
+}
+
+}  // namespace Internal
+}  // namespace Platform
+
+namespace Crt {
+
+bool KeyPressed() {
+  using namespace Platform;
+  Internal::Pump();
+  if (Count == 0 && Internal::EventCount() == EventsAtLastPoll) {
+    // A whole pass of the game saw nothing new: wait instead of spinning.
+    Internal::Idle(true);
+    Internal::Pump();
+  }
+  if (Count == 0 && QuitRequested()) {
+    // Whatever consumed the quit keys, the main loop still gets its F10.
+    Push(0);
+    Push(68);
+  }
+  EventsAtLastPoll = Internal::EventCount();
+  return Count > 0;
+}
+
+uint8_t ReadKey() {
+  using namespace Platform;
+  for (;;) {
+    Internal::Pump();
+    if (Count > 0) return Pop();
+    if (QuitRequested()) {
+      Internal::QueueQuitKeys();
+      continue;
+    }
+    Internal::Idle(false);
+  }
+}
+
+}  // namespace Crt

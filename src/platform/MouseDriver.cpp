@@ -1,0 +1,223 @@
+// An emulation of the Microsoft mouse driver (interrupt 33h) and of the
+// video BIOS mode query (interrupt 10h, function 0Fh).
+#include <algorithm>
+#include <cstdint>
+
+#include "Dos.h"
+#include "PlatformInternal.h"
+
+namespace Platform {
+namespace {
+
+constexpr int ButtonsOnMouse = 2;
+
+struct TCount {
+  uint16_t Count;
+  uint16_t X, Y;  // where the last one happened
+};
+
+struct TDriver {
+  bool Installed = true;
+  int HideCounter = -1;  // shown only at 0
+  int X = 0, Y = 0;
+  int MinX = 0, MaxX = 639, MinY = 0, MaxY = 479;
+  uint16_t Down = 0;  // bit per button
+  TCount Presses[ButtonsOnMouse] = {};
+  TCount Releases[ButtonsOnMouse] = {};
+  uint16_t Page = 0;
+  uint64_t EventsAtReleaseQuery = 0;
+};
+
+TDriver Driver;
+// What GetIntVec hands out for a handled interrupt.
+unsigned char MouseEntry, VideoEntry;
+
+bool Shown() { return Driver.Installed && Driver.HideCounter == 0; }
+
+void ScreenOfMode(int& MaxX, int& MaxY) {
+  MaxX = 639;
+  MaxY = GraphicsOpen() ? 479 : 199;
+}
+
+void MoveTo(int X, int Y) {
+  X = std::clamp(X, Driver.MinX, Driver.MaxX);
+  Y = std::clamp(Y, Driver.MinY, Driver.MaxY);
+  if (X == Driver.X && Y == Driver.Y) return;
+  Driver.X = X;
+  Driver.Y = Y;
+  if (Shown()) Internal::Touch();
+}
+
+void SetDown(int Button, bool IsDown) {
+  const uint16_t Bit = static_cast<uint16_t>(1u << Button);
+  if (((Driver.Down & Bit) != 0) == IsDown) return;
+  TCount& C = IsDown ? Driver.Presses[Button] : Driver.Releases[Button];
+  ++C.Count;
+  C.X = static_cast<uint16_t>(Driver.X);
+  C.Y = static_cast<uint16_t>(Driver.Y);
+  Driver.Down = static_cast<uint16_t>(IsDown ? Driver.Down | Bit : Driver.Down & ~Bit);
+  Internal::NoteEvent();
+}
+
+void ResetDriver() {
+  const bool WasShown = Shown();
+  int ScreenX = 0, ScreenY = 0;
+  ScreenOfMode(ScreenX, ScreenY);
+  Driver.HideCounter = -1;
+  Driver.MinX = 0;
+  Driver.MaxX = ScreenX;
+  Driver.MinY = 0;
+  Driver.MaxY = ScreenY;
+  Driver.X = (ScreenX + 1) / 2;
+  Driver.Y = (ScreenY + 1) / 2;
+  for (int B = 0; B < ButtonsOnMouse; ++B) Driver.Presses[B] = Driver.Releases[B] = TCount{};
+  Driver.Page = 0;
+  if (WasShown) Internal::Touch();
+}
+
+void Limits(uint16_t A, uint16_t B, int& Min, int& Max) {
+  // The driver takes the limits as signed and swaps a reversed pair.
+  int Lo = static_cast<int16_t>(A), Hi = static_cast<int16_t>(B);
+  if (Lo > Hi) std::swap(Lo, Hi);
+  Min = Lo;
+  Max = Hi;
+  MoveTo(Driver.X, Driver.Y);
+}
+
+void Report(TCount* Counts, Dos::Registers& R) {
+  const uint16_t Button = R.BX;
+  R.AX = Driver.Down;
+  if (Button >= ButtonsOnMouse) {
+    R.BX = R.CX = R.DX = 0;
+    return;
+  }
+  TCount& C = Counts[Button];
+  R.BX = C.Count;
+  R.CX = C.X;
+  R.DX = C.Y;
+  C.Count = 0;
+}
+
+void MouseCall(Dos::Registers& R) {
+  switch (R.AX) {
+    case 0x00:
+      ResetDriver();
+      R.AX = 0xFFFF;
+      R.BX = ButtonsOnMouse;
+      break;
+    case 0x01:
+      if (Driver.HideCounter < 0 && ++Driver.HideCounter == 0) Internal::Touch();
+      break;
+    case 0x02:
+      if (Driver.HideCounter-- == 0) Internal::Touch();
+      break;
+    case 0x03:
+      Internal::Pump();
+      R.BX = Driver.Down;
+      R.CX = static_cast<uint16_t>(Driver.X);
+      R.DX = static_cast<uint16_t>(Driver.Y);
+      break;
+    case 0x05:
+      Internal::Pump();
+      Report(Driver.Presses, R);
+      break;
+    case 0x06: {
+      Internal::Pump();
+      const uint16_t Button = R.BX;
+      // Someone polls for a release of a button held down: nothing can
+      // change until input arrives, so sleep on it instead of spinning.
+      if (Button < ButtonsOnMouse && (Driver.Down >> Button & 1) &&
+          Internal::EventCount() == Driver.EventsAtReleaseQuery) {
+        Internal::Idle(false);
+        Internal::Pump();
+      }
+      Driver.EventsAtReleaseQuery = Internal::EventCount();
+      Report(Driver.Releases, R);
+      break;
+    }
+    case 0x07:
+      Limits(R.CX, R.DX, Driver.MinX, Driver.MaxX);
+      break;
+    case 0x08:
+      Limits(R.CX, R.DX, Driver.MinY, Driver.MaxY);
+      break;
+    case 0x1D:
+      Driver.Page = R.BX;
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void SetMouseDriverInstalled(bool Installed) {
+  if (Shown()) Internal::Touch();
+  Driver.Installed = Installed;
+}
+
+void PostMouseMove(int X, int Y) {
+  if (!Driver.Installed || QuitRequested()) return;
+  MoveTo(X, Y);
+  Internal::NoteEvent();
+}
+
+void PostMouseButton(int Button, bool Down) {
+  if (!Driver.Installed || QuitRequested() || Button < 0 || Button >= ButtonsOnMouse) return;
+  SetDown(Button, Down);
+}
+
+bool PointerShown() { return Shown(); }
+
+void PointerPosition(int& X, int& Y) {
+  X = Driver.X;
+  Y = Driver.Y;
+}
+
+void PointerLimits(int& MinX, int& MinY, int& MaxX, int& MaxY) {
+  MinX = Driver.MinX;
+  MinY = Driver.MinY;
+  MaxX = Driver.MaxX;
+  MaxY = Driver.MaxY;
+}
+
+namespace Internal {
+
+void ResetMouseDriver() {
+  Driver = TDriver{};
+  ResetDriver();
+}
+
+void ReleaseAllButtons() {
+  for (int B = 0; B < ButtonsOnMouse; ++B) SetDown(B, false);
+}
+
+}  // namespace Internal
+}  // namespace Platform
+
+namespace Dos {
+
+void Intr(uint8_t IntNo, Registers& Regs) {
+  using namespace Platform;
+  if (IntNo == 0x33) {
+    if (Driver.Installed) MouseCall(Regs);
+  } else if (IntNo == 0x10) {
+    if (Hi(Regs.AX) == 0x0F) {
+      // AL mode, AH columns, BH page.
+      Regs.AX = static_cast<uint16_t>(80 << 8 | (GraphicsOpen() ? 0x12 : 0x03));
+      Regs.BX = static_cast<uint16_t>(Regs.BX & 0x00FF);
+    }
+  }
+}
+
+void GetIntVec(uint8_t IntNo, void*& Vector) {
+  using namespace Platform;
+  if (IntNo == 0x33)
+    Vector = Driver.Installed ? &MouseEntry : nullptr;
+  else if (IntNo == 0x10)
+    Vector = &VideoEntry;
+  else
+    Vector = nullptr;
+}
+
+}  // namespace Dos

@@ -1,0 +1,163 @@
+// The backend seam, presentation pacing and idle waiting, and the picture
+// composed for presentation.
+#include "Platform.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "PlatformInternal.h"
+
+namespace Platform {
+
+const uint32_t Palette[ColourCount] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+const char* const ArrowShape[ArrowHeight] = {
+    "B...........",
+    "BB..........",
+    "BWB.........",
+    "BWWB........",
+    "BWWWB.......",
+    "BWWWWB......",
+    "BWWWWWB.....",
+    "BWWWWWWB....",
+    "BWWWWWWWB...",
+    "BWWWWWWWWB..",
+    "BWWWWWWWWWB.",
+    "BWWWWWWBBBBB",
+    "BWWWBWWB....",
+    "BWWBBWWB....",
+    "BWB..BWWB...",
+    "BB...BWWB...",
+    "B.....BWWB..",
+    "......BWWB..",
+    ".......BB...",
+};
+
+namespace {
+
+Backend* TheBackend = nullptr;
+bool Changed = true;
+constexpr int64_t Never = std::numeric_limits<int64_t>::min() / 2;
+int64_t LastPresentNs = Never;
+uint64_t Events = 0;
+bool ClockRead = false;
+int64_t LastClockSec100 = 0;
+bool Quitting = false;
+
+constexpr int64_t NsPerSec100 = 10'000'000;
+
+}  // namespace
+
+void SetBackend(Backend* B) { TheBackend = B; }
+Backend* CurrentBackend() { return TheBackend; }
+
+void Reset() {
+  Internal::ResetGraph();
+  Internal::ResetKeyboard();
+  Internal::ResetMouseDriver();
+  Changed = true;
+  LastPresentNs = Never;
+  Events = 0;
+  ClockRead = false;
+  LastClockSec100 = 0;
+  Quitting = false;
+}
+
+bool PictureChanged() { return Changed; }
+void MarkPictureChanged() { Changed = true; }
+
+void PostQuit() {
+  if (Quitting) return;
+  Quitting = true;
+  // The game knows nothing of windows or signals: it sees the buttons let
+  // go and Esc then F10, which end every wait and then the program.
+  Internal::ReleaseAllButtons();
+  Internal::QueueQuitKeys();
+  Internal::NoteEvent();
+}
+
+bool QuitRequested() { return Quitting; }
+
+void ComposeFrame(uint32_t* Pixels, bool WithPointer) {
+  uint32_t Lut[ColourCount];
+  std::copy(Palette, Palette + ColourCount, Lut);
+  Lut[0] = Palette[BackgroundColour() & 15];
+  const uint8_t* Fb = Framebuffer();
+  for (int I = 0; I < ScreenWidth * ScreenHeight; ++I) Pixels[I] = Lut[Fb[I] & 15];
+  if (!WithPointer || !PointerShown()) return;
+  int Px = 0, Py = 0;
+  PointerPosition(Px, Py);
+  for (int Row = 0; Row < ArrowHeight; ++Row) {
+    const int Y = Py + Row;
+    if (Y < 0 || Y >= ScreenHeight) continue;
+    for (int Col = 0; Col < ArrowWidth; ++Col) {
+      const int X = Px + Col;
+      const char C = ArrowShape[Row][Col];
+      if (X < 0 || X >= ScreenWidth || C == '.') continue;
+      Pixels[Y * ScreenWidth + X] = C == 'W' ? 0xFFFFFF : 0x000000;
+    }
+  }
+}
+
+namespace Internal {
+
+void Touch() { Changed = true; }
+
+Backend& Current() {
+  if (!TheBackend) {
+    std::fputs("No platform backend was chosen.\n", stderr);
+    std::exit(1);
+  }
+  return *TheBackend;
+}
+
+bool OpenDisplay(std::string& Why) {
+  Changed = true;
+  LastPresentNs = Never;
+  return Current().OpenDisplay(Why);
+}
+
+void CloseDisplay() { Current().CloseDisplay(); }
+
+void Pump() { Current().PollEvents(); }
+
+void NoteEvent() { ++Events; }
+uint64_t EventCount() { return Events; }
+
+void NoteClockRead(int64_t Sec100) {
+  ClockRead = true;
+  LastClockSec100 = Sec100;
+}
+
+void Idle(bool TimeMatters) {
+  Backend& B = Current();
+  const int64_t Now = B.MonotonicNs();
+  int64_t Deadline = -1;
+  if (Changed && GraphicsOpen()) {
+    const int64_t Due = LastPresentNs + B.RefreshIntervalNs();
+    if (Now >= Due) {
+      Changed = false;
+      LastPresentNs = Now;
+      B.Present();
+    } else {
+      Deadline = Due;
+    }
+  }
+  if (TimeMatters && ClockRead) {
+    // The game has not seen the hundredth after the one it last read.
+    const int64_t Next = (LastClockSec100 + 1) * NsPerSec100;
+    if (Next <= Now) return;
+    Deadline = Deadline < 0 ? Next : std::min(Deadline, Next);
+  }
+  if (TimeMatters) ClockRead = false;
+  if (Deadline >= 0 && Deadline <= Now) return;
+  B.WaitEvents(Deadline);
+}
+
+}  // namespace Internal
+}  // namespace Platform

@@ -1,0 +1,44 @@
+// Shared by the parts of the platform core; not for game code or backends.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Platform.h"
+
+namespace Platform::Internal {
+
+// Something visible changed: the next idle moment presents it.
+void Touch();
+
+// Opens the backend's display; false with the reason when it cannot.
+bool OpenDisplay(std::string& Why);
+void CloseDisplay();
+
+// Back to power-on state; parts of Platform::Reset.
+void ResetGraph();
+void ResetKeyboard();
+void ResetMouseDriver();
+
+// The backend in use; ends the program with a message when none was set.
+Backend& Current();
+
+// Lets the backend deliver pending input.
+void Pump();
+// Input arrived (any key or mouse change); counts up.
+void NoteEvent();
+uint64_t EventCount();
+// The game read the clock: until it has seen the next hundredth, an idle
+// wait must not outlast it.
+void NoteClockRead(int64_t Sec100);
+
+// Nothing new came in: present what changed, then sleep until input arrives
+// or, when TimeMatters and the game reads the clock, until the next hundredth.
+void Idle(bool TimeMatters);
+
+// The mouse driver lets go of every button (counting the releases).
+void ReleaseAllButtons();
+// Empties the key queue and queues Esc, then F10 (the quit sequence).
+void QueueQuitKeys();
+
+}  // namespace Platform::Internal

@@ -1,0 +1,119 @@
+#include "ScriptedBackend.h"
+
+#include <algorithm>
+
+namespace Scripted {
+namespace {
+
+constexpr int64_t NsPerSec100 = 10'000'000;
+constexpr int64_t NsPerDay = 86'400LL * 1'000'000'000;
+
+int64_t TimeOfDayNs(int Hour, int Minute, int Second, int Sec100) {
+  return ((Hour * 3600LL + Minute * 60LL + Second) * 100 + Sec100) * NsPerSec100;
+}
+
+}  // namespace
+
+ScriptedBackend::ScriptedBackend() : WallAtZeroNs(TimeOfDayNs(12, 0, 0, 0)) {}
+
+void ScriptedBackend::SetLocalTime(int Hour, int Minute, int Second, int Sec100) {
+  WallAtZeroNs = TimeOfDayNs(Hour, Minute, Second, Sec100) - MonoNs;
+}
+
+void ScriptedBackend::Advance(int64_t Sec100) { MonoNs += Sec100 * NsPerSec100; }
+
+void ScriptedBackend::JumpWallClock(int64_t Sec100) { WallAtZeroNs += Sec100 * NsPerSec100; }
+
+void ScriptedBackend::LocalTime(int& Hour, int& Minute, int& Second, int& Sec100) {
+  int64_t Ns = (WallAtZeroNs + MonoNs) % NsPerDay;
+  if (Ns < 0) Ns += NsPerDay;
+  const int64_t C = Ns / NsPerSec100;
+  Sec100 = static_cast<int>(C % 100);
+  Second = static_cast<int>(C / 100 % 60);
+  Minute = static_cast<int>(C / 6000 % 60);
+  Hour = static_cast<int>(C / 360000);
+}
+
+void ScriptedBackend::Schedule(int64_t At, std::function<void()> Fire) {
+  const int64_t AtNs = At == Asap ? MonoNs : At * NsPerSec100;
+  // After every event due at the same moment, so a script keeps its order.
+  auto Pos = std::upper_bound(Events.begin(), Events.end(), AtNs,
+                              [](int64_t T, const Event& E) { return T < E.AtNs; });
+  Events.insert(Pos, Event{AtNs, std::move(Fire)});
+}
+
+void ScriptedBackend::Key(uint8_t Ch, int64_t At) {
+  Schedule(At, [Ch] { Platform::PostKey(Ch); });
+}
+
+void ScriptedBackend::ExtendedKey(uint8_t Scan, int64_t At) {
+  Schedule(At, [Scan] { Platform::PostExtendedKey(Scan); });
+}
+
+void ScriptedBackend::FunctionKey(int N, int64_t At) { ExtendedKey(static_cast<uint8_t>(58 + N), At); }
+
+void ScriptedBackend::Type(const std::string& Text, int64_t At) {
+  for (const char C : Text) Key(static_cast<uint8_t>(C), At);
+}
+
+void ScriptedBackend::Move(int X, int Y, int64_t At) {
+  Schedule(At, [X, Y] { Platform::PostMouseMove(X, Y); });
+}
+
+void ScriptedBackend::Press(int Button, int64_t At) {
+  Schedule(At, [Button] { Platform::PostMouseButton(Button, true); });
+}
+
+void ScriptedBackend::Release(int Button, int64_t At) {
+  Schedule(At, [Button] { Platform::PostMouseButton(Button, false); });
+}
+
+void ScriptedBackend::Click(int X, int Y, int64_t At) {
+  Move(X, Y, At);
+  Press(0, At);
+  Release(0, At);
+}
+
+void ScriptedBackend::Quit(int64_t At) {
+  Schedule(At, [] { Platform::PostQuit(); });
+}
+
+void ScriptedBackend::Do(std::function<void()> Action, int64_t At) { Schedule(At, std::move(Action)); }
+
+bool ScriptedBackend::OpenDisplay(std::string& Why) {
+  if (!DisplayFailure.empty()) {
+    Why = DisplayFailure;
+    DisplayFailure.clear();
+    return false;
+  }
+  Open = true;
+  return true;
+}
+
+void ScriptedBackend::CloseDisplay() { Open = false; }
+
+void ScriptedBackend::Present() { ++PresentCount; }
+
+void ScriptedBackend::PollEvents() {
+  while (!Events.empty() && Events.front().AtNs <= MonoNs) {
+    Event E = std::move(Events.front());
+    Events.pop_front();
+    E.Fire();
+  }
+}
+
+void ScriptedBackend::WaitEvents(int64_t DeadlineNs) {
+  ++WaitCount;
+  if (DeadlineNs < 0) ++EndlessWaitCount;
+  if (!Events.empty() && (DeadlineNs < 0 || Events.front().AtNs <= DeadlineNs)) {
+    MonoNs = std::max(MonoNs, Events.front().AtNs);
+  } else if (DeadlineNs >= 0) {
+    MonoNs = std::max(MonoNs, DeadlineNs);
+  } else {
+    // Nothing will ever come: end the run the way a closed window would.
+    RanOutOfScript = true;
+    Platform::PostQuit();
+  }
+}
+
+}  // namespace Scripted

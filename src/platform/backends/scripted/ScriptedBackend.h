@@ -1,0 +1,90 @@
+// A backend with no display for tests: a clock that moves only when told to
+// (or when the game waits), input from a script, and the picture readable
+// through Platform::Framebuffer and friends.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "Platform.h"
+
+namespace Scripted {
+
+class ScriptedBackend : public Platform::Backend {
+ public:
+  ScriptedBackend();
+
+  // ---- Clock ----
+  // Monotonic time in hundredths of a second (starts at 0).
+  int64_t Now() const { return MonoNs / 10'000'000; }
+  int64_t NowNs() const { return MonoNs; }
+  // The wall clock shows this time now and runs on with the monotonic clock.
+  void SetLocalTime(int Hour, int Minute, int Second, int Sec100);
+  // Both clocks move on; due script events are delivered at the next poll.
+  void Advance(int64_t Sec100);
+  // Only the wall clock moves (a time sync, a daylight-saving change).
+  void JumpWallClock(int64_t Sec100);
+
+  // ---- Script: each event happens at monotonic time At (hundredths), or at
+  // the next poll when At is left out. Events at one moment keep their order.
+  static constexpr int64_t Asap = -1;
+  void Key(uint8_t Ch, int64_t At = Asap);
+  void ExtendedKey(uint8_t Scan, int64_t At = Asap);
+  void FunctionKey(int N, int64_t At = Asap);  // F1..F10
+  void Type(const std::string& Text, int64_t At = Asap);
+  void Move(int X, int Y, int64_t At = Asap);
+  void Press(int Button, int64_t At = Asap);
+  void Release(int Button, int64_t At = Asap);
+  void Click(int X, int Y, int64_t At = Asap);  // move, press, release
+  void Quit(int64_t At = Asap);
+  // Runs Action at that moment (a check, or an outside change such as a file removed).
+  void Do(std::function<void()> Action, int64_t At = Asap);
+  bool ScriptDone() const { return Events.empty(); }
+
+  // ---- Behaviour ----
+  // The next OpenDisplay fails with this reason.
+  void FailDisplay(const std::string& Why) { DisplayFailure = Why; }
+  void SetRefreshIntervalNs(int64_t Ns) { RefreshNs = Ns; }
+
+  // ---- Observations ----
+  bool DisplayOpen() const { return Open; }
+  int Presents() const { return PresentCount; }
+  int Waits() const { return WaitCount; }
+  // Waits with no deadline (nothing time-dependent was pending).
+  int WaitsWithoutDeadline() const { return EndlessWaitCount; }
+  // The script ran out while the game waited with no deadline; the backend
+  // then asked the program to quit, so a run always ends.
+  bool RanOut() const { return RanOutOfScript; }
+
+  // ---- Platform::Backend ----
+  bool OpenDisplay(std::string& Why) override;
+  void CloseDisplay() override;
+  void Present() override;
+  void PollEvents() override;
+  void WaitEvents(int64_t DeadlineNs) override;
+  int64_t MonotonicNs() override { return MonoNs; }
+  void LocalTime(int& Hour, int& Minute, int& Second, int& Sec100) override;
+  int64_t RefreshIntervalNs() override { return RefreshNs; }
+
+ private:
+  struct Event {
+    int64_t AtNs;
+    std::function<void()> Fire;
+  };
+  void Schedule(int64_t At, std::function<void()> Fire);
+
+  int64_t MonoNs = 0;
+  int64_t WallAtZeroNs;  // wall-clock time of day (ns since midnight) at MonoNs 0
+  int64_t RefreshNs = 0;
+  std::deque<Event> Events;
+  std::string DisplayFailure;
+  bool Open = false;
+  bool RanOutOfScript = false;
+  int PresentCount = 0;
+  int WaitCount = 0;
+  int EndlessWaitCount = 0;
+};
+
+}  // namespace Scripted

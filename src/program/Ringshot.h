@@ -1,0 +1,7 @@
+// The program block: start-up, the main loop, shut-down. Runs on whatever
+// backend Platform::SetBackend chose; returns the exit code.
+#pragma once
+
+extern unsigned char PressedKey;
+
+int RingshotMain();

@@ -1,0 +1,75 @@
+// A started program driven procedure by procedure, with the scripted clock
+// moved by hand.
+#pragma once
+
+#include <cstdint>
+
+#include "Engine.h"
+#include "F_Mouse.h"
+#include "Graph.h"
+#include "Harness.h"
+#include "Heap.h"
+#include "Platform.h"
+
+namespace EngineTests {
+
+class EngineTest : public Harness::GameTest {
+ protected:
+  void SetUp() override {
+    Harness::GameTest::SetUp();
+    Heap::Mark(HeapAtStart);
+  }
+
+  void TearDown() override {
+    Graph::CloseGraph();
+    Heap::Release(HeapAtStart);  // the target image of a program never cleaned up
+    Harness::GameTest::TearDown();
+  }
+
+
+ public:
+  // The program after start-up: main screen drawn, pointer shown and confined.
+  static void Start() {
+    Engine::InitProgram();
+    ASSERT_TRUE(Platform::GraphicsOpen());
+  }
+
+  // A game started and its first target put, as the first pass of the loop does.
+  static void StartGame() {
+    Start();
+    Engine::NewGame();
+    Engine::RedrawTarget();
+  }
+
+  static int CentreX() { return Engine::TargetX + 40; }
+  static int CentreY() { return Engine::TargetY + 40; }
+
+  // A press and release at (X, Y), left for the next poll.
+  static void PressAndRelease(int X, int Y) {
+    Platform::PostMouseMove(X, Y);
+    Platform::PostMouseButton(0, true);
+    Platform::PostMouseButton(0, false);
+  }
+
+  // A click at (X, Y), polled at once.
+  static void Click(int X, int Y) {
+    PressAndRelease(X, Y);
+    Engine::CheckMouse();
+  }
+
+  static void HitTarget() { Click(CentreX(), CentreY()); }
+
+  // The current target's time runs out and the next one is put.
+  void NextTarget() {
+    Backend.Advance(220 - 20 * Engine::Level);
+    Engine::RedrawTarget();
+  }
+
+  // A button cell was pressed and restored: its inside holds DarkGray, not 0.
+  static bool CellRestored(int Cell) { return Pixel(64 * Cell + 1, 478) == Graph::DarkGray; }
+
+ private:
+  Heap::TMark HeapAtStart = 0;
+};
+
+}  // namespace EngineTests

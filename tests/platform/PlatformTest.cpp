@@ -1,0 +1,195 @@
+// Keyboard queue, quitting from outside, idle waiting and presentation.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Crt.h"
+#include "Dos.h"
+#include "Graph.h"
+#include "Platform.h"
+#include "ScriptedBackend.h"
+
+namespace {
+
+class PlatformTest : public ::testing::Test {
+ protected:
+  Scripted::ScriptedBackend Backend;
+  void SetUp() override {
+    Platform::SetBackend(&Backend);
+    Platform::Reset();
+  }
+  void TearDown() override { Platform::SetBackend(nullptr); }
+  static void OpenGraphics() {
+    Graph::RegisterBGIdriver(&Graph::EGAVGADriver);
+    int16_t D = Graph::VGA, M = Graph::VGAHi;
+    Graph::InitGraph(D, M, "");
+  }
+  // Reads keys until the script has nothing more to give (the backend then
+  // asks the program to quit).
+  static std::vector<int> Drain() {
+    std::vector<int> Keys;
+    while (Crt::KeyPressed() && !Platform::QuitRequested()) Keys.push_back(Crt::ReadKey());
+    return Keys;
+  }
+  // One pass of a game's main loop: it reads the clock, so idle waits end at
+  // the next hundredth instead of lasting until input comes.
+  static void GamePass() {
+    Dos::GetMonotonicSec100();
+    Crt::KeyPressed();
+  }
+};
+
+TEST_F(PlatformTest, KeysComeOutInOrderWithExtendedKeysAsPairs) {
+  Platform::PostKey('a');
+  Platform::PostExtendedKey(59);
+  Platform::PostKey(0x81);
+  EXPECT_EQ(Drain(), (std::vector<int>{'a', 0, 59, 0x81}));
+}
+
+TEST_F(PlatformTest, FullQueueDropsWholeKeys) {
+  for (int I = 0; I < Platform::KeyQueueSize - 1; ++I) Platform::PostKey('x');
+  Platform::PostExtendedKey(68);  // needs two places, one is left
+  Platform::PostKey('y');
+  const std::vector<int> Keys = Drain();
+  ASSERT_EQ(Keys.size(), size_t(Platform::KeyQueueSize));
+  EXPECT_EQ(Keys.back(), 'y');
+}
+
+TEST_F(PlatformTest, QuitReleasesButtonsAndQueuesEscThenF10) {
+  OpenGraphics();
+  Platform::PostKey('a');
+  Platform::PostMouseButton(0, true);
+  Platform::PostQuit();
+  Platform::PostKey('b');  // ignored once quitting
+  Dos::Registers R{};
+  R.AX = 6;
+  R.BX = 0;
+  Dos::Intr(0x33, R);
+  EXPECT_EQ(R.AX & 1, 0) << "button let go";
+  EXPECT_EQ(R.BX, 1) << "and the release counted";
+  EXPECT_EQ(Crt::ReadKey(), 27);
+  EXPECT_EQ(Crt::ReadKey(), 0);
+  EXPECT_EQ(Crt::ReadKey(), 68);
+  // Whoever reads on still ends up at an Exit command.
+  EXPECT_TRUE(Crt::KeyPressed());
+  EXPECT_EQ(Crt::ReadKey(), 0);
+  EXPECT_EQ(Crt::ReadKey(), 68);
+}
+
+TEST_F(PlatformTest, ReadKeySleepsUntilTheKeyArrives) {
+  OpenGraphics();
+  Backend.Key('k', 500);
+  EXPECT_EQ(Crt::ReadKey(), 'k');
+  EXPECT_EQ(Backend.Now(), 500);
+  EXPECT_GE(Backend.WaitsWithoutDeadline(), 1);
+}
+
+TEST_F(PlatformTest, IdleLoopWithoutClockReadsWaitsWithoutDeadline) {
+  OpenGraphics();
+  Backend.Key('q', 1000);
+  int Passes = 0;
+  while (!Crt::KeyPressed()) ++Passes;
+  EXPECT_EQ(Backend.Now(), 1000);
+  EXPECT_LE(Passes, 2);
+  EXPECT_EQ(Backend.Waits(), Backend.WaitsWithoutDeadline());
+}
+
+TEST_F(PlatformTest, IdleLoopThatReadsTheClockWakesEveryHundredth) {
+  OpenGraphics();
+  Backend.Key('q', 50);
+  std::vector<int64_t> Seen;
+  for (;;) {
+    Seen.push_back(Dos::GetMonotonicSec100());
+    if (Crt::KeyPressed()) break;
+  }
+  // One pass per hundredth at most (after the first pass sees no input).
+  ASSERT_GE(Seen.size(), 50u);
+  for (size_t I = 2; I < Seen.size(); ++I) EXPECT_EQ(Seen[I], Seen[I - 1] + 1) << I;
+  EXPECT_EQ(Backend.WaitsWithoutDeadline(), 0);
+}
+
+TEST_F(PlatformTest, PresentsOnlyWhenSomethingVisibleChanged) {
+  OpenGraphics();
+  GamePass();
+  GamePass();
+  const int First = Backend.Presents();
+  EXPECT_EQ(First, 1) << "the opened screen is shown once";
+  Backend.Advance(1);
+  GamePass();
+  GamePass();
+  EXPECT_EQ(Backend.Presents(), First) << "nothing changed, nothing presented";
+
+  struct Change {
+    const char* What;
+    void (*Do)();
+  } Changes[] = {
+      {"a pixel", [] { Graph::PutPixel(10, 10, Graph::White); }},
+      {"the background", [] { Graph::SetBkColor(Graph::Blue); }},
+      {"the pointer shown", [] {
+         Dos::Registers R{};
+         R.AX = 1;
+         Dos::Intr(0x33, R);
+       }},
+      {"the pointer moved", [] { Platform::PostMouseMove(50, 60); }},
+  };
+  int Expected = First;
+  for (const Change& C : Changes) {
+    C.Do();
+    GamePass();
+    GamePass();
+    EXPECT_EQ(Backend.Presents(), ++Expected) << C.What;
+  }
+}
+
+TEST_F(PlatformTest, PresentsAtMostOncePerRefresh) {
+  OpenGraphics();
+  Backend.SetRefreshIntervalNs(16'000'000);
+  GamePass();
+  GamePass();
+  ASSERT_EQ(Backend.Presents(), 1);
+  // A change on every pass of a game for one second (100 passes).
+  const int64_t Start = Backend.NowNs();
+  while (Backend.NowNs() - Start < 1'000'000'000) {
+    Graph::PutPixel(static_cast<int16_t>(Backend.Now() % 640), 0, Graph::White);
+    GamePass();
+  }
+  const int Presents = Backend.Presents() - 1;
+  EXPECT_LE(Presents, 1000 / 16 + 1) << "never two presents within one refresh";
+  EXPECT_GE(Presents, 1000 / 32) << "but every change is shown within two refreshes";
+}
+
+TEST_F(PlatformTest, ComposedFrameShowsBackgroundForColourZeroAndThePointer) {
+  OpenGraphics();
+  Graph::SetBkColor(Graph::DarkGray);
+  Graph::PutPixel(1, 1, Graph::Red);
+  std::vector<uint32_t> Frame(Platform::ScreenWidth * Platform::ScreenHeight);
+  Platform::ComposeFrame(Frame.data(), true);
+  EXPECT_EQ(Frame[0], Platform::Palette[Graph::DarkGray]);
+  EXPECT_EQ(Frame[1 * 640 + 1], Platform::Palette[Graph::Red]);
+
+  Dos::Registers R{};
+  R.AX = 0;
+  Dos::Intr(0x33, R);
+  R.AX = 1;
+  Dos::Intr(0x33, R);
+  Platform::PostMouseMove(636, 470);  // the arrow runs off the screen's corner
+  Platform::ComposeFrame(Frame.data(), true);
+  EXPECT_EQ(Frame[470 * 640 + 636], 0x000000u) << "tip outline";
+  EXPECT_EQ(Frame[473 * 640 + 637], 0xFFFFFFu) << "inside the arrow";
+  Platform::ComposeFrame(Frame.data(), false);
+  EXPECT_EQ(Frame[473 * 640 + 637], Platform::Palette[Graph::DarkGray]) << "pointer left out";
+}
+
+TEST_F(PlatformTest, ClockAndTimeOfDayComeFromTheBackend) {
+  Backend.SetLocalTime(23, 59, 59, 98);
+  Backend.Advance(3);
+  uint16_t H, M, S, C;
+  Dos::GetTime(H, M, S, C);
+  EXPECT_EQ(H, 0);
+  EXPECT_EQ(M, 0);
+  EXPECT_EQ(S, 0);
+  EXPECT_EQ(C, 1);
+  EXPECT_EQ(Dos::GetMonotonicSec100(), 3);
+}
+
+}  // namespace

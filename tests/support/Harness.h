@@ -1,0 +1,142 @@
+// A fresh program in one process for each test: a scripted backend, every
+// unit back at its start values, and a temporary current folder holding a
+// valid "Toplist.tpl".
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Engine.h"
+#include "F_Mouse.h"
+#include "Font8x8.h"
+#include "Graph.h"
+#include "Platform.h"
+#include "ScriptedBackend.h"
+
+namespace Harness {
+
+struct Record {
+  std::string Name;  // CP437 bytes
+  uint16_t Score;
+};
+
+// The bytes of a top-list file, laid out by hand: length byte, 13 name
+// bytes (zero-padded), little-endian score.
+inline std::vector<uint8_t> ToplistBytes(const std::vector<Record>& Records) {
+  std::vector<uint8_t> Bytes;
+  for (const Record& R : Records) {
+    Bytes.push_back(static_cast<uint8_t>(R.Name.size()));
+    for (size_t I = 0; I < 13; ++I) Bytes.push_back(I < R.Name.size() ? static_cast<uint8_t>(R.Name[I]) : 0);
+    Bytes.push_back(static_cast<uint8_t>(R.Score & 0xFF));
+    Bytes.push_back(static_cast<uint8_t>(R.Score >> 8));
+  }
+  return Bytes;
+}
+
+inline const std::vector<Record>& DefaultRecords() {
+  static const std::vector<Record> Records = {
+      {"Alice", 500}, {"Bob", 400}, {"Carol", 300}, {"Dave", 200}, {"Eve", 100}};
+  return Records;
+}
+
+inline void WriteFile(const std::filesystem::path& Path, const std::vector<uint8_t>& Bytes) {
+  std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
+  Out.write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
+}
+
+inline std::vector<uint8_t> ReadFile(const std::filesystem::path& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+}
+
+class GameTest : public ::testing::Test {
+ protected:
+  Scripted::ScriptedBackend Backend;
+  std::filesystem::path Dir;
+
+  void SetUp() override {
+    OldDir = std::filesystem::current_path();
+    std::string Template = (std::filesystem::temp_directory_path() / "ringshot-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(Template.data()), nullptr);
+    Dir = Template;
+    std::filesystem::current_path(Dir);
+    WriteFile(Dir / "Toplist.tpl", ToplistBytes(DefaultRecords()));
+    Platform::SetBackend(&Backend);
+    Platform::Reset();
+    Engine::ResetUnit();
+    F_Mouse::ResetUnit();
+    Heap::Mark(HeapAtStart);
+  }
+
+  void TearDown() override {
+    if (Engine::TopFile >= 0) {
+      ::close(Engine::TopFile);
+      Engine::TopFile = -1;
+    }
+    Heap::Release(HeapAtStart);
+    std::filesystem::current_path(OldDir);
+    std::error_code Ignored;
+    std::filesystem::remove_all(Dir, Ignored);
+    Platform::SetBackend(nullptr);
+  }
+
+  // Graphics open on an empty screen, as after InitGraph.
+  static void OpenGraphics() {
+    Graph::RegisterBGIdriver(&Graph::EGAVGADriver);
+    int16_t Driver = Graph::VGA, Mode = Graph::VGAHi;
+    Graph::InitGraph(Driver, Mode, "");
+    ASSERT_TRUE(Platform::GraphicsOpen());
+  }
+
+  static uint8_t Pixel(int X, int Y) { return Platform::Framebuffer()[Y * Platform::ScreenWidth + X]; }
+
+  // The colour a pixel shows: colour number 0 shows the background colour.
+  static uint8_t Shown(int X, int Y) {
+    const uint8_t P = Pixel(X, Y);
+    return P == 0 ? Platform::BackgroundColour() : P;
+  }
+
+  // The text's glyph pixels at (X, Y) all hold Colour, and every other pixel
+  // of its cells holds something else.
+  static ::testing::AssertionResult TextAt(int X, int Y, const std::string& Text, uint8_t Colour) {
+    for (size_t K = 0; K < Text.size(); ++K) {
+      const uint8_t Code = static_cast<uint8_t>(Text[K]);
+      for (int Row = 0; Row < Font8x8::Height; ++Row) {
+        for (int Col = 0; Col < Font8x8::Width; ++Col) {
+          const int Px = X + 8 * static_cast<int>(K) + Col, Py = Y + Row;
+          const bool Ink = (Font8x8::Glyphs[Code][Row] >> (7 - Col)) & 1;
+          if (Ink != (Pixel(Px, Py) == Colour))
+            return ::testing::AssertionFailure()
+                   << "\"" << Text << "\" at (" << X << ", " << Y << "): pixel (" << Px << ", " << Py
+                   << ") holds " << int(Pixel(Px, Py)) << (Ink ? ", glyph wants " : ", off-glyph, not ")
+                   << int(Colour);
+        }
+      }
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  // Every pixel of the inclusive rectangle holds Colour.
+  static ::testing::AssertionResult AreaIs(int X1, int Y1, int X2, int Y2, uint8_t Colour) {
+    for (int Y = Y1; Y <= Y2; ++Y)
+      for (int X = X1; X <= X2; ++X)
+        if (Pixel(X, Y) != Colour)
+          return ::testing::AssertionFailure() << "pixel (" << X << ", " << Y << ") holds " << int(Pixel(X, Y))
+                                               << ", not " << int(Colour);
+    return ::testing::AssertionSuccess();
+  }
+
+ private:
+  std::filesystem::path OldDir;
+  Heap::TMark HeapAtStart = 0;
+};
+
+}  // namespace Harness
