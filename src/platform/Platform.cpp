@@ -151,7 +151,11 @@ void Idle(bool TimeMatters) {
   if (TimeMatters && ClockRead) {
     // The game has not seen the hundredth after the one it last read.
     const int64_t Next = (LastClockSec100 + 1) * NsPerSec100;
-    if (Next <= Now) return;
+    if (Next <= Now) {
+      // Give the game its pass; it reads the clock again if it still cares.
+      ClockRead = false;
+      return;
+    }
     Deadline = Deadline < 0 ? Next : std::min(Deadline, Next);
   }
   if (TimeMatters) ClockRead = false;

@@ -94,6 +94,17 @@ TEST_F(PlatformTest, IdleLoopWithoutClockReadsWaitsWithoutDeadline) {
   EXPECT_EQ(Backend.Waits(), Backend.WaitsWithoutDeadline());
 }
 
+TEST_F(PlatformTest, OneClockReadLongAgoDoesNotKeepTheLoopAwake) {
+  OpenGraphics();
+  Dos::GetMonotonicSec100();  // as start-up does, once
+  Backend.Advance(100);
+  Backend.Key('q', 5000);
+  int Passes = 0;
+  while (!Crt::KeyPressed() && Passes < 1000) ++Passes;
+  EXPECT_EQ(Backend.Now(), 5000);
+  EXPECT_LE(Passes, 3) << "the loop slept instead of spinning";
+}
+
 TEST_F(PlatformTest, IdleLoopThatReadsTheClockWakesEveryHundredth) {
   OpenGraphics();
   Backend.Key('q', 50);

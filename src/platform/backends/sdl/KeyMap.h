@@ -1,0 +1,50 @@
+// What a key press or typed text means to the game or to the window.
+// Pure translation, testable without a display.
+#pragma once
+
+#include <SDL_keyboard.h>
+
+#include <cstdint>
+
+namespace SdlKeys {
+
+struct KeyAction {
+  enum Kind : uint8_t {
+    None,              // not for the game (typed characters come as text)
+    Char,              // an ordinary character: Code
+    Extended,          // 0, then the scan code Code
+    ToggleFullscreen,  // F11, Alt+Enter
+    Screenshot,        // PrintScreen
+  };
+  Kind What = None;
+  uint8_t Code = 0;
+
+  bool operator==(const KeyAction&) const = default;
+};
+
+// A key going down (or repeating while held) with the modifiers in force.
+KeyAction TranslateKey(SDL_Keycode Key, uint16_t Modifiers);
+
+// Typed text (UTF-8): calls Emit with the code page 437 byte of each
+// character; characters that code page lacks, and broken UTF-8, are dropped.
+template <typename F>
+void TranslateText(const char* Utf8, F&& Emit);
+
+// The next code point of UTF-8 text at *P, advancing P; -1 for a malformed
+// sequence (one byte is skipped), 0 at the end.
+int32_t NextCodePoint(const char*& P);
+
+}  // namespace SdlKeys
+
+#include "Cp437.h"
+
+template <typename F>
+void SdlKeys::TranslateText(const char* Utf8, F&& Emit) {
+  for (const char* P = Utf8;;) {
+    const int32_t Ch = NextCodePoint(P);
+    if (Ch == 0) return;
+    if (Ch < 0) continue;
+    const int Code = Cp437::FromUnicode(static_cast<char32_t>(Ch));
+    if (Code >= 0) Emit(static_cast<uint8_t>(Code));
+  }
+}

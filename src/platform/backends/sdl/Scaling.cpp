@@ -1,0 +1,47 @@
+#include "Scaling.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "Platform.h"
+
+namespace SdlView {
+
+namespace {
+
+// Rounds towards minus infinity, so positions left of or above the picture
+// stay negative instead of folding onto pixel 0.
+int FloorDiv(int64_t A, int64_t B) {
+  int64_t Q = A / B;
+  if ((A % B != 0) && ((A < 0) != (B < 0))) --Q;
+  return static_cast<int>(Q);
+}
+
+}  // namespace
+
+Placement PlacePicture(int DrawableW, int DrawableH) {
+  Placement P;
+  P.Scale = std::max(1, std::min(DrawableW / Platform::ScreenWidth,
+                                 DrawableH / Platform::ScreenHeight));
+  P.X = FloorDiv(DrawableW - Platform::ScreenWidth * P.Scale, 2);
+  P.Y = FloorDiv(DrawableH - Platform::ScreenHeight * P.Scale, 2);
+  return P;
+}
+
+void WindowToScreen(int PointX, int PointY, int WindowW, int WindowH, int DrawableW,
+                    int DrawableH, int& ScreenX, int& ScreenY) {
+  const Placement P = PlacePicture(DrawableW, DrawableH);
+  // The drawable pixel under the point: the first of those the point covers.
+  const int PixelX = WindowW > 0 ? FloorDiv(int64_t{PointX} * DrawableW, WindowW) : PointX;
+  const int PixelY = WindowH > 0 ? FloorDiv(int64_t{PointY} * DrawableH, WindowH) : PointY;
+  ScreenX = FloorDiv(PixelX - P.X, P.Scale);
+  ScreenY = FloorDiv(PixelY - P.Y, P.Scale);
+}
+
+int FirstWindowScale(int UsableW, int UsableH) {
+  const int ByWidth = (UsableW - DecorationW) / Platform::ScreenWidth;
+  const int ByHeight = (UsableH - DecorationH) / Platform::ScreenHeight;
+  return std::max(1, std::min(ByWidth, ByHeight));
+}
+
+}  // namespace SdlView

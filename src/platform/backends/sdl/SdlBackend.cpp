@@ -1,0 +1,361 @@
+#include "SdlBackend.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <thread>
+
+#include "KeyMap.h"
+#include "Scaling.h"
+#include "Screenshot.h"
+
+namespace {
+
+constexpr int64_t DefaultRefreshNs = 1'000'000'000 / 60;
+constexpr int FramePitch = Platform::ScreenWidth * static_cast<int>(sizeof(uint32_t));
+
+// SDL falls back to its invisible drivers when there is no display; a game
+// nobody can see is no use unless someone asked for that driver by name.
+bool InvisibleDriverNotAsked(const char* Driver) {
+  if (Driver == nullptr) return true;
+  if (std::strcmp(Driver, "offscreen") != 0 && std::strcmp(Driver, "dummy") != 0) return false;
+  const char* Asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  return Asked == nullptr || std::strstr(Asked, Driver) == nullptr;
+}
+
+int ButtonNumber(uint8_t SdlButton) {
+  switch (SdlButton) {
+    case SDL_BUTTON_LEFT: return 0;
+    case SDL_BUTTON_RIGHT: return 1;
+    case SDL_BUTTON_MIDDLE: return 2;
+    default: return -1;
+  }
+}
+
+}  // namespace
+
+SdlBackend::SdlBackend()
+    : Frame(Platform::ScreenWidth * Platform::ScreenHeight), RefreshNs(DefaultRefreshNs) {}
+
+SdlBackend::~SdlBackend() { CloseDisplay(); }
+
+bool SdlBackend::OpenDisplay(std::string& Why) {
+  if (Window != nullptr) return true;
+  // Nearest neighbour keeps the pixels square; the renderer is whatever
+  // SDL (or the user's SDL_RENDER_DRIVER) picks.
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    Why = std::string("Cannot open a window: ") + SDL_GetError();
+    return false;
+  }
+  const char* Driver = SDL_GetCurrentVideoDriver();
+  if (InvisibleDriverNotAsked(Driver)) {
+    Why = std::string("Cannot open a window: no display found (SDL chose the ") +
+          (Driver != nullptr ? Driver : "none") + " video driver)";
+    SDL_Quit();
+    return false;
+  }
+
+  int Scale = 1;
+  SDL_Rect Usable;
+  if (SDL_GetDisplayUsableBounds(0, &Usable) == 0) {
+    Scale = SdlView::FirstWindowScale(Usable.w, Usable.h);
+  }
+  Window = SDL_CreateWindow("Ringshot", SDL_WINDOWPOS_CENTERED_DISPLAY(0),
+                            SDL_WINDOWPOS_CENTERED_DISPLAY(0), Platform::ScreenWidth * Scale,
+                            Platform::ScreenHeight * Scale,
+                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (Window != nullptr) Renderer = SDL_CreateRenderer(Window, -1, 0);
+  if (Renderer == nullptr || !CreateTexture()) {
+    Why = std::string("Cannot open a window: ") + SDL_GetError();
+    CloseDisplay();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(Window, Platform::ScreenWidth, Platform::ScreenHeight);
+  // The platform draws its own arrow at the driver's position.
+  SDL_ShowCursor(SDL_DISABLE);
+  SDL_StartTextInput();
+
+  Fullscreen = false;
+  Focused = (SDL_GetWindowFlags(Window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+  PointerInside = (SDL_GetWindowFlags(Window) & SDL_WINDOW_MOUSE_FOCUS) != 0;
+  MotionHeld = false;
+  std::fill(std::begin(ButtonDown), std::end(ButtonDown), false);
+  UpdateRefreshInterval();
+
+  // Black until the first picture, rather than whatever the window held.
+  SDL_SetRenderDrawColor(Renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
+  SDL_RenderClear(Renderer);
+  SDL_RenderPresent(Renderer);
+  Platform::MarkPictureChanged();
+  return true;
+}
+
+bool SdlBackend::CreateTexture() {
+  if (Texture != nullptr) SDL_DestroyTexture(Texture);
+  Texture = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                              Platform::ScreenWidth, Platform::ScreenHeight);
+  if (Texture == nullptr) return false;
+  SDL_SetTextureScaleMode(Texture, SDL_ScaleModeNearest);
+  return true;
+}
+
+void SdlBackend::CloseDisplay() {
+  if (Window == nullptr && Renderer == nullptr) return;
+  if (Texture != nullptr) SDL_DestroyTexture(Texture);
+  if (Renderer != nullptr) SDL_DestroyRenderer(Renderer);
+  if (Window != nullptr) SDL_DestroyWindow(Window);
+  Texture = nullptr;
+  Renderer = nullptr;
+  Window = nullptr;
+  SDL_Quit();
+}
+
+void SdlBackend::Present() {
+  if (Renderer == nullptr || Texture == nullptr) return;
+  Platform::ComposeFrame(Frame.data(), true);
+  SDL_UpdateTexture(Texture, nullptr, Frame.data(), FramePitch);
+  int W = 0, H = 0;
+  SDL_GetRendererOutputSize(Renderer, &W, &H);
+  const SdlView::Placement P = SdlView::PlacePicture(W, H);
+  const SDL_Rect Target = {P.X, P.Y, Platform::ScreenWidth * P.Scale,
+                           Platform::ScreenHeight * P.Scale};
+  SDL_SetRenderDrawColor(Renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
+  SDL_RenderClear(Renderer);
+  SDL_RenderCopy(Renderer, Texture, nullptr, &Target);
+  SDL_RenderPresent(Renderer);
+}
+
+void SdlBackend::PollEvents() {
+  if (Window == nullptr) return;
+  Drain();
+}
+
+void SdlBackend::Drain() {
+  SDL_Event E;
+  while (SDL_PollEvent(&E) != 0) HandleEvent(E);
+  FlushMotion();
+}
+
+void SdlBackend::WaitEvents(int64_t DeadlineNs) {
+  if (Window == nullptr) {
+    // No window, no input: just let the time pass.
+    const int64_t Left = DeadlineNs >= 0 ? DeadlineNs - MonotonicNs() : 10'000'000;
+    if (Left > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(Left));
+    return;
+  }
+  SDL_Event E;
+  int Got;
+  if (DeadlineNs < 0) {
+    Got = SDL_WaitEvent(&E);
+  } else {
+    const int64_t Left = DeadlineNs - MonotonicNs();
+    if (Left <= 0) {
+      Drain();
+      return;
+    }
+    // Rounded up: waking before the deadline would only mean another wait.
+    const int64_t Ms = std::min<int64_t>((Left + 999'999) / 1'000'000, INT_MAX);
+    Got = SDL_WaitEventTimeout(&E, static_cast<int>(Ms));
+  }
+  if (Got != 0) HandleEvent(E);
+  Drain();
+}
+
+int64_t SdlBackend::MonotonicNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void SdlBackend::LocalTime(int& Hour, int& Minute, int& Second, int& Sec100) {
+  timespec Now;
+  clock_gettime(CLOCK_REALTIME, &Now);
+  std::tm T;
+  localtime_r(&Now.tv_sec, &T);
+  Hour = T.tm_hour;
+  Minute = T.tm_min;
+  Second = std::min(T.tm_sec, 59);  // a leap second shows as :59
+  Sec100 = static_cast<int>(Now.tv_nsec / 10'000'000);
+}
+
+int64_t SdlBackend::RefreshIntervalNs() { return RefreshNs; }
+
+void SdlBackend::UpdateRefreshInterval() {
+  RefreshNs = DefaultRefreshNs;
+  if (Window == nullptr) return;
+  SDL_DisplayMode Mode;
+  const int Display = SDL_GetWindowDisplayIndex(Window);
+  if (Display >= 0 && SDL_GetCurrentDisplayMode(Display, &Mode) == 0 && Mode.refresh_rate > 0) {
+    RefreshNs = 1'000'000'000 / Mode.refresh_rate;
+  }
+}
+
+void SdlBackend::HandleEvent(const SDL_Event& E) {
+  switch (E.type) {
+    case SDL_QUIT:
+      // Window closed, or SIGINT / SIGTERM caught by SDL.
+      Platform::PostQuit();
+      break;
+    case SDL_WINDOWEVENT:
+      HandleWindowEvent(E.window);
+      break;
+    case SDL_KEYDOWN:
+      HandleKey(E.key);
+      break;
+    case SDL_TEXTINPUT:
+      SdlKeys::TranslateText(E.text.text, [](uint8_t Ch) { Platform::PostKey(Ch); });
+      break;
+    case SDL_MOUSEMOTION:
+      // Outside the window the pointer is not ours, unless a button held
+      // down carries it along.
+      if (PointerInside || (E.motion.state & (SDL_BUTTON_LMASK | SDL_BUTTON_MMASK |
+                                              SDL_BUTTON_RMASK)) != 0) {
+        HoldMotion(E.motion.x, E.motion.y);
+      }
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      const int Button = ButtonNumber(E.button.button);
+      if (Button < 0) break;
+      const bool Down = E.type == SDL_MOUSEBUTTONDOWN;
+      // The press lands where the button event says, after any motion
+      // before it.
+      FlushMotion();
+      PostPointer(E.button.x, E.button.y);
+      ButtonDown[Button] = Down;
+      Platform::PostMouseButton(Button, Down);
+      break;
+    }
+    case SDL_RENDER_TARGETS_RESET:
+      Platform::MarkPictureChanged();
+      break;
+    case SDL_RENDER_DEVICE_RESET:
+      CreateTexture();
+      Platform::MarkPictureChanged();
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlBackend::HandleWindowEvent(const SDL_WindowEvent& E) {
+  switch (E.event) {
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED:
+      Platform::MarkPictureChanged();
+      break;
+    case SDL_WINDOWEVENT_MOVED:
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+      UpdateRefreshInterval();
+      Platform::MarkPictureChanged();
+      break;
+    case SDL_WINDOWEVENT_ENTER:
+      PointerInside = true;
+      break;
+    case SDL_WINDOWEVENT_LEAVE:
+      // SDL reports a made-up motion as the pointer goes; drop it.
+      PointerInside = false;
+      MotionHeld = false;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      Focused = true;
+      UpdateGrab();
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      Focused = false;
+      UpdateGrab();
+      // A release elsewhere never reaches us; do not leave a button held.
+      ReleaseButtons();
+      break;
+    case SDL_WINDOWEVENT_CLOSE:
+      Platform::PostQuit();
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlBackend::HandleKey(const SDL_KeyboardEvent& E) {
+  const SdlKeys::KeyAction A = SdlKeys::TranslateKey(E.keysym.sym, E.keysym.mod);
+  switch (A.What) {
+    case SdlKeys::KeyAction::Char:
+      Platform::PostKey(A.Code);
+      break;
+    case SdlKeys::KeyAction::Extended:
+      Platform::PostExtendedKey(A.Code);
+      break;
+    case SdlKeys::KeyAction::ToggleFullscreen:
+      if (E.repeat == 0) ToggleFullscreen();
+      break;
+    case SdlKeys::KeyAction::Screenshot:
+      if (E.repeat == 0) SaveScreenshot();
+      break;
+    case SdlKeys::KeyAction::None:
+      break;
+  }
+}
+
+void SdlBackend::HoldMotion(int X, int Y) {
+  FlushMotion();
+  MotionHeld = true;
+  HeldX = X;
+  HeldY = Y;
+}
+
+void SdlBackend::FlushMotion() {
+  if (!MotionHeld) return;
+  MotionHeld = false;
+  PostPointer(HeldX, HeldY);
+}
+
+void SdlBackend::PostPointer(int X, int Y) {
+  int WindowW = 0, WindowH = 0, DrawableW = 0, DrawableH = 0;
+  SDL_GetWindowSize(Window, &WindowW, &WindowH);
+  if (SDL_GetRendererOutputSize(Renderer, &DrawableW, &DrawableH) != 0) {
+    DrawableW = WindowW;
+    DrawableH = WindowH;
+  }
+  int ScreenX = 0, ScreenY = 0;
+  SdlView::WindowToScreen(X, Y, WindowW, WindowH, DrawableW, DrawableH, ScreenX, ScreenY);
+  Platform::PostMouseMove(ScreenX, ScreenY);
+}
+
+void SdlBackend::ReleaseButtons() {
+  for (int Button = 0; Button < 3; ++Button) {
+    if (!ButtonDown[Button]) continue;
+    ButtonDown[Button] = false;
+    Platform::PostMouseButton(Button, false);
+  }
+}
+
+void SdlBackend::ToggleFullscreen() {
+  const bool Want = !Fullscreen;
+  if (SDL_SetWindowFullscreen(Window, Want ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
+  Fullscreen = Want;
+  UpdateGrab();
+  Platform::MarkPictureChanged();
+}
+
+void SdlBackend::UpdateGrab() {
+  // Confined only in fullscreen, and only while the window has focus.
+  SDL_SetWindowMouseGrab(Window, Fullscreen && Focused ? SDL_TRUE : SDL_FALSE);
+}
+
+void SdlBackend::SaveScreenshot() {
+  const std::time_t Now = std::time(nullptr);
+  std::tm When;
+  localtime_r(&Now, &When);
+  std::string Saved, Error;
+  if (!Screenshot::SaveInFolder(Platform::Framebuffer(), Platform::BackgroundColour(), "", When,
+                                Saved, Error)) {
+    std::fprintf(stderr, "Cannot save the screenshot: %s\n", Error.c_str());
+  }
+}

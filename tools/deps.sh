@@ -1,0 +1,37 @@
+# shellcheck shell=bash disable=SC2034
+# Debian 12 packages that building, playing and testing Ringshot need, and
+# the installer of the missing ones. Sourced by ./play and ./test.
+
+# The compiler, the build tools and the libraries the build links.
+RINGSHOT_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev
+                         libgtest-dev libgmock-dev libbenchmark-dev)
+# The end-to-end tests: an X server, pointer and keyboard input, screenshots.
+RINGSHOT_TEST_PACKAGES=(xvfb xdotool imagemagick x11-utils libx11-6 python3)
+
+# Installs those of the named packages that are not installed yet; does not
+# touch apt at all when nothing is missing.
+ringshot_install_missing() {
+  local pkg missing=() sudo=()
+  if ! command -v dpkg-query >/dev/null 2>&1; then
+    echo "No dpkg-query here: not Debian? Make sure these are installed: $*" >&2
+    return 0
+  fi
+  for pkg in "$@"; do
+    if [ "$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null)" != "install ok installed" ]; then
+      missing+=("$pkg")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null 2>&1; then
+      echo "Missing packages: ${missing[*]}; install them as root (no sudo here)." >&2
+      return 1
+    fi
+    sudo=(sudo)
+  fi
+  echo "Installing missing packages: ${missing[*]}"
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
+}
