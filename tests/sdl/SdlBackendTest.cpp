@@ -49,6 +49,10 @@ class ScopedEnv {
 
 class SdlBackendTest : public testing::Test {
  protected:
+  // Hands over everything queued now. (Plain polls are spaced out, so a
+  // wait whose deadline has passed is the way to fetch at once.)
+  void Deliver() { Backend.WaitEvents(0); }
+
   void SetUp() override {
     Platform::Reset();
     Platform::SetBackend(&Backend);
@@ -57,7 +61,7 @@ class SdlBackendTest : public testing::Test {
     Window = Backend.GetWindow();
     ASSERT_NE(Window, nullptr);
     // Whatever SDL queued on opening is not part of the tests.
-    Backend.PollEvents();
+    Deliver();
     Platform::Reset();
     // The pointer may go anywhere on the 640 x 480 screen.
     Dos::Registers R{};
@@ -129,7 +133,7 @@ class SdlBackendTest : public testing::Test {
   // test sends last (reading on would wait for input forever).
   std::vector<int> KeysUpToEscape() {
     PushKey(SDLK_ESCAPE);
-    Backend.PollEvents();
+    Deliver();
     std::vector<int> Keys;
     while (Crt::KeyPressed()) {
       const int Ch = Crt::ReadKey();
@@ -222,26 +226,26 @@ TEST_F(SdlBackendTest, PointerFollowsMotionInScreenCoordinates) {
   PushWindow(SDL_WINDOWEVENT_ENTER);
   PushMotion(100 * Scale, 50 * Scale);
   PushMotion(321 * Scale, 123 * Scale + Scale - 1);
-  Backend.PollEvents();
+  Deliver();
   EXPECT_EQ(Pointer(), std::pair(321, 123));
 }
 
 TEST_F(SdlBackendTest, TheMotionSdlMakesUpOnLeavingIsIgnored) {
   PushWindow(SDL_WINDOWEVENT_ENTER);
   PushMotion(200, 150);
-  Backend.PollEvents();
+  Deliver();
   ASSERT_EQ(Pointer(), std::pair(200, 150));
   PushMotion(0, 0);
   PushWindow(SDL_WINDOWEVENT_LEAVE);
-  Backend.PollEvents();
+  Deliver();
   EXPECT_EQ(Pointer(), std::pair(200, 150));
   // Outside the window with no button held the pointer is not ours.
   PushMotion(10, 10);
-  Backend.PollEvents();
+  Deliver();
   EXPECT_EQ(Pointer(), std::pair(200, 150));
   // A button held down carries it along (SDL captures the mouse then).
   PushMotion(30, 40, SDL_BUTTON_LMASK);
-  Backend.PollEvents();
+  Deliver();
   EXPECT_EQ(Pointer(), std::pair(30, 40));
 }
 
@@ -252,7 +256,7 @@ TEST_F(SdlBackendTest, PressesLandWhereTheButtonWent) {
   PushButton(SDL_BUTTON_LEFT, false, 71, 81);
   PushButton(SDL_BUTTON_RIGHT, true, 90, 100);
   PushButton(SDL_BUTTON_RIGHT, false, 90, 100);
-  Backend.PollEvents();
+  Deliver();
   EXPECT_EQ(ButtonCount(5, 0), (Count{1, 70, 80}));
   EXPECT_EQ(ButtonCount(6, 0), (Count{1, 71, 81}));
   EXPECT_EQ(ButtonCount(5, 1), (Count{1, 90, 100}));
@@ -263,7 +267,7 @@ TEST_F(SdlBackendTest, LosingFocusLetsGoOfHeldButtons) {
   PushWindow(SDL_WINDOWEVENT_ENTER);
   PushButton(SDL_BUTTON_LEFT, true, 20, 30);
   PushWindow(SDL_WINDOWEVENT_FOCUS_LOST);
-  Backend.PollEvents();
+  Deliver();
   EXPECT_EQ(ButtonCount(5, 0), (Count{1, 20, 30}));
   EXPECT_EQ(ButtonCount(6, 0), (Count{1, 20, 30}));
 }
@@ -277,13 +281,13 @@ TEST_F(SdlBackendTest, BarsMapOutsideTheScreenAndClamp) {
   // Scale 2, the picture at (110, 20).
   PushWindow(SDL_WINDOWEVENT_ENTER);
   PushMotion(110 + 2 * 300 + 1, 20 + 2 * 200);
-  Backend.PollEvents();
+  Deliver();
   EXPECT_EQ(Pointer(), std::pair(300, 200));
   PushMotion(20, 500);
-  Backend.PollEvents();
+  Deliver();
   EXPECT_EQ(Pointer(), std::pair(0, 240));
   PushMotion(1490, 995);
-  Backend.PollEvents();
+  Deliver();
   EXPECT_EQ(Pointer(), std::pair(639, 479));
   Backend.Present();  // the bigger picture draws without trouble
 }
@@ -293,13 +297,13 @@ TEST_F(SdlBackendTest, QuittingReachesThePlatform) {
   SDL_Event E{};
   E.type = SDL_QUIT;
   Push(E);
-  Backend.PollEvents();
+  Deliver();
   EXPECT_TRUE(Platform::QuitRequested());
 }
 
 TEST_F(SdlBackendTest, ClosingTheWindowQuits) {
   PushWindow(SDL_WINDOWEVENT_CLOSE);
-  Backend.PollEvents();
+  Deliver();
   EXPECT_TRUE(Platform::QuitRequested());
 }
 

@@ -131,13 +131,18 @@ void SdlBackend::Present() {
 
 void SdlBackend::PollEvents() {
   if (Window == nullptr) return;
+  // A pass of the game polls several times within microseconds; asking the
+  // X server each time costs more than the pass itself.
+  if (MonotonicNs() - LastDrainNs < PollSpacingNs) return;
   Drain();
 }
 
 void SdlBackend::Drain() {
+  SDL_PumpEvents();
   SDL_Event E;
-  while (SDL_PollEvent(&E) != 0) HandleEvent(E);
+  while (SDL_PeepEvents(&E, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) HandleEvent(E);
   FlushMotion();
+  LastDrainNs = MonotonicNs();
 }
 
 void SdlBackend::WaitEvents(int64_t DeadlineNs) {
@@ -160,8 +165,14 @@ void SdlBackend::WaitEvents(int64_t DeadlineNs) {
     // Rounded up: waking before the deadline would only mean another wait.
     const int64_t Ms = std::min<int64_t>((Left + 999'999) / 1'000'000, INT_MAX);
     Got = SDL_WaitEventTimeout(&E, static_cast<int>(Ms));
+    if (Got == 0) {
+      // It fetched input just now and found none: no need to ask again.
+      LastDrainNs = MonotonicNs();
+      return;
+    }
   }
-  if (Got != 0) HandleEvent(E);
+  if (Got == 0) return;
+  HandleEvent(E);
   Drain();
 }
 

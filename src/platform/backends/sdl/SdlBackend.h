@@ -49,6 +49,9 @@ class SdlBackend : public Platform::Backend {
   SDL_Texture* Texture = nullptr;
   std::vector<uint32_t> Frame;
   int64_t RefreshNs;
+  // Input is fetched at most this often outside waits.
+  static constexpr int64_t PollSpacingNs = 1'000'000;
+  int64_t LastDrainNs = 0;
   bool Fullscreen = false;
   bool Focused = false;
   bool PointerInside = false;
