@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Crt.h"
 #include "Engine.h"
 #include "F_Mouse.h"
 #include "Platform.h"
@@ -62,19 +61,6 @@ void StartProgram() {
   Engine::ResetUnit();
   F_Mouse::ResetUnit();
   Engine::InitProgram();
-}
-
-// The body of the main loop in the program block.
-void MainLoopPass() {
-  PressedKey = 255;
-  if (Crt::KeyPressed()) PressedKey = Crt::ReadKey();
-  if (PressedKey == 0) {
-    PressedKey = Crt::ReadKey();
-    if (PressedKey >= 59 && PressedKey <= 68) Engine::PushButton(static_cast<uint8_t>(PressedKey - 59));
-  }
-  Engine::CheckMouse();
-  if (Engine::bRan) Engine::RedrawTarget();
-  if (Engine::bRan) Engine::DisplayState();
 }
 
 // No game: the pass polls, finds nothing and waits. On the scripted backend

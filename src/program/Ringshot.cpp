@@ -6,20 +6,24 @@
 
 unsigned char PressedKey = 0;
 
+void MainLoopPass() {
+  PressedKey = 255;  // no key this time round
+  if (Crt::KeyPressed()) PressedKey = Crt::ReadKey();
+  // Only function keys F1..F10 mean something; other keys are dropped.
+  if (PressedKey == 0) {
+    PressedKey = Crt::ReadKey();
+    if (PressedKey >= 59 && PressedKey <= 68) Engine::PushButton(static_cast<uint8_t>(PressedKey - 59));
+  }
+  Engine::CheckMouse();
+  if (Engine::bRan) Engine::RedrawTarget();
+  // Asked afresh: the target's replacement may have ended the game.
+  if (Engine::bRan) Engine::DisplayState();
+}
+
 int RingshotMain() {
   Engine::InitProgram();
   do {
-    PressedKey = 255;  // no key this time round
-    if (Crt::KeyPressed()) PressedKey = Crt::ReadKey();
-    // Only function keys F1..F10 mean something; other keys are dropped.
-    if (PressedKey == 0) {
-      PressedKey = Crt::ReadKey();
-      if (PressedKey >= 59 && PressedKey <= 68) Engine::PushButton(static_cast<uint8_t>(PressedKey - 59));
-    }
-    Engine::CheckMouse();
-    if (Engine::bRan) Engine::RedrawTarget();
-    // Asked afresh: the target's replacement may have ended the game.
-    if (Engine::bRan) Engine::DisplayState();
+    MainLoopPass();
   } while (!Engine::bExit);
   Engine::CleanUp();
   return 0;

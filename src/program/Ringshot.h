@@ -4,4 +4,7 @@
 
 extern unsigned char PressedKey;
 
+// One iteration of the main loop.
+void MainLoopPass();
+
 int RingshotMain();

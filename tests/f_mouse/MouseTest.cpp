@@ -7,7 +7,7 @@
 #include "F_Mouse.h"
 #include "Graph.h"
 #include "Platform.h"
-#include "ScriptedBackend.h"
+#include "ScriptedTest.h"
 
 namespace {
 
@@ -22,26 +22,16 @@ std::ostream& operator<<(std::ostream& Os, const TLimits& L) {
   return Os << L.MinX << ".." << L.MaxX << " x " << L.MinY << ".." << L.MaxY;
 }
 
-class MouseTest : public ::testing::Test {
+class MouseTest : public Harness::ScriptedTest {
  protected:
-  Scripted::ScriptedBackend Backend;
-
   void SetUp() override {
-    Platform::SetBackend(&Backend);
-    Platform::Reset();
+    ScriptedTest::SetUp();
     F_Mouse::ResetUnit();
   }
 
   void TearDown() override {
     Graph::CloseGraph();
-    Platform::SetBackend(nullptr);
-  }
-
-  static void OpenGraphics() {
-    Graph::RegisterBGIdriver(&Graph::EGAVGADriver);
-    int16_t Driver = Graph::VGA, Mode = Graph::VGAHi;
-    Graph::InitGraph(Driver, Mode, "");
-    ASSERT_TRUE(Platform::GraphicsOpen());
+    ScriptedTest::TearDown();
   }
 
   static void Press(int X, int Y) {

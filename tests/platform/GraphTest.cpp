@@ -17,7 +17,7 @@
 #include "Graph.h"
 #include "Platform.h"
 #include "PlatformInternal.h"
-#include "ScriptedBackend.h"
+#include "ScriptedTest.h"
 
 namespace {
 
@@ -73,15 +73,7 @@ void FillScreen(uint8_t C) {
 // A deterministic scatter of all sixteen colours.
 uint8_t Pattern(int X, int Y) { return static_cast<uint8_t>((X * 7 + Y * 13 + (X * Y) % 5) & 15); }
 
-class GraphClosedTest : public ::testing::Test {
- protected:
-  Scripted::ScriptedBackend Backend;
-  void SetUp() override {
-    Platform::SetBackend(&Backend);
-    Platform::Reset();
-  }
-  void TearDown() override { Platform::SetBackend(nullptr); }
-};
+using GraphClosedTest = Harness::ScriptedTest;
 
 class GraphTest : public GraphClosedTest {
  protected:

@@ -5,18 +5,12 @@
 #include "Dos.h"
 #include "Graph.h"
 #include "Platform.h"
-#include "ScriptedBackend.h"
+#include "ScriptedTest.h"
 
 namespace {
 
-class MouseDriverTest : public ::testing::Test {
+class MouseDriverTest : public Harness::ScriptedTest {
  protected:
-  Scripted::ScriptedBackend Backend;
-  void SetUp() override {
-    Platform::SetBackend(&Backend);
-    Platform::Reset();
-  }
-  void TearDown() override { Platform::SetBackend(nullptr); }
 
   static Dos::Registers Call(uint16_t AX, uint16_t BX = 0, uint16_t CX = 0, uint16_t DX = 0) {
     Dos::Registers R{};
@@ -26,11 +20,6 @@ class MouseDriverTest : public ::testing::Test {
     R.DX = DX;
     Dos::Intr(0x33, R);
     return R;
-  }
-  static void OpenGraphics() {
-    Graph::RegisterBGIdriver(&Graph::EGAVGADriver);
-    int16_t D = Graph::VGA, M = Graph::VGAHi;
-    Graph::InitGraph(D, M, "");
   }
   static int VideoMode() {
     Dos::Registers R{};

@@ -7,23 +7,12 @@
 #include "Dos.h"
 #include "Graph.h"
 #include "Platform.h"
-#include "ScriptedBackend.h"
+#include "ScriptedTest.h"
 
 namespace {
 
-class PlatformTest : public ::testing::Test {
+class PlatformTest : public Harness::ScriptedTest {
  protected:
-  Scripted::ScriptedBackend Backend;
-  void SetUp() override {
-    Platform::SetBackend(&Backend);
-    Platform::Reset();
-  }
-  void TearDown() override { Platform::SetBackend(nullptr); }
-  static void OpenGraphics() {
-    Graph::RegisterBGIdriver(&Graph::EGAVGADriver);
-    int16_t D = Graph::VGA, M = Graph::VGAHi;
-    Graph::InitGraph(D, M, "");
-  }
   // Reads keys until the script has nothing more to give (the backend then
   // asks the program to quit).
   static std::vector<int> Drain() {

@@ -20,6 +20,7 @@
 #include "Graph.h"
 #include "Platform.h"
 #include "ScriptedBackend.h"
+#include "ScriptedTest.h"
 
 namespace Harness {
 
@@ -57,9 +58,8 @@ inline std::vector<uint8_t> ReadFile(const std::filesystem::path& Path) {
   return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
 }
 
-class GameTest : public ::testing::Test {
+class GameTest : public ScriptedTest {
  protected:
-  Scripted::ScriptedBackend Backend;
   std::filesystem::path Dir;
 
   void SetUp() override {
@@ -69,8 +69,7 @@ class GameTest : public ::testing::Test {
     Dir = Template;
     std::filesystem::current_path(Dir);
     WriteFile(Dir / "Toplist.tpl", ToplistBytes(DefaultRecords()));
-    Platform::SetBackend(&Backend);
-    Platform::Reset();
+    ScriptedTest::SetUp();
     Engine::ResetUnit();
     F_Mouse::ResetUnit();
     Heap::Mark(HeapAtStart);
@@ -85,15 +84,7 @@ class GameTest : public ::testing::Test {
     std::filesystem::current_path(OldDir);
     std::error_code Ignored;
     std::filesystem::remove_all(Dir, Ignored);
-    Platform::SetBackend(nullptr);
-  }
-
-  // Graphics open on an empty screen, as after InitGraph.
-  static void OpenGraphics() {
-    Graph::RegisterBGIdriver(&Graph::EGAVGADriver);
-    int16_t Driver = Graph::VGA, Mode = Graph::VGAHi;
-    Graph::InitGraph(Driver, Mode, "");
-    ASSERT_TRUE(Platform::GraphicsOpen());
+    ScriptedTest::TearDown();
   }
 
   static uint8_t Pixel(int X, int Y) { return Platform::Framebuffer()[Y * Platform::ScreenWidth + X]; }

@@ -1,0 +1,33 @@
+// The platform on the scripted backend, fresh for each test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "Graph.h"
+#include "Platform.h"
+#include "ScriptedBackend.h"
+
+namespace Harness {
+
+class ScriptedTest : public ::testing::Test {
+ protected:
+  Scripted::ScriptedBackend Backend;
+
+  void SetUp() override {
+    Platform::SetBackend(&Backend);
+    Platform::Reset();
+  }
+  void TearDown() override { Platform::SetBackend(nullptr); }
+
+  // Graphics open on an empty screen, as after InitGraph.
+  static void OpenGraphics() {
+    Graph::RegisterBGIdriver(&Graph::EGAVGADriver);
+    int16_t Driver = Graph::VGA, Mode = Graph::VGAHi;
+    Graph::InitGraph(Driver, Mode, "");
+    ASSERT_TRUE(Platform::GraphicsOpen());
+  }
+};
+
+}  // namespace Harness
