@@ -15,7 +15,7 @@ struct TRect {
   uint16_t X1, Y1, X2, Y2;  // inclusive corners
 };
 
-using TCounter = int32_t;  // a tick count: hundredths of a second since midnight
+using TCounter = int32_t;  // a tick count: hundredths of a second since midnight of the start-up day
 
 constexpr int ButtonCount = 10;
 using TButtons = char[ButtonCount][10];  // a label ends at the first 0 or after 10

@@ -196,7 +196,10 @@ void SaveToplist() {
   if (N < 0) FileFailed(TOp::Write, errno);
   if (N != ListSize) ShortTransfer(TOp::Write);
   // A new entry the player has just seen saved must survive a crash.
-  if (::fsync(TopFile) != 0) FileFailed(TOp::Flush, errno);
+  int R;
+  do R = ::fsync(TopFile);
+  while (R != 0 && errno == EINTR);
+  if (R != 0) FileFailed(TOp::Flush, errno);
 }
 
 void CloseToplist() {

@@ -72,10 +72,15 @@ bool KeyPressed() {
     Internal::Idle(true);
     Internal::Pump();
   }
-  if (Count == 0 && QuitRequested()) {
+  if (QuitRequested()) {
+    // The Esc of the quit keys is for a screen waiting on ReadKey; the main
+    // loop, which polls, would only drop it, so it gets its F10 at once.
+    if (Count > 0 && Queue[Head] == 27) Pop();
     // Whatever consumed the quit keys, the main loop still gets its F10.
-    Push(0);
-    Push(68);
+    if (Count == 0) {
+      Push(0);
+      Push(68);
+    }
   }
   EventsAtLastPoll = Internal::EventCount();
   return Count > 0;

@@ -65,6 +65,15 @@ TEST_F(PlatformTest, QuitReleasesButtonsAndQueuesEscThenF10) {
   EXPECT_EQ(Crt::ReadKey(), 68);
 }
 
+TEST_F(PlatformTest, PollingLoopGetsF10AtOnceAfterQuit) {
+  OpenGraphics();
+  Platform::PostQuit();
+  // The main loop polls: it must see the Exit key in this very pass.
+  ASSERT_TRUE(Crt::KeyPressed());
+  EXPECT_EQ(Crt::ReadKey(), 0);
+  EXPECT_EQ(Crt::ReadKey(), 68);
+}
+
 TEST_F(PlatformTest, ReadKeySleepsUntilTheKeyArrives) {
   OpenGraphics();
   Backend.Key('k', 500);
