@@ -8,7 +8,10 @@
 // Only the first 80 bytes are ever read or written; anything after the fifth
 // record is left as it is. The file is never created here.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cerrno>
@@ -36,6 +39,9 @@ constexpr int RecordSize = 16;
 constexpr int ListSize = TopCount * RecordSize;  // 80
 
 const std::string InitialList = RINGSHOT_DATADIR "/Toplist.tpl";
+
+// The list as the file holds it, to put back what a cut-off save overwrote.
+unsigned char OnDisk[ListSize];
 
 // Exit codes. A failed read or write that DOS itself did not refuse is the
 // Pascal run-time's 100 or 101; a full disk shows up there as a short write.
@@ -94,10 +100,12 @@ const char* OpName(TOp Op) {
   return "use of ";
 }
 
+std::string Name() { return TopFileName; }
+std::string CopyIt() { return "the initial list from " + InitialList + " (or the game's data/" + Name() + ") into this folder."; }
+
 std::string HintFor(int Code, int Err) {
-  const std::string Name = TopFileName;
-  const std::string CopyIt =
-      "the initial list from " + InitialList + " (or the game's data/" + Name + ") into this folder.";
+  const std::string Name = Engine::Name();
+  const std::string CopyIt = Engine::CopyIt();
   if (Err == EISDIR) return Name + " here is a folder, not a file: move it away and copy " + CopyIt;
   switch (Code) {
     case 2: return "Copy " + CopyIt;
@@ -148,6 +156,9 @@ void InsertTop(const TTop& NewTop) {
 }
 
 void OpenToplist() {
+  // Past a file size limit (ulimit -f) a write must fail and be reported,
+  // not kill the program halfway through a save.
+  std::signal(SIGXFSZ, SIG_IGN);
   do TopFile = ::open(TopFileName, O_RDWR | O_CLOEXEC);
   while (TopFile < 0 && errno == EINTR);
   if (TopFile < 0) FileFailed(TOp::Open, errno);
@@ -174,6 +185,7 @@ void LoadToplist() {
     std::memcpy(Top.Name, R + 1, NameMax);
     Top.Score = static_cast<uint16_t>(R[14] | (R[15] << 8));
   }
+  std::memcpy(OnDisk, Bytes, ListSize);
 }
 
 void SaveToplist() {
@@ -194,12 +206,27 @@ void SaveToplist() {
   do N = ::write(TopFile, Bytes, ListSize);
   while (N < 0 && errno == EINTR);
   if (N < 0) FileFailed(TOp::Write, errno);
-  if (N != ListSize) ShortTransfer(TOp::Write);
+  if (N != ListSize) {
+    // Cut short: the old bytes fit where the new ones went, so the file
+    // keeps the old list whole rather than a mix of both.
+    ssize_t Back;
+    do Back = ::pwrite(TopFile, OnDisk, static_cast<size_t>(N), 0);
+    while (Back < 0 && errno == EINTR);
+    ::fsync(TopFile);
+    ShortTransfer(TOp::Write);
+  }
   // A new entry the player has just seen saved must survive a crash.
   int R;
   do R = ::fsync(TopFile);
   while (R != 0 && errno == EINTR);
   if (R != 0) FileFailed(TOp::Flush, errno);
+  std::memcpy(OnDisk, Bytes, ListSize);
+  // Deleted or replaced while the game ran, the file took the new entry with
+  // it: say so rather than let it pass as saved.
+  struct stat St;
+  if (::fstat(TopFile, &St) == 0 && St.st_nlink == 0)
+    RunError(2, std::string(OpName(TOp::Write)) + TopFileName,
+             Name() + " was deleted or replaced while the game ran, so the new entry is lost. Copy " + CopyIt());
 }
 
 void CloseToplist() {

@@ -326,7 +326,8 @@ void OutTextXY(int16_t X, int16_t Y, const std::string& TextString) {
   const TBox B = Clip();
   const int Top = View.Y1 + Y;
   int Left = View.X1 + X;
-  for (unsigned char Ch : TextString) {
+  for (const char Byte : TextString) {
+    const auto Ch = static_cast<unsigned char>(Byte);
     if (Left > B.X2) break;
     if (Left + Font8x8::Width > B.X1) {
       const uint8_t* Glyph = Font8x8::Glyphs[Ch];
@@ -381,7 +382,7 @@ void GetImage(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2, void* BitMap) {
   Out[2] = static_cast<uint8_t>(Height - 1);
   Out[3] = static_cast<uint8_t>((Height - 1) >> 8);
   uint8_t* Row = Out + ImageHeader;
-  std::memset(Row, 0, static_cast<size_t>(Height) * 4 * Stride + ImageTrailer);
+  std::memset(Row, 0, static_cast<size_t>(Height) * 4 * static_cast<size_t>(Stride) + ImageTrailer);
   for (int R = 0; R < Height; ++R, Row += 4 * Stride) {
     const int AY = View.Y1 + Y1 + R;
     for (int C = 0; C < Width; ++C) {

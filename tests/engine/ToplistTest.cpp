@@ -227,6 +227,14 @@ TEST_F(ToplistFile, FailuresEndTheProgramWithTheirCode) {
          Engine::SaveToplist();
        },
        101, "^Runtime error 101 at write of Toplist\\.tpl\\.\nThe disk is full"},
+      {"the list deleted while the game ran", [] { WriteAll("Toplist.tpl", Fixture); },
+       [] {
+         Engine::OpenToplist();
+         fs::remove("Toplist.tpl");
+         Engine::InsertTop(Entry("Ann", 5000));
+         Engine::SaveToplist();
+       },
+       2, "^Runtime error 2 at write of Toplist\\.tpl\\.\nToplist\\.tpl was deleted or replaced while the game ran"},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.What);
@@ -234,6 +242,21 @@ TEST_F(ToplistFile, FailuresEndTheProgramWithTheirCode) {
     C.Arrange();
     EXPECT_EXIT(C.Act(), ::testing::ExitedWithCode(C.Code), C.Stderr);
   }
+}
+
+TEST_F(ToplistFile, SaveCutShortLeavesTheOldListWhole) {
+  WriteAll("Toplist.tpl", Fixture);
+  EXPECT_EXIT(
+      {
+        Engine::OpenToplist();
+        Engine::InsertTop(Entry("Ann", 5000));
+        rlimit Limit;
+        Limit.rlim_cur = Limit.rlim_max = 60;  // the write stops after 60 of 80 bytes
+        if (setrlimit(RLIMIT_FSIZE, &Limit) != 0) _exit(77);
+        Engine::SaveToplist();
+      },
+      ::testing::ExitedWithCode(101), "^Runtime error 101 at write");
+  EXPECT_EQ(Harness::ReadFile("Toplist.tpl"), Fixture) << "never a mix of old and new records";
 }
 
 TEST_F(ToplistFile, ReadOnlyFileIsAccessDenied) {
