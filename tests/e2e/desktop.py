@@ -21,7 +21,10 @@ SCREEN_W, SCREEN_H = 640, 480
 
 # EGA colours as the game shows them.
 BLACK = 0x000000
+RED = 0xAA0000
+BROWN = 0xAA5500
 DARK_GRAY = 0x555555
+LIGHT_BLUE = 0x5555FF
 LIGHT_GREEN = 0x55FF55
 WHITE = 0xFFFFFF
 
@@ -339,16 +342,24 @@ class Game:
         run(["xdotool", "windowfocus", str(self.window)], env=self.xserver.env)
         run(["xdotool", "key", *names], env=self.xserver.env)
 
+    def type_text(self, text):
+        """Types text one character at a time; characters missing from the
+        keyboard map (an umlaut, say) get a spare key code for the moment."""
+        run(["xdotool", "windowfocus", str(self.window)], env=self.xserver.env)
+        # xdotool reads its argument in the character set of its locale.
+        env = dict(self.xserver.env, LC_ALL="C.UTF-8")
+        run(["xdotool", "type", "--delay", "60", text], env=env)
+
     def close_window(self):
         XLib().delete_window(self.xserver.display, self.window)
 
 
 @contextlib.contextmanager
-def running_game(program, toplist, keep_on_failure=None, extra_env=None):
+def running_game(program, toplist, keep_on_failure=None, extra_env=None, work_dir=None):
     """An X server with the game in it, both gone afterwards. When the body
     fails, the screenshots and the game's output go to keep_on_failure."""
     with XServer() as xserver:
-        game = Game(program, xserver, toplist, extra_env=extra_env)
+        game = Game(program, xserver, toplist, work_dir=work_dir, extra_env=extra_env)
         try:
             game.find_window()
             yield game

@@ -8,6 +8,7 @@ all pass. The cases are listed in CASES at the bottom.
 
 import argparse
 import os
+import re
 import signal
 import struct
 import sys
@@ -21,8 +22,10 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import desktop  # noqa: E402
-from desktop import (ARROW_H, ARROW_W, BLACK, DARK_GRAY, LIGHT_GREEN, SCREEN_H,  # noqa: E402
-                     SCREEN_W, WHITE, Failure, wait_until)
+from desktop import (ARROW_H, ARROW_W, BLACK, BROWN, DARK_GRAY, LIGHT_BLUE,  # noqa: E402
+                     LIGHT_GREEN, RED, SCREEN_H, SCREEN_W, WHITE, Failure, wait_until)
+
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 # ---- the main screen as it must look -------------------------------------
 
@@ -91,11 +94,13 @@ def expected_layout():
 EXPECTED = expected_layout()
 
 
-def layout_problems(screen, pointer=None):
+def layout_problems(screen, pointer=None, target=None):
     """What differs from the empty main screen; pixels under the arrow at
-    pointer (its tip), if given, are left to arrow_problems."""
+    pointer (its tip), if given, are left to arrow_problems, and so are the
+    pixels of a target with its top-left corner at target."""
     problems = []
     bx1, by1, bx2, by2 = arrow_box(*pointer) if pointer else (-1, -1, -1, -1)
+    tx1, ty1, tx2, ty2 = target_box(*target) if target else (-1, -1, -1, -1)
 
     def note(text):
         if len(problems) < 20:
@@ -110,6 +115,8 @@ def layout_problems(screen, pointer=None):
             if kind == TEXT and colour == LIGHT_GREEN:
                 continue
             if bx1 <= x <= bx2 and by1 <= y <= by2:
+                continue
+            if tx1 <= x <= tx2 and ty1 <= y <= ty2:
                 continue
             if kind == FRAME:
                 note(f"frame pixel ({x},{y}) is {colour:06X}, not green")
@@ -155,20 +162,112 @@ def arrow_pixels_in_rows(screen, y1, y2):
             if screen[y][x] in (BLACK, WHITE)]
 
 
+# ---- text in the 8 x 8 font -------------------------------------------------
+
+def load_font(path):
+    """The 256 glyphs of the program's font, eight row bytes each, leftmost
+    pixel in the top bit, read from the C++ table."""
+    with open(path, encoding="utf-8") as f:
+        source = f.read()
+    rows = re.findall(r"\{((?:\s*0x[0-9A-Fa-f]{2}\s*,){7}\s*0x[0-9A-Fa-f]{2})\s*\}", source)
+    glyphs = [tuple(int(v, 16) for v in row.split(",")) for row in rows]
+    if len(glyphs) != 256:
+        raise Failure(f"{path}: found {len(glyphs)} glyphs, not 256")
+    return glyphs
+
+
+class Font:
+    def __init__(self, glyphs):
+        self.glyphs = glyphs
+        # A picture back to its character; for glyphs shared by several codes
+        # (the blanks) the printable one wins.
+        self.chars = {}
+        for code in range(255, -1, -1):
+            char = bytes([code]).decode("cp437")
+            if glyphs[code] not in self.chars or char.isprintable():
+                self.chars[glyphs[code]] = char
+        self.chars[glyphs[0x20]] = " "
+
+    def cell(self, screen, x, y, colour, background):
+        """The glyph in the cell with its top-left corner at (x, y), or None
+        when a pixel there is neither colour nor background."""
+        rows = []
+        for j in range(8):
+            bits = 0
+            for i in range(8):
+                pixel = screen[y + j][x + i]
+                if pixel == colour:
+                    bits |= 0x80 >> i
+                elif pixel != background:
+                    return None
+            rows.append(bits)
+        return tuple(rows)
+
+    def read(self, screen, x, y, length, colour, background):
+        """length characters of text at (x, y): a character the font does not
+        hold, or a cell with a stray colour, reads as '?'."""
+        text = ""
+        for k in range(length):
+            glyph = self.cell(screen, x + 8 * k, y, colour, background)
+            text += self.chars.get(glyph, "?")
+        return text
+
+
+# ---- the target on the field ------------------------------------------------
+
+TARGET_SIZE = 81
+FIELD_INTERIOR = (7, 13, 623, 467)
+TARGET_CORNERS = (7, 13, 542, 386)  # where its top-left corner may lie
+
+
+def target_box(x, y):
+    return (x, y, x + TARGET_SIZE - 1, y + TARGET_SIZE - 1)
+
+
+def find_target(screen):
+    """The target's top-left corner from its red and brown discs, and a list
+    of what is wrong with what was found."""
+    x1, y1, x2, y2 = FIELD_INTERIOR
+    xs, ys = [], []
+    for y in range(y1, y2 + 1):
+        row = screen[y]
+        for x in range(x1, x2 + 1):
+            if row[x] == RED or row[x] == BROWN:
+                xs.append(x)
+                ys.append(y)
+    if not xs:
+        return None, ["no red or brown pixels on the field"]
+    left, right, top, bottom = min(xs), max(xs), min(ys), max(ys)
+    # The discs inside the white outline of radius 30.
+    if not (57 <= right - left + 1 <= 61 and 57 <= bottom - top + 1 <= 61):
+        return None, [f"red and brown pixels span ({left},{top})-({right},{bottom}), no single target"]
+    cx, cy = (left + right) // 2, (top + bottom) // 2
+    problems = []
+    # The cross hair reaches beyond the outer disc.
+    for x, y in ((cx - 35, cy), (cx + 35, cy), (cx, cy - 35), (cx, cy + 35)):
+        if screen[y][x] != WHITE:
+            problems.append(f"cross hair pixel ({x},{y}) of the target at ({cx},{cy}) is {screen[y][x]:06X}")
+    tx, ty = cx - 40, cy - 40
+    if not inside(TARGET_CORNERS, tx, ty):
+        problems.append(f"target corner ({tx},{ty}) lies outside {TARGET_CORNERS}")
+    return (tx, ty), problems
+
+
 # ---- steps the cases share -------------------------------------------------
 
 class Context:
     def __init__(self, args, case):
         self.program = args.program
         self.toplist = args.toplist
+        self.font = args.font
         self.artifacts = os.path.join(args.artifacts, case) if args.artifacts else None
 
-    def game(self, **kwargs):
-        return desktop.running_game(self.program, self.toplist, keep_on_failure=self.artifacts,
-                                    **kwargs)
+    def game(self, toplist=None, **kwargs):
+        return desktop.running_game(self.program, toplist or self.toplist,
+                                    keep_on_failure=self.artifacts, **kwargs)
 
 
-def wait_for_picture(game, check, what, timeout=10.0):
+def wait_for_picture(game, check, what, timeout=10.0, interval=0.2):
     """Screenshots until check(picture) gives no problems."""
     last = {"problems": ["no screenshot taken"]}
 
@@ -180,7 +279,7 @@ def wait_for_picture(game, check, what, timeout=10.0):
         return picture if not problems else None
 
     try:
-        return wait_until(what, probe, timeout=timeout, interval=0.2)
+        return wait_until(what, probe, timeout=timeout, interval=interval)
     except Failure as failure:
         raise Failure(f"{failure}:\n  " + "\n  ".join(last["problems"])) from None
 
@@ -202,6 +301,91 @@ def start_on_main_screen(game):
     the window's geometry for pointer moves."""
     game.reference = game.screenshot()
     return pointer_at(game, 300, 300, (300, 300), "the main screen with the arrow at (300,300)")
+
+
+PARKED = (300, 479)  # the arrow's tip on the bar's bottom edge, its body off the screen
+
+
+def park_pointer(game):
+    """Moves the arrow off the field so that it covers no target."""
+    game.move_to(*PARKED, game.reference)
+
+
+# ---- the status box ---------------------------------------------------------
+
+TIME_AT = (403, 2)
+LABEL_AT = (445, 2)
+SCORE_AT = (511, 2)
+SCORE_CELLS = 14  # up to the box's right edge
+
+
+def status(font, screen):
+    """The time, the label and the score as the status box shows them."""
+    def read(at, length):
+        return font.read(screen, *at, length, LIGHT_GREEN, DARK_GRAY)
+    return read(TIME_AT, 5), read(LABEL_AT, 8), read(SCORE_AT, SCORE_CELLS)
+
+
+def score_shown(font, screen):
+    """The score if it stands alone at its place, else what the cells read."""
+    text = status(font, screen)[2]
+    digits = text.rstrip(" ")
+    return digits if digits.isdigit() and " " not in digits else repr(text)
+
+
+def start_game_with_target(game, font):
+    """F1 and the first screenshot with a fresh game and a target on it: the
+    time at 02:00 or 01:59, the score 0. Returns the target's corner and when
+    F1 was pressed."""
+    game.key("F1")
+    started = time.monotonic()
+    seen = {}
+
+    def check(picture):
+        screen = picture.screen()
+        clock, label, score = status(font, screen)
+        problems = []
+        if clock not in ("02:00", "01:59") or label != " Points:" or score != "0".ljust(SCORE_CELLS):
+            problems.append(f"status box reads {clock!r} {label!r} {score!r}")
+        seen["target"], target_problems = find_target(screen)
+        return problems + target_problems
+
+    wait_for_picture(game, check, "a new game with 02:00, score 0 and a target", timeout=5.0,
+                     interval=0.05)
+    return seen["target"], started
+
+
+def hit_target_centre(game, font, attempts=4):
+    """Starts a game and clicks the centre of its target: the score must read
+    10. A target that jumps on before the click is seen gets a fresh game.
+    Returns when the game that scored was started."""
+    late = []
+    for _ in range(attempts):
+        (tx, ty), started = start_game_with_target(game, font)
+        game.click(tx + 40, ty + 40, picture=game.reference)
+        clicked = time.monotonic()
+        while True:
+            screen = game.screenshot().screen()
+            after = time.monotonic() - clicked
+            score = score_shown(font, screen)
+            now, _ = find_target(screen)
+            if score == "10":
+                park_pointer(game)
+                return started
+            where = f"the target at ({tx},{ty}), centre ({tx + 40},{ty + 40})"
+            if score != "0":
+                raise Failure(f"a click on {where} scored {score}, not 10 "
+                              f"(target now at {now}, {after:.1f} s after the click)")
+            if now != (tx, ty):
+                late.append(f"{where} went to {now} unhit, {after:.1f} s after the click")
+                break
+            # Two seconds to live and clicked well within them: the click
+            # has been seen and missed.
+            if after >= 1.0:
+                raise Failure(f"a click on {where} was not scored: the score still reads 0 "
+                              f"{after:.1f} s after the click, with the target still there")
+        park_pointer(game)
+    raise Failure("no target stayed long enough to be hit:\n  " + "\n  ".join(late))
 
 
 def exit_code_zero(game, timeout=10.0):
@@ -407,6 +591,99 @@ def case_window_close(ctx):
         exit_code_zero(game, timeout=5.0)
 
 
+def case_hit_target(ctx):
+    """F1, a click on the target's centre, and the status box shows 10."""
+    with ctx.game() as game:
+        start_on_main_screen(game)
+        park_pointer(game)
+        hit_target_centre(game, ctx.font)
+        game.key("F10")
+        exit_code_zero(game)
+
+
+def toplist_record(name, score, filler=0):
+    """One 16-byte record: length, 13 name bytes, little-endian score."""
+    data = bytes([len(name)]) + name + bytes([filler]) * (13 - len(name))
+    return data + bytes([score & 0xFF, score >> 8])
+
+
+GAME_SECONDS = 120
+LONGEST_LIFETIME = 2  # the game's end waits for the current target to go
+ENTRY_TEXTS = (((231, 60), "You have new highscore!"), ((255, 80), "Input your name:"))
+ENTRY_TEXT_AREA = (231, 60, 231 + 23 * 8 - 1, 87)
+NAME_AT = (271, 100)
+
+
+def case_high_score_entry(ctx):
+    """A game that beats the fifth score asks for a name; the name, typed with
+    an umlaut, goes to rank 5 of the file in code page 437, and nothing else
+    in the file changes."""
+    head = b"".join(toplist_record(name, score) for name, score in
+                    ((b"Annie", 50), (b"Bill", 40), (b"Calamity Jane", 30), (b"Doc", 20)))
+    # Bytes past a name's length mean nothing; the new entry must not keep them.
+    old_fifth = toplist_record(b"Nobody", 0, filler=0xEE)
+    tail = bytes(range(0xF0, 0x100))  # beyond the fifth record: neither read nor written
+    name = "Jürgen"
+    expected = head + toplist_record(name.encode("cp437"), 10) + tail
+    with tempfile.TemporaryDirectory(prefix="ringshot-e2e-list-") as scratch:
+        fixture = os.path.join(scratch, "Toplist.tpl")
+        with open(fixture, "wb") as f:
+            f.write(head + old_fifth + tail)
+        with ctx.game(toplist=fixture) as game:
+            start_on_main_screen(game)
+            park_pointer(game)
+            started = hit_target_centre(game, ctx.font)
+
+            def entry_screen(picture):
+                screen = picture.screen()
+                problems = []
+                for (x, y), text in ENTRY_TEXTS:
+                    seen = ctx.font.read(screen, x, y, len(text), LIGHT_BLUE, BLACK)
+                    if seen != text:
+                        problems.append(f"({x},{y}) reads {seen!r}, not {text!r}")
+                if not problems:
+                    stray = [(x, y) for y in range(SCREEN_H) for x in range(SCREEN_W)
+                             if screen[y][x] != BLACK and not inside(ENTRY_TEXT_AREA, x, y)]
+                    if stray:
+                        problems.append(f"{len(stray)} pixels not black outside the texts, e.g. {stray[:3]}")
+                return problems
+
+            # Polled once a second: the game takes two minutes.
+            wait_for_picture(game, entry_screen, "the new high score screen",
+                             timeout=GAME_SECONDS + LONGEST_LIFETIME + 28 - (time.monotonic() - started),
+                             interval=1.0)
+            game.type_text(name)
+
+            def name_echoed(picture):
+                # One cell more: nothing after the name.
+                seen = ctx.font.read(picture.screen(), *NAME_AT, len(name) + 1, LIGHT_BLUE, BLACK)
+                return [] if seen == name + " " else [f"the name reads {seen!r}"]
+
+            wait_for_picture(game, name_echoed, f"the typed name {name!r} at {NAME_AT}", timeout=5.0)
+            game.key("Return")
+
+            def main_screen_back(picture):
+                screen = picture.screen()
+                target, problems = find_target(screen)
+                if problems:
+                    return problems
+                return layout_problems(screen, pointer=PARKED, target=target)
+
+            wait_for_picture(game, main_screen_back, "the main screen with an empty status box and a target")
+            game.key("F10")
+            code = game.wait_exit()
+            if code != 0:
+                raise Failure(f"exit code {code}, not 0{game.output()}")
+            with open(game.toplist_path, "rb") as f:
+                written = f.read()
+            if written != expected:
+                raise Failure("Toplist.tpl after the entry differs:\n"
+                              + "\n".join(f"  record {k + 1}: {written[16 * k:16 * k + 16].hex(' ')}"
+                                           f"\n  expected: {expected[16 * k:16 * k + 16].hex(' ')}"
+                                           for k in range(6)
+                                           if written[16 * k:16 * k + 16] != expected[16 * k:16 * k + 16]))
+
+
 CASES = {
     "main_screen": case_main_screen,
     "pointer_limits": case_pointer_limits,
@@ -416,6 +693,8 @@ CASES = {
     "sigterm": case_sigterm,
     "sigint": case_sigint,
     "window_close": case_window_close,
+    "hit_target": case_hit_target,
+    "high_score_entry": case_high_score_entry,
 }
 
 
@@ -424,6 +703,8 @@ def main():
     parser.add_argument("--program", required=True, help="the ringshot binary")
     parser.add_argument("--data", help="the repository's data folder (for Toplist.tpl)")
     parser.add_argument("--artifacts", help="where screenshots of failed cases go")
+    parser.add_argument("--font", default=os.path.join(HERE, "..", "..", "src", "platform", "Font8x8.cpp"),
+                        help="the program's font table, to read text off the screen")
     parser.add_argument("cases", nargs="+", help=f"cases to run: {', '.join(CASES)} or all")
     args = parser.parse_args()
 
@@ -432,6 +713,7 @@ def main():
     if unknown:
         parser.error(f"unknown case(s): {', '.join(unknown)}")
 
+    args.font = Font(load_font(args.font))
     with tempfile.TemporaryDirectory(prefix="ringshot-e2e-data-") as scratch:
         shipped = os.path.join(args.data, "Toplist.tpl") if args.data else None
         if shipped and os.path.exists(shipped):
