@@ -5,6 +5,8 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -120,5 +122,50 @@ void BM_PressToScore(benchmark::State& State) {
   Engine::CleanUp();
 }
 BENCHMARK(BM_PressToScore);
+
+}  // namespace
+
+namespace {
+
+// Timing accuracy on the scripted clock: whole games in which every target
+// is hit once in its centre, so the level climbs and the lifetimes shrink.
+// Every target's measured lifetime is set against the table (2 s at level 1,
+// 0.2 s less per level) and every game's length against its 120 s; the
+// counters give the worst deviations in hundredths of a second.
+void BM_TimingAccuracy(benchmark::State& State) {
+  StartProgram();
+  int64_t Targets = 0, Games = 0, WorstLifetime = 0, ShortestGame = INT64_MAX, LongestGame = 0;
+  for (auto _ : State) {
+    Engine::NewGame();
+    const int64_t Start = Backend->Now();
+    Engine::TCounter Born = Engine::TargetBorn;
+    int64_t BornAt = -1;
+    int64_t Wanted = 0;
+    while (Engine::bRan) {
+      MainLoopPass();
+      if (Engine::TargetBorn == Born) continue;
+      const int64_t Now = Backend->Now();
+      if (BornAt >= 0) {
+        WorstLifetime = std::max(WorstLifetime, std::abs(Now - BornAt - Wanted));
+        ++Targets;
+      }
+      Born = Engine::TargetBorn;
+      BornAt = Now;
+      Wanted = 220 - 20 * int64_t{Engine::Level};
+      Backend->Click(Engine::TargetX + 40, Engine::TargetY + 40);
+    }
+    const int64_t Length = Backend->Now() - Start;
+    ShortestGame = std::min(ShortestGame, Length);
+    LongestGame = std::max(LongestGame, Length);
+    ++Games;
+  }
+  State.counters["games"] = static_cast<double>(Games);
+  State.counters["targets"] = static_cast<double>(Targets);
+  State.counters["worst_lifetime_error_s100"] = static_cast<double>(WorstLifetime);
+  State.counters["shortest_game_s100"] = static_cast<double>(ShortestGame);
+  State.counters["longest_game_s100"] = static_cast<double>(LongestGame);
+  Engine::CleanUp();
+}
+BENCHMARK(BM_TimingAccuracy)->Iterations(50)->Unit(benchmark::kMillisecond);
 
 }  // namespace

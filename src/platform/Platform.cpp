@@ -148,6 +148,11 @@ void Idle(bool TimeMatters) {
       Deadline = Due;
     }
   }
+#ifdef RINGSHOT_SPIN
+  // Built only to measure against: the loop runs flat out as on DOS.
+  (void)TimeMatters;
+  return;
+#endif
   if (TimeMatters && ClockRead) {
     // The game has not seen the hundredth after the one it last read.
     const int64_t Next = (LastClockSec100 + 1) * NsPerSec100;
