@@ -7,6 +7,13 @@ RINGSHOT_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev
                          libgtest-dev libgmock-dev libbenchmark-dev)
 # The end-to-end tests: an X server, pointer and keyboard input, screenshots.
 RINGSHOT_TEST_PACKAGES=(xvfb xdotool imagemagick x11-utils libx11-6 python3)
+# The fuzz targets: clang and its libFuzzer run-time.
+RINGSHOT_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# The browser version (./play web and the third stage of ./test): Debian's
+# emscripten, and node to serve the page; the tests drive Chromium with
+# playwright-core from npm.
+RINGSHOT_WEB_PACKAGES=(cmake ninja-build emscripten nodejs)
+RINGSHOT_WEB_TEST_PACKAGES=(chromium)
 
 # Installs those of the named packages that are not installed yet; does not
 # touch apt at all when nothing is missing.
@@ -34,4 +41,10 @@ ringshot_install_missing() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
     apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
+}
+
+# npm comes with some builds of nodejs (which then conflict with Debian's
+# npm package); install the package only when there is no npm at all.
+ringshot_install_npm() {
+  command -v npm >/dev/null 2>&1 || ringshot_install_missing npm
 }
