@@ -136,19 +136,4 @@ TEST(TranslateText, SkipsBrokenUtf8) {
   EXPECT_EQ(Typed("\xf4\x90\x80\x80z"), (std::vector<int>{'z'}));         // beyond U+10FFFF
 }
 
-TEST(NextCodePoint, DecodesEachLengthAndAdvances) {
-  const char* Text = "a\u00e9\u2302\U0001F600";
-  const char* P = Text;
-  EXPECT_EQ(SdlKeys::NextCodePoint(P), 'a');
-  EXPECT_EQ(P, Text + 1);
-  EXPECT_EQ(SdlKeys::NextCodePoint(P), 0xE9);
-  EXPECT_EQ(P, Text + 3);
-  EXPECT_EQ(SdlKeys::NextCodePoint(P), 0x2302);
-  EXPECT_EQ(P, Text + 6);
-  EXPECT_EQ(SdlKeys::NextCodePoint(P), 0x1F600);
-  EXPECT_EQ(P, Text + 10);
-  EXPECT_EQ(SdlKeys::NextCodePoint(P), 0);
-  EXPECT_EQ(P, Text + 10);
-}
-
 }  // namespace

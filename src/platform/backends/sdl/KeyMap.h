@@ -30,18 +30,15 @@ KeyAction TranslateKey(SDL_Keycode Key, uint16_t Modifiers);
 template <typename F>
 void TranslateText(const char* Utf8, F&& Emit);
 
-// The next code point of UTF-8 text at *P, advancing P; -1 for a malformed
-// sequence (one byte is skipped), 0 at the end.
-int32_t NextCodePoint(const char*& P);
-
 }  // namespace SdlKeys
 
 #include "Cp437.h"
+#include "Utf8.h"
 
 template <typename F>
 void SdlKeys::TranslateText(const char* Utf8, F&& Emit) {
   for (const char* P = Utf8;;) {
-    const int32_t Ch = NextCodePoint(P);
+    const int32_t Ch = Utf8::Next(P);
     if (Ch == 0) return;
     if (Ch < 0) continue;
     const int Code = Cp437::FromUnicode(static_cast<char32_t>(Ch));
