@@ -1,0 +1,88 @@
+#include "ScoreFolder.h"
+
+#include <emscripten.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace {
+
+// False when the folder could not be loaded from storage: there is none to
+// write back to either.
+bool Persistent = false;
+
+EM_ASYNC_JS(int, MountAndLoad, (const char* Folder), {
+  const Path = UTF8ToString(Folder);
+  try {
+    FS.mkdir(Path);
+    // Without IndexedDB the folder stays an ordinary one in memory.
+    if (typeof indexedDB === 'undefined' || !indexedDB) return 1;
+    FS.mount(IDBFS, {}, Path);
+  } catch (E) {
+    return 1;
+  }
+  return await new Promise(Resolve => FS.syncfs(true, Error => Resolve(Error ? 1 : 0)));
+});
+
+// Writes every change of the mounted folders to IndexedDB; waits for it.
+EM_ASYNC_JS(int, StoreAll, (), {
+  return await new Promise(Resolve => FS.syncfs(false, Error => {
+    if (Error) console.error('Saving to IndexedDB failed:', Error);
+    Resolve(Error ? 1 : 0);
+  }));
+});
+
+bool CopyFile(const std::string& From, const std::string& To) {
+  FILE* In = std::fopen(From.c_str(), "rb");
+  if (In == nullptr) return false;
+  FILE* Out = std::fopen(To.c_str(), "wb");
+  if (Out == nullptr) {
+    std::fclose(In);
+    return false;
+  }
+  char Buffer[512];
+  size_t N;
+  bool Ok = true;
+  while ((N = std::fread(Buffer, 1, sizeof Buffer, In)) > 0) {
+    if (std::fwrite(Buffer, 1, N, Out) != N) Ok = false;
+  }
+  std::fclose(In);
+  return std::fclose(Out) == 0 && Ok;
+}
+
+}  // namespace
+
+// In the page, files live in memory and reach IndexedDB only when the whole
+// file system is synced. fsync is how a program asks for its data to be
+// kept, so here it waits for that sync: a list the game has saved is in
+// storage before the game goes on.
+extern "C" int fsync(int Fd) {
+  if (::fcntl(Fd, F_GETFD) < 0) return -1;  // errno is EBADF
+  if (Persistent && StoreAll() != 0) {
+    errno = EIO;
+    return -1;
+  }
+  return 0;
+}
+
+namespace ScoreFolder {
+
+bool Open(const std::string& Folder, const std::string& FileName, const std::string& InitialFile,
+          std::string& Why) {
+  Persistent = MountAndLoad(Folder.c_str()) == 0;
+  const std::string Path = Folder + "/" + FileName;
+  if (::access(Path.c_str(), F_OK) != 0) {
+    // The first visit: start from the shipped list. Without it the game
+    // reports the missing file as the desktop build does.
+    if (CopyFile(InitialFile, Path) && Persistent && StoreAll() != 0) Persistent = false;
+  }
+  if (!Persistent) {
+    Why = "This browser keeps no files for this page (IndexedDB is not available): "
+          "scores last only until the page is closed.";
+  }
+  return Persistent;
+}
+
+}  // namespace ScoreFolder

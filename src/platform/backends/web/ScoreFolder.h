@@ -1,0 +1,16 @@
+// The folder the browser keeps for the game: an IndexedDB-backed folder
+// (IDBFS) that holds the top list between visits.
+#pragma once
+
+#include <string>
+
+namespace ScoreFolder {
+
+// Mounts Folder, loads what IndexedDB holds for it and, on the first visit,
+// copies the initial list file there. False with the reason when the
+// browser keeps no files for the page: the folder then lives in memory
+// only, and saves succeed without reaching storage.
+bool Open(const std::string& Folder, const std::string& FileName, const std::string& InitialFile,
+          std::string& Why);
+
+}  // namespace ScoreFolder

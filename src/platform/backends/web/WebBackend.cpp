@@ -1,0 +1,305 @@
+#include "WebBackend.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "WebKeys.h"
+
+namespace {
+
+constexpr int64_t RefreshNs = 1'000'000'000 / 60;
+constexpr int PixelCount = Platform::ScreenWidth * Platform::ScreenHeight;
+const char* const CanvasTarget = "#canvas";
+// The canvas and the black space around it in fullscreen.
+const char* const StageTarget = "#stage";
+
+// The browser's button numbers (0 left, 1 middle, 2 right) to the driver's.
+int ButtonNumber(unsigned short Browser) {
+  switch (Browser) {
+    case 0: return 0;
+    case 2: return 1;
+    case 1: return 2;
+    default: return -1;
+  }
+}
+
+}  // namespace
+
+// ---- The page's side -------------------------------------------------------
+// Module.canvas is the page's canvas; the page is told when the display
+// opens and closes, and may watch Module.ringshotStats.
+
+EM_JS(int, OpenCanvas, (), {
+  const Canvas = Module.canvas;
+  const Context = Canvas ? Canvas.getContext('2d', {alpha : false}) : null;
+  if (!Context) return 0;
+  Canvas.width = 640;
+  Canvas.height = 480;
+  Context.fillStyle = '#000';
+  Context.fillRect(0, 0, 640, 480);
+  Module.ringshotContext = Context;
+  Module.ringshotImage = Context.createImageData(640, 480);
+  Module.ringshotStats = Module.ringshotStats || {presents : 0, presentMs : 0, firstFrameAt : -1};
+  if (Module.onDisplayOpened) Module.onDisplayOpened();
+  Canvas.focus();
+  return 1;
+});
+
+EM_JS(void, CloseCanvas, (), {
+  Module.ringshotContext = null;
+  if (Module.onDisplayClosed) Module.onDisplayClosed();
+});
+
+EM_JS(void, PutFrame, (const uint32_t* Pixels), {
+  const Image = Module.ringshotImage;
+  Image.data.set(HEAPU8.subarray(Pixels, Pixels + 640 * 480 * 4));
+  Module.ringshotContext.putImageData(Image, 0, 0);
+});
+
+EM_JS(void, NotePresent, (double Ms), {
+  const Stats = Module.ringshotStats;
+  Stats.presents++;
+  Stats.presentMs += Ms;
+  if (Stats.firstFrameAt < 0) Stats.firstFrameAt = performance.now();
+});
+
+// Where the canvas and the stage are in the page, in CSS pixels.
+EM_JS(void, ElementRects, (double* Out), {
+  const Canvas = Module.canvas.getBoundingClientRect();
+  const Stage = Module.canvas.parentElement.getBoundingClientRect();
+  const Values = [ Canvas.left, Canvas.top, Canvas.width, Canvas.height,
+                   Stage.left, Stage.top, Stage.right, Stage.bottom ];
+  for (let I = 0; I < 8; I++) HEAPF64[(Out >> 3) + I] = Values[I];
+});
+
+EM_JS(void, FocusCanvas, (), { Module.canvas.focus(); });
+
+EM_JS(void, ToggleFullscreen, (), {
+  if (document.fullscreenElement) {
+    document.exitFullscreen().catch(() => {});
+  } else {
+    const Stage = Module.canvas.parentElement;
+    if (Stage.requestFullscreen) Stage.requestFullscreen().catch(() => {});
+  }
+});
+
+// Sleeps until WakeWaiter is called or Ms milliseconds pass (never when Ms
+// is negative); the browser runs its events meanwhile.
+EM_ASYNC_JS(void, WaitForInput, (double Ms), {
+  await new Promise(Resolve => {
+    let Timer = 0;
+    const Done = () => {
+      if (Timer) clearTimeout(Timer);
+      Module.ringshotWake = null;
+      Resolve();
+    };
+    Module.ringshotWake = Done;
+    if (Ms >= 0) Timer = setTimeout(Done, Math.ceil(Ms));
+  });
+});
+
+EM_JS(void, WakeWaiter, (), {
+  if (Module.ringshotWake) Module.ringshotWake();
+});
+
+EM_JS(int, LocalTimeSec100, (), {
+  const Now = new Date();
+  // A leap second shows as :59.
+  const Seconds = Math.min(Now.getSeconds(), 59);
+  return ((Now.getHours() * 60 + Now.getMinutes()) * 60 + Seconds) * 100 +
+         Math.floor(Now.getMilliseconds() / 10);
+});
+
+// ---- The backend -----------------------------------------------------------
+
+WebBackend::WebBackend() : Frame(PixelCount) { Pending.reserve(64); }
+
+WebBackend::~WebBackend() { CloseDisplay(); }
+
+bool WebBackend::OpenDisplay(std::string& Why) {
+  if (Open) return true;
+  if (!OpenCanvas()) {
+    Why = "Cannot open a window: this browser gives the page no 2D canvas";
+    return false;
+  }
+  Open = true;
+  Pending.clear();
+  std::fill(std::begin(ButtonDown), std::end(ButtonDown), false);
+  emscripten_set_keydown_callback(CanvasTarget, this, true, OnKeyDown);
+  emscripten_set_mousedown_callback(StageTarget, this, true, OnMouseDown);
+  // Anywhere in the window: a press on the stage may end outside it.
+  emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, OnMouseUp);
+  emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, OnMouseMove);
+  emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, OnBlur);
+  Platform::MarkPictureChanged();
+  return true;
+}
+
+void WebBackend::CloseDisplay() {
+  if (!Open) return;
+  Open = false;
+  emscripten_html5_remove_all_event_listeners();
+  Pending.clear();
+  CloseCanvas();
+}
+
+void WebBackend::Present() {
+  if (!Open) return;
+  const double Start = emscripten_get_now();
+  Platform::ComposeFrame(Frame.data(), true);
+  // 0xRRGGBB to the canvas's bytes R, G, B, A (a little-endian word).
+  for (uint32_t& P : Frame) {
+    P = 0xFF000000u | ((P & 0xFFu) << 16) | (P & 0xFF00u) | ((P >> 16) & 0xFFu);
+  }
+  PutFrame(Frame.data());
+  NotePresent(emscripten_get_now() - Start);
+}
+
+void WebBackend::PollEvents() {
+  if (Pending.empty()) return;
+  // Posting may not call back here, but take the list first all the same.
+  std::vector<Input> Now;
+  Now.swap(Pending);
+  for (const Input& I : Now) {
+    switch (I.What) {
+      case Input::Key:
+        Platform::PostKey(I.Code);
+        break;
+      case Input::ExtendedKey:
+        Platform::PostExtendedKey(I.Code);
+        break;
+      case Input::Move:
+        Platform::PostMouseMove(I.X, I.Y);
+        break;
+      case Input::Button:
+        Platform::PostMouseMove(I.X, I.Y);
+        Platform::PostMouseButton(I.Code, I.Down);
+        break;
+      case Input::Release:
+        Platform::PostMouseButton(I.Code, false);
+        break;
+    }
+  }
+  Now.clear();
+  if (Pending.empty()) Pending.swap(Now);  // keeps the reserved room
+}
+
+void WebBackend::WaitEvents(int64_t DeadlineNs) {
+  if (!Pending.empty()) return;
+  double Ms = -1;
+  if (DeadlineNs >= 0) {
+    const int64_t Left = DeadlineNs - MonotonicNs();
+    if (Left <= 0) return;
+    Ms = static_cast<double>(Left) / 1e6;
+  } else if (!Open) {
+    Ms = 10;  // no input can come: just let the time pass
+  }
+  WaitForInput(Ms);
+}
+
+int64_t WebBackend::MonotonicNs() {
+  return static_cast<int64_t>(std::llround(emscripten_get_now() * 1e6));
+}
+
+void WebBackend::LocalTime(int& Hour, int& Minute, int& Second, int& Sec100) {
+  const int T = LocalTimeSec100();
+  Hour = T / 360000;
+  Minute = T / 6000 % 60;
+  Second = T / 100 % 60;
+  Sec100 = T % 100;
+}
+
+int64_t WebBackend::RefreshIntervalNs() { return RefreshNs; }
+
+void WebBackend::Queue(const Input& I) {
+  Pending.push_back(I);
+  WakeWaiter();
+}
+
+WebBackend::Spot WebBackend::Locate(const EmscriptenMouseEvent& E) {
+  double R[8];
+  ElementRects(R);
+  const double X = static_cast<double>(E.clientX);
+  const double Y = static_cast<double>(E.clientY);
+  Spot S;
+  // The screen pixel under the point; outside the picture (the black space
+  // in fullscreen) the driver clamps it, as the desktop's bars do.
+  S.X = R[2] > 0 ? static_cast<int>(std::clamp(std::floor((X - R[0]) * Platform::ScreenWidth / R[2]), -1e6, 1e6)) : 0;
+  S.Y = R[3] > 0 ? static_cast<int>(std::clamp(std::floor((Y - R[1]) * Platform::ScreenHeight / R[3]), -1e6, 1e6)) : 0;
+  S.OnStage = X >= R[4] && X < R[6] && Y >= R[5] && Y < R[7];
+  return S;
+}
+
+EM_BOOL WebBackend::OnKeyDown(int, const EmscriptenKeyboardEvent* E, void* Self) {
+  auto* B = static_cast<WebBackend*>(Self);
+  const WebKeys::KeyAction A =
+      WebKeys::TranslateKey(E->key, {E->ctrlKey != 0, E->altKey != 0, E->metaKey != 0});
+  switch (A.What) {
+    case WebKeys::KeyAction::Char:
+      B->Queue({Input::Key, A.Code, false, 0, 0});
+      break;
+    case WebKeys::KeyAction::Extended:
+      B->Queue({Input::ExtendedKey, A.Code, false, 0, 0});
+      break;
+    case WebKeys::KeyAction::ToggleFullscreen:
+      // Only here, inside the key's own event, may the page go fullscreen.
+      if (!E->repeat) ToggleFullscreen();
+      break;
+    case WebKeys::KeyAction::None:
+      break;
+  }
+  return A.Claim ? EM_TRUE : EM_FALSE;
+}
+
+EM_BOOL WebBackend::OnMouseDown(int, const EmscriptenMouseEvent* E, void* Self) {
+  auto* B = static_cast<WebBackend*>(Self);
+  const int Button = ButtonNumber(E->button);
+  FocusCanvas();
+  if (Button < 0) return EM_FALSE;
+  const Spot S = Locate(*E);
+  B->ButtonDown[Button] = true;
+  B->Queue({Input::Button, static_cast<uint8_t>(Button), true, S.X, S.Y});
+  // No text selection, no drag of the picture.
+  return EM_TRUE;
+}
+
+EM_BOOL WebBackend::OnMouseUp(int, const EmscriptenMouseEvent* E, void* Self) {
+  auto* B = static_cast<WebBackend*>(Self);
+  const int Button = ButtonNumber(E->button);
+  // Only a press the game saw gets its release.
+  if (Button < 0 || !B->ButtonDown[Button]) return EM_FALSE;
+  const Spot S = Locate(*E);
+  B->ButtonDown[Button] = false;
+  B->Queue({Input::Button, static_cast<uint8_t>(Button), false, S.X, S.Y});
+  return EM_FALSE;
+}
+
+EM_BOOL WebBackend::OnMouseMove(int, const EmscriptenMouseEvent* E, void* Self) {
+  auto* B = static_cast<WebBackend*>(Self);
+  const Spot S = Locate(*E);
+  // Outside the stage the pointer is not ours, unless a button held down
+  // carries it along.
+  const bool Held = B->ButtonDown[0] || B->ButtonDown[1] || B->ButtonDown[2];
+  if (!S.OnStage && !Held) return EM_FALSE;
+  // Only the latest of several moves in a row matters.
+  if (!B->Pending.empty() && B->Pending.back().What == Input::Move) {
+    B->Pending.back().X = S.X;
+    B->Pending.back().Y = S.Y;
+    return EM_FALSE;
+  }
+  B->Queue({Input::Move, 0, false, S.X, S.Y});
+  return EM_FALSE;
+}
+
+EM_BOOL WebBackend::OnBlur(int, const EmscriptenFocusEvent*, void* Self) {
+  auto* B = static_cast<WebBackend*>(Self);
+  // A release in another window never reaches the page; let go here.
+  for (int Button = 0; Button < 3; ++Button) {
+    if (!B->ButtonDown[Button]) continue;
+    B->ButtonDown[Button] = false;
+    B->Queue({Input::Release, static_cast<uint8_t>(Button), false, 0, 0});
+  }
+  return EM_FALSE;
+}

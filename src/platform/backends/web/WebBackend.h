@@ -1,0 +1,60 @@
+// The browser backend: the picture on a 640 x 480 canvas that the page
+// scales by whole factors, keyboard and mouse from the page, and waits that
+// hand the browser back its thread until input arrives or time is up (the
+// build suspends the game there with Asyncify).
+#pragma once
+
+#include <emscripten/html5.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Platform.h"
+
+class WebBackend : public Platform::Backend {
+ public:
+  WebBackend();
+  ~WebBackend() override;
+  WebBackend(const WebBackend&) = delete;
+  WebBackend& operator=(const WebBackend&) = delete;
+
+  bool OpenDisplay(std::string& Why) override;
+  void CloseDisplay() override;
+  void Present() override;
+  void PollEvents() override;
+  void WaitEvents(int64_t DeadlineNs) override;
+  int64_t MonotonicNs() override;
+  void LocalTime(int& Hour, int& Minute, int& Second, int& Sec100) override;
+  int64_t RefreshIntervalNs() override;
+
+ private:
+  // Input as it came from the page, handed to the platform at the next poll.
+  struct Input {
+    enum Kind : uint8_t { Key, ExtendedKey, Move, Button, Release } What;
+    uint8_t Code;  // key, scan code or button
+    bool Down;
+    int X, Y;
+  };
+
+  static EM_BOOL OnKeyDown(int Type, const EmscriptenKeyboardEvent* E, void* Self);
+  static EM_BOOL OnMouseDown(int Type, const EmscriptenMouseEvent* E, void* Self);
+  static EM_BOOL OnMouseUp(int Type, const EmscriptenMouseEvent* E, void* Self);
+  static EM_BOOL OnMouseMove(int Type, const EmscriptenMouseEvent* E, void* Self);
+  static EM_BOOL OnBlur(int Type, const EmscriptenFocusEvent* E, void* Self);
+
+  // A mouse event's screen pixel, and whether it is over the stage (the
+  // canvas, and in fullscreen the black space around it).
+  struct Spot {
+    int X = 0, Y = 0;
+    bool OnStage = false;
+  };
+  static Spot Locate(const EmscriptenMouseEvent& E);
+
+  void Queue(const Input& I);
+
+  bool Open = false;
+  std::vector<Input> Pending;
+  std::vector<uint32_t> Frame;
+  bool ButtonDown[3] = {false, false, false};
+};

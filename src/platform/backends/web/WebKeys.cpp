@@ -1,0 +1,78 @@
+#include "WebKeys.h"
+
+#include <cstring>
+
+#include "Cp437.h"
+#include "Utf8.h"
+
+namespace WebKeys {
+
+namespace {
+
+struct KeyEntry {
+  const char* Name;
+  KeyAction::Kind What;
+  uint8_t Code;
+};
+
+// The same codes as the desktop build: PC scan codes follow the 0. The
+// keypad needs no table of its own: with Num Lock off the browser already
+// names its keys Home, ArrowUp and so on, with it on they type digits.
+constexpr KeyEntry Named[] = {
+    {"Enter", KeyAction::Char, 13},        {"Escape", KeyAction::Char, 27},
+    {"Backspace", KeyAction::Char, 8},     {"Tab", KeyAction::Char, 9},
+
+    {"F1", KeyAction::Extended, 59},       {"F2", KeyAction::Extended, 60},
+    {"F3", KeyAction::Extended, 61},       {"F4", KeyAction::Extended, 62},
+    {"F5", KeyAction::Extended, 63},       {"F6", KeyAction::Extended, 64},
+    {"F7", KeyAction::Extended, 65},       {"F8", KeyAction::Extended, 66},
+    {"F9", KeyAction::Extended, 67},       {"F10", KeyAction::Extended, 68},
+    {"F12", KeyAction::Extended, 134},
+
+    {"Home", KeyAction::Extended, 71},     {"ArrowUp", KeyAction::Extended, 72},
+    {"PageUp", KeyAction::Extended, 73},   {"ArrowLeft", KeyAction::Extended, 75},
+    {"ArrowRight", KeyAction::Extended, 77}, {"End", KeyAction::Extended, 79},
+    {"ArrowDown", KeyAction::Extended, 80}, {"PageDown", KeyAction::Extended, 81},
+    {"Insert", KeyAction::Extended, 82},   {"Delete", KeyAction::Extended, 83},
+
+    {"F11", KeyAction::ToggleFullscreen, 0},
+};
+
+}  // namespace
+
+int32_t SingleCodePoint(const char* Text) {
+  const char* P = Text;
+  const int32_t Ch = Utf8::Next(P);
+  return Ch > 0 && *P == 0 ? Ch : -1;
+}
+
+KeyAction TranslateKey(const char* Key, Modifiers Mods) {
+  if (Mods.Alt && !Mods.Ctrl && std::strcmp(Key, "Enter") == 0) {
+    return {KeyAction::ToggleFullscreen, 0, true};
+  }
+  for (const KeyEntry& E : Named) {
+    if (std::strcmp(E.Name, Key) == 0) {
+      // With Ctrl or Meta held the key is the browser's (Ctrl+F5, Ctrl+Tab).
+      return {E.What, E.Code, !Mods.Ctrl && !Mods.Meta};
+    }
+  }
+  const int32_t Ch = SingleCodePoint(Key);
+  if (Ch < 0 || Mods.Meta) return {};
+  // Ctrl+letter is a control character, as on the desktop, but the browser
+  // keeps its shortcuts (Ctrl+R, Ctrl+W). With Alt too it is no character;
+  // AltGr, which types text, comes with neither.
+  if (Mods.Ctrl || Mods.Alt) {
+    if (Mods.Ctrl && !Mods.Alt) {
+      if (Ch >= 'a' && Ch <= 'z') return {KeyAction::Char, static_cast<uint8_t>(Ch - 'a' + 1), false};
+      if (Ch >= 'A' && Ch <= 'Z') return {KeyAction::Char, static_cast<uint8_t>(Ch - 'A' + 1), false};
+    }
+    return {};
+  }
+  const int Code = Cp437::FromUnicode(static_cast<char32_t>(Ch));
+  // A character code page 437 lacks is dropped, but the page does not act
+  // on it either (a typed '/' or ' ' would search or scroll).
+  if (Code < 0) return {KeyAction::None, 0, true};
+  return {KeyAction::Char, static_cast<uint8_t>(Code), true};
+}
+
+}  // namespace WebKeys

@@ -1,0 +1,87 @@
+// The page around the game: scales the canvas by whole factors, offers
+// fullscreen, and says when the game has ended.
+'use strict';
+
+(function () {
+  const stage = document.getElementById('stage');
+  const canvas = document.getElementById('canvas');
+  const statusLine = document.getElementById('status');
+  const ended = document.getElementById('ended');
+  const endedText = document.getElementById('ended-text');
+  const endedDetail = document.getElementById('ended-detail');
+  const errors = [];
+
+  // The largest whole number of device pixels per game pixel that fits, and
+  // at least one CSS pixel per game pixel, so that every pixel can be
+  // pointed at.
+  function fit() {
+    const ratio = window.devicePixelRatio || 1;
+    let width, height;
+    if (document.fullscreenElement === stage) {
+      width = stage.clientWidth;
+      height = stage.clientHeight;
+    } else {
+      const around = document.querySelector('header').offsetHeight +
+                     document.querySelector('footer').offsetHeight + 8;
+      width = document.documentElement.clientWidth;
+      height = window.innerHeight - around;
+    }
+    const fits = Math.floor(Math.min(width * ratio / 640, height * ratio / 480));
+    const scale = Math.max(fits, Math.ceil(ratio - 1e-6), 1);
+    canvas.style.width = (640 * scale / ratio) + 'px';
+    canvas.style.height = (480 * scale / ratio) + 'px';
+  }
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(() => {});
+    } else if (stage.requestFullscreen) {
+      stage.requestFullscreen().catch(() => {});
+    }
+    canvas.focus();
+  }
+
+  function showEnd(text) {
+    stage.hidden = true;
+    statusLine.textContent = '';
+    endedText.textContent = text;
+    if (errors.length) {
+      endedDetail.textContent = errors.join('\n');
+      endedDetail.hidden = false;
+    }
+    ended.hidden = false;
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    document.getElementById('again').focus();
+  }
+
+  // The runtime ends the program by throwing its ExitStatus through the
+  // game's stack; by then the page has said that the game ended.
+  const isExit = reason => reason && reason.name === 'ExitStatus';
+  window.addEventListener('unhandledrejection', event => { if (isExit(event.reason)) event.preventDefault(); });
+  window.addEventListener('error', event => { if (isExit(event.error)) event.preventDefault(); });
+
+  window.addEventListener('resize', fit);
+  document.addEventListener('fullscreenchange', fit);
+  stage.addEventListener('contextmenu', event => event.preventDefault());
+  document.getElementById('fullscreen').addEventListener('click', toggleFullscreen);
+  document.getElementById('again').addEventListener('click', () => location.reload());
+  fit();
+
+  window.Module = {
+    canvas: canvas,
+    print: text => console.log(text),
+    printErr: text => {
+      console.error(text);
+      errors.push(text);
+      statusLine.textContent = text;
+    },
+    onDisplayOpened: () => {
+      if (!errors.length) statusLine.textContent = 'Click the game or press a key: it has the keyboard while it has focus.';
+      fit();
+    },
+    onExit: code => showEnd(code === 0
+      ? 'Ringshot has ended. Thanks for playing.'
+      : 'Ringshot stopped with exit code ' + code + '.'),
+    onAbort: what => showEnd('Ringshot stopped: ' + what),
+  };
+})();

@@ -1,0 +1,126 @@
+#!/usr/bin/env node
+// Figures of the browser build in headless Chromium: the size of the page's
+// files (gzipped), the time to the first frame, the CPU share of the page
+// idle and during a game, and the cost of one present.
+//
+//   cmake --preset web && cmake --build --preset web
+//   (cd tests/web && npm ci)
+//   node tools/web_measure.mjs [SECONDS]      (CPU windows, 10 s each by default)
+import { readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { gzipSync } from 'node:zlib';
+
+import { launchPlain, openGame, pointAt, site, startServer, stats } from '../tests/web/harness.mjs';
+
+const seconds = Number(process.argv[2] || 10);
+const ticksPerSecond = 100;  // USER_HZ on Linux
+
+function sizes() {
+  const rows = readdirSync(site).sort().map(name => {
+    const bytes = readFileSync(join(site, name));
+    return { name, raw: bytes.length, gzip: gzipSync(bytes, { level: 9 }).length };
+  });
+  rows.push({ name: 'total', raw: rows.reduce((s, r) => s + r.raw, 0), gzip: rows.reduce((s, r) => s + r.gzip, 0) });
+  return rows;
+}
+
+// CPU ticks (user + system) of a process and all its descendants.
+function treeTicks(root) {
+  const parents = new Map();
+  const ticks = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      parents.set(Number(entry), Number(fields[1]));
+      ticks.set(Number(entry), Number(fields[11]) + Number(fields[12]));
+    } catch { /* gone */ }
+  }
+  let total = 0;
+  for (const [pid, t] of ticks) {
+    for (let p = pid; p > 1; p = parents.get(p) ?? 0) {
+      if (p === root) { total += t; break; }
+    }
+  }
+  return total;
+}
+
+// Chromium runs as children of this process; this process's own ticks (the
+// driver) are left out.
+function chromiumTicks() {
+  const self = readFileSync('/proc/self/stat', 'utf8');
+  const fields = self.slice(self.lastIndexOf(')') + 2).split(' ');
+  return treeTicks(process.pid) - (Number(fields[11]) + Number(fields[12]));
+}
+
+async function cpuShare(during) {
+  const before = chromiumTicks();
+  const start = process.hrtime.bigint();
+  await during();
+  const wall = Number(process.hrtime.bigint() - start) / 1e9;
+  return (chromiumTicks() - before) / ticksPerSecond / wall * 100;
+}
+
+const sleep = ms => new Promise(done => setTimeout(done, ms));
+const median = values => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+const server = await startServer();
+const browser = await launchPlain();
+try {
+  console.log('Page files (bytes):');
+  for (const r of sizes()) console.log(`  ${r.name.padEnd(18)} ${String(r.raw).padStart(7)}  gzip -9 ${String(r.gzip).padStart(6)}`);
+
+  // Each load in a fresh profile: nothing cached, an empty IndexedDB.
+  const firsts = [];
+  for (let i = 0; i < 5; i++) {
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    await openGame(page, server.url);
+    firsts.push((await stats(page)).firstFrameAt);
+    await context.close();
+  }
+  console.log(`Time to first frame (navigation start to the first present), 5 fresh loads: ` +
+              `median ${median(firsts).toFixed(0)} ms (${firsts.map(t => t.toFixed(0)).join(', ')})`);
+
+  const blank = await browser.newPage();
+  await blank.goto('about:blank');
+  await sleep(2000);
+  const blankShare = await cpuShare(() => sleep(seconds * 1000));
+  await blank.close();
+
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const page = await context.newPage();
+  await openGame(page, server.url);
+  await pointAt(page, 300, 300);
+  await sleep(2000);
+  const idleStart = (await stats(page)).presents;
+  const idle = await cpuShare(() => sleep(seconds * 1000));
+  const idlePresents = (await stats(page)).presents - idleStart;
+
+  await page.keyboard.press('F1');
+  const gameStart = await stats(page);
+  const playing = await cpuShare(() => sleep(seconds * 1000));
+  const gameEnd = await stats(page);
+  console.log(`CPU share of Chromium (all its processes), ${seconds} s each, in % of one core:`);
+  console.log(`  a blank page            ${blankShare.toFixed(1)} %`);
+  console.log(`  the idle main screen    ${idle.toFixed(1)} %  (${idlePresents} presents)`);
+  console.log(`  a game running          ${playing.toFixed(1)} %  (${((gameEnd.presents - gameStart.presents) / seconds).toFixed(1)} presents/s)`);
+
+  // Presents forced by pointer moves, at most one per display refresh.
+  await page.keyboard.press('F4');
+  await page.keyboard.press('Enter');
+  await sleep(500);
+  const s0 = await stats(page);
+  for (let i = 0; i < 200; i++) {
+    await pointAt(page, 100 + (i % 400), 100 + (i % 7) * 40);
+    await sleep(20);
+  }
+  const s1 = await stats(page);
+  const n = s1.presents - s0.presents;
+  console.log(`One present (compose, convert, putImageData), mean of ${n}: ` +
+              `${((s1.presentMs - s0.presentMs) / n).toFixed(3)} ms`);
+} finally {
+  await browser.close();
+  server.server.close();
+}
