@@ -11,6 +11,7 @@
 #include "KeyMap.h"
 #include "Scaling.h"
 #include "Screenshot.h"
+#include "X11Wait.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ bool SdlBackend::OpenDisplay(std::string& Why) {
   // The platform draws its own arrow at the driver's position.
   SDL_ShowCursor(SDL_DISABLE);
   SDL_StartTextInput();
+  XDisplay = X11Wait::ConnectionOf(Window);
 
   Fullscreen = false;
   Focused = (SDL_GetWindowFlags(Window) & SDL_WINDOW_INPUT_FOCUS) != 0;
@@ -111,6 +113,7 @@ void SdlBackend::CloseDisplay() {
   Texture = nullptr;
   Renderer = nullptr;
   Window = nullptr;
+  XDisplay = nullptr;
   SDL_Quit();
 }
 
@@ -164,6 +167,10 @@ void SdlBackend::WaitEvents(int64_t DeadlineNs) {
     }
     // Rounded up: waking before the deadline would only mean another wait.
     const int64_t Ms = std::min<int64_t>((Left + 999'999) / 1'000'000, INT_MAX);
+    if (XDisplay != nullptr) {
+      QuietWait(static_cast<int>(Ms));
+      return;
+    }
     Got = SDL_WaitEventTimeout(&E, static_cast<int>(Ms));
     if (Got == 0) {
       // It fetched input just now and found none: no need to ask again.
@@ -173,6 +180,17 @@ void SdlBackend::WaitEvents(int64_t DeadlineNs) {
   }
   if (Got == 0) return;
   HandleEvent(E);
+  Drain();
+}
+
+void SdlBackend::QuietWait(int Ms) {
+  // A game wakes a hundred times a second, mostly to find nothing new: on
+  // X11 that costs one poll instead of SDL fetching before and after.
+  if (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) && !X11Wait::Wait(XDisplay, Ms)) {
+    LastDrainNs = MonotonicNs();
+    return;
+  }
+  // Input, or a signal (SDL turns SIGINT and SIGTERM into a quit as it fetches).
   Drain();
 }
 

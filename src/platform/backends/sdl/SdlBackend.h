@@ -31,6 +31,7 @@ class SdlBackend : public Platform::Backend {
 
  private:
   void Drain();
+  void QuietWait(int Ms);
   void HandleEvent(const SDL_Event& E);
   void HandleWindowEvent(const SDL_WindowEvent& E);
   void HandleKey(const SDL_KeyboardEvent& E);
@@ -47,6 +48,8 @@ class SdlBackend : public Platform::Backend {
   SDL_Window* Window = nullptr;
   SDL_Renderer* Renderer = nullptr;
   SDL_Texture* Texture = nullptr;
+  // The X server connection, when SDL runs on X11.
+  void* XDisplay = nullptr;
   std::vector<uint32_t> Frame;
   int64_t RefreshNs;
   // Input is fetched at most this often outside waits.
