@@ -3,7 +3,7 @@
 # the installer of the missing ones. Sourced by ./play and ./test.
 
 # The compiler, the build tools and the libraries the build links.
-RINGSHOT_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev
+RINGSHOT_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libx11-dev libpng-dev
                          libgtest-dev libgmock-dev libbenchmark-dev)
 # The end-to-end tests: an X server, pointer and keyboard input, screenshots.
 RINGSHOT_TEST_PACKAGES=(xvfb xdotool imagemagick x11-utils libx11-6 python3)
