@@ -2,11 +2,12 @@
 # Debian 12 packages that building, playing and testing Ringshot need, and
 # the installer of the missing ones. Sourced by ./play and ./test.
 
-# The compiler, the build tools and the libraries the build links.
-RINGSHOT_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libx11-dev libpng-dev
-                         libgtest-dev libgmock-dev libbenchmark-dev)
+# The compiler, the build tools and the libraries the game links.
+RINGSHOT_PLAY_PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libx11-dev libpng-dev)
+# Those and the test and benchmark libraries.
+RINGSHOT_BUILD_PACKAGES=("${RINGSHOT_PLAY_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-dev)
 # The end-to-end tests: an X server, pointer and keyboard input, screenshots.
-RINGSHOT_TEST_PACKAGES=(xvfb xdotool imagemagick x11-utils libx11-6 python3)
+RINGSHOT_TEST_PACKAGES=(xvfb xdotool imagemagick libx11-6 python3)
 # The fuzz targets: clang and its libFuzzer run-time.
 RINGSHOT_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # The browser version (./play web and the third stage of ./test): Debian's

@@ -104,18 +104,18 @@ std::string Name() { return TopFileName; }
 std::string CopyIt() { return "the initial list from " + InitialList + " (or the game's data/" + Name() + ") into this folder."; }
 
 std::string HintFor(int Code, int Err) {
-  const std::string Name = Engine::Name();
-  const std::string CopyIt = Engine::CopyIt();
-  if (Err == EISDIR) return Name + " here is a folder, not a file: move it away and copy " + CopyIt;
+  const std::string File = Name();
+  const std::string CopyTheList = CopyIt();
+  if (Err == EISDIR) return File + " here is a folder, not a file: move it away and copy " + CopyTheList;
   switch (Code) {
-    case 2: return "Copy " + CopyIt;
-    case 3: return "Start the game in a folder that holds " + Name + ".";
+    case 2: return "Copy " + CopyTheList;
+    case 3: return "Start the game in a folder that holds " + File + ".";
     case 4: return "Too many files are open: close other programs or raise the limit (ulimit -n), then start again.";
-    case 5: return "Make " + Name + " writable (chmod u+rw " + Name + ") and start the game as the file's owner.";
-    case DiskReadError: return Name + " is shorter than its five 16-byte records (80 bytes): copy " + CopyIt;
+    case 5: return "Make " + File + " writable (chmod u+rw " + File + ") and start the game as the file's owner.";
+    case DiskReadError: return File + " is shorter than its five 16-byte records (80 bytes): copy " + CopyTheList;
     case DiskWriteError:
-      return "The disk is full or the file may not grow: free some space; if the list is damaged, copy " + CopyIt;
-    default: return "The system could not use " + Name + ": check the disk and the file; if need be, copy " + CopyIt;
+      return "The disk is full or the file may not grow: free some space; if the list is damaged, copy " + CopyTheList;
+    default: return "The system could not use " + File + ": check the disk and the file; if need be, copy " + CopyTheList;
   }
 }
 

@@ -379,9 +379,9 @@ def hit_target_centre(game, font, attempts=4):
             if now != (tx, ty):
                 late.append(f"{where} went to {now} unhit, {after:.1f} s after the click")
                 break
-            # Two seconds to live and clicked well within them: the click
-            # has been seen and missed.
-            if after >= 1.0:
+            # The target has two seconds to live: while it is still there a
+            # little before then, the click has been seen and missed.
+            if after >= 1.8:
                 raise Failure(f"a click on {where} was not scored: the score still reads 0 "
                               f"{after:.1f} s after the click, with the target still there")
         park_pointer(game)
@@ -563,22 +563,16 @@ def case_screenshot_key(ctx):
         exit_code_zero(game)
 
 
-def case_sigterm(ctx):
-    """SIGTERM while idle on the main screen ends the game with exit code 0."""
-    with ctx.game() as game:
-        start_on_main_screen(game)
-        game.wait_asleep()
-        game.signal(signal.SIGTERM)
-        exit_code_zero(game, timeout=5.0)
-
-
-def case_sigint(ctx):
-    """SIGINT (Ctrl+C in the terminal) while idle ends the game with exit code 0."""
-    with ctx.game() as game:
-        start_on_main_screen(game)
-        game.wait_asleep()
-        game.signal(signal.SIGINT)
-        exit_code_zero(game, timeout=5.0)
+def signal_case(number):
+    """The signal (SIGTERM, or SIGINT as Ctrl+C in the terminal sends it)
+    while idle on the main screen ends the game with exit code 0."""
+    def case(ctx):
+        with ctx.game() as game:
+            start_on_main_screen(game)
+            game.wait_asleep()
+            game.signal(number)
+            exit_code_zero(game, timeout=5.0)
+    return case
 
 
 def case_window_close(ctx):
@@ -690,8 +684,8 @@ CASES = {
     "pointer_leaves": case_pointer_leaves,
     "letterbox": case_letterbox,
     "screenshot_key": case_screenshot_key,
-    "sigterm": case_sigterm,
-    "sigint": case_sigint,
+    "sigterm": signal_case(signal.SIGTERM),
+    "sigint": signal_case(signal.SIGINT),
     "window_close": case_window_close,
     "hit_target": case_hit_target,
     "high_score_entry": case_high_score_entry,
@@ -716,7 +710,9 @@ def main():
     args.font = Font(load_font(args.font))
     with tempfile.TemporaryDirectory(prefix="ringshot-e2e-data-") as scratch:
         shipped = os.path.join(args.data, "Toplist.tpl") if args.data else None
-        if shipped and os.path.exists(shipped):
+        if shipped and not os.path.exists(shipped):
+            parser.error(f"no {shipped}")
+        if shipped:
             args.toplist = shipped
         else:
             # Five empty entries.

@@ -248,7 +248,11 @@ def case_disk_full(ctx, needs_space):
     need_root("mount a small tmpfs")
     with tempfile.TemporaryDirectory(prefix="ringshot-disk-") as disk, \
             tempfile.TemporaryDirectory(prefix="ringshot-faults-dir-", ignore_cleanup_errors=True) as work:
-        desktop.run(["mount", "-t", "tmpfs", "-o", "size=64k,mode=0700", "ringshot-test", disk])
+        try:
+            desktop.run(["mount", "-t", "tmpfs", "-o", "size=64k,mode=0700", "ringshot-test", disk])
+        except subprocess.CalledProcessError as refused:
+            # Root in a container may lack the right to mount.
+            raise Skip(f"cannot mount a small tmpfs: {refused.stderr.strip()}") from None
         try:
             # The game's folder, with its screenshots and output, stays on
             # the ordinary disk; only the list lives on the small one.

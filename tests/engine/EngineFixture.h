@@ -15,17 +15,10 @@ namespace EngineTests {
 
 class EngineTest : public Harness::GameTest {
  protected:
-  void SetUp() override {
-    Harness::GameTest::SetUp();
-    Heap::Mark(HeapAtStart);
-  }
-
   void TearDown() override {
     Graph::CloseGraph();
-    Heap::Release(HeapAtStart);  // the target image of a program never cleaned up
     Harness::GameTest::TearDown();
   }
-
 
  public:
   // The program after start-up: main screen drawn, pointer shown and confined.
@@ -67,9 +60,6 @@ class EngineTest : public Harness::GameTest {
 
   // A button cell was pressed and restored: its inside holds DarkGray, not 0.
   static bool CellRestored(int Cell) { return Pixel(64 * Cell + 1, 478) == Graph::DarkGray; }
-
- private:
-  Heap::TMark HeapAtStart = 0;
 };
 
 }  // namespace EngineTests

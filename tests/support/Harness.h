@@ -18,6 +18,7 @@
 #include "F_Mouse.h"
 #include "Font8x8.h"
 #include "Graph.h"
+#include "Heap.h"
 #include "Platform.h"
 #include "ScriptedBackend.h"
 #include "ScriptedTest.h"
