@@ -692,22 +692,34 @@ CASES = {
 }
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+def case_runner_parser(doc, cases):
+    """The command line every case runner takes: the program, where to keep
+    the screenshots of failed cases, the font to read text with, the cases."""
+    parser = argparse.ArgumentParser(description=doc.splitlines()[0])
     parser.add_argument("--program", required=True, help="the ringshot binary")
-    parser.add_argument("--data", help="the repository's data folder (for Toplist.tpl)")
     parser.add_argument("--artifacts", help="where screenshots of failed cases go")
     parser.add_argument("--font", default=os.path.join(HERE, "..", "..", "src", "platform", "Font8x8.cpp"),
                         help="the program's font table, to read text off the screen")
-    parser.add_argument("cases", nargs="+", help=f"cases to run: {', '.join(CASES)} or all")
-    args = parser.parse_args()
+    parser.add_argument("cases", nargs="+", help=f"cases to run: {', '.join(cases)} or all")
+    return parser
 
-    names = list(CASES) if args.cases == ["all"] else args.cases
-    unknown = [n for n in names if n not in CASES]
+
+def chosen_cases(parser, args, cases):
+    """The names of the cases asked for; the font loaded for reading text."""
+    names = list(cases) if args.cases == ["all"] else args.cases
+    unknown = [n for n in names if n not in cases]
     if unknown:
         parser.error(f"unknown case(s): {', '.join(unknown)}")
-
     args.font = Font(load_font(args.font))
+    return names
+
+
+def main():
+    parser = case_runner_parser(__doc__, CASES)
+    parser.add_argument("--data", help="the repository's data folder (for Toplist.tpl)")
+    args = parser.parse_args()
+    names = chosen_cases(parser, args, CASES)
+
     with tempfile.TemporaryDirectory(prefix="ringshot-e2e-data-") as scratch:
         shipped = os.path.join(args.data, "Toplist.tpl") if args.data else None
         if shipped and not os.path.exists(shipped):

@@ -11,7 +11,6 @@ minutes; the preloaded library LIB moves the game's monotonic clock forward
 on request, so a test hits one target and then ends the game at once.
 """
 
-import argparse
 import os
 import signal
 import struct
@@ -28,8 +27,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop  # noqa: E402
 import desktop_test as steps  # noqa: E402
 from desktop import BLACK, LIGHT_BLUE, LIGHT_GREEN, Failure  # noqa: E402
-
-HERE = os.path.dirname(os.path.abspath(__file__))
 
 # Five entries without points: any hit makes a new high score, and a save
 # changes every record, so a half-written list shows.
@@ -361,20 +358,11 @@ CASES.update({
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--program", required=True, help="the ringshot binary")
+    parser = steps.case_runner_parser(__doc__, CASES)
     parser.add_argument("--clock-shift", required=True, help="the preloaded clock-shift library")
-    parser.add_argument("--artifacts", help="where screenshots of failed cases go")
-    parser.add_argument("--font", default=os.path.join(HERE, "..", "..", "src", "platform", "Font8x8.cpp"),
-                        help="the program's font table, to read text off the screen")
-    parser.add_argument("cases", nargs="+", help=f"cases to run: {', '.join(CASES)} or all")
     args = parser.parse_args()
-    names = list(CASES) if args.cases == ["all"] else args.cases
-    unknown = [n for n in names if n not in CASES]
-    if unknown:
-        parser.error(f"unknown case(s): {', '.join(unknown)}")
+    names = steps.chosen_cases(parser, args, CASES)
     args.clock_shift = os.path.abspath(args.clock_shift)
-    args.font = steps.Font(steps.load_font(args.font))
 
     failed = skipped = 0
     for name in names:

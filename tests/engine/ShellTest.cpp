@@ -108,17 +108,8 @@ TEST_F(ShellTest, CleanUpRestoresTextModeAndReleasesEverything) {
   Start();
   NewGame();
   CleanUp();
-  EXPECT_FALSE(Platform::GraphicsOpen());
-  EXPECT_FALSE(Platform::PointerShown());
+  ExpectCleanedUp();
   EXPECT_FALSE(F_Mouse::MouseVisible);
-  int MinX = -1, MinY = -1, MaxX = -1, MaxY = -1;
-  Platform::PointerLimits(MinX, MinY, MaxX, MaxY);
-  EXPECT_EQ(MinX, 0);
-  EXPECT_EQ(MinY, 0);
-  EXPECT_EQ(MaxX, 639);
-  EXPECT_EQ(MaxY, 199);
-  EXPECT_EQ(TopFile, -1);
-  EXPECT_EQ(Heap::InUse(), FirstState);
 }
 
 // ---- Commands ------------------------------------------------------------------

@@ -43,20 +43,6 @@ class MainLoopTest : public Harness::GameTest {
     return Pixel(TargetX + 41, TargetY + 49) == Graph::Red && Pixel(TargetX + 41, TargetY + 59) == Graph::Brown &&
            Pixel(TargetX + 41, TargetY + 70) == Graph::White;
   }
-
-  // Graphics closed, text-mode pointer limits, file closed, heap released.
-  static void ExpectCleanedUp() {
-    EXPECT_FALSE(Platform::GraphicsOpen());
-    EXPECT_FALSE(Platform::PointerShown());
-    int MinX = -1, MinY = -1, MaxX = -1, MaxY = -1;
-    Platform::PointerLimits(MinX, MinY, MaxX, MaxY);
-    EXPECT_EQ(MinX, 0);
-    EXPECT_EQ(MinY, 0);
-    EXPECT_EQ(MaxX, 639);
-    EXPECT_EQ(MaxY, 199);
-    EXPECT_EQ(TopFile, -1);
-    EXPECT_EQ(Heap::InUse(), FirstState);
-  }
 };
 
 // ---- Ending the program ------------------------------------------------------

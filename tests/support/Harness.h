@@ -116,6 +116,21 @@ class GameTest : public ScriptedTest {
     return ::testing::AssertionSuccess();
   }
 
+  // After CleanUp: graphics closed, pointer hidden with the text mode's
+  // limits, the list closed, the heap back at its start-up mark.
+  static void ExpectCleanedUp() {
+    EXPECT_FALSE(Platform::GraphicsOpen());
+    EXPECT_FALSE(Platform::PointerShown());
+    int MinX = -1, MinY = -1, MaxX = -1, MaxY = -1;
+    Platform::PointerLimits(MinX, MinY, MaxX, MaxY);
+    EXPECT_EQ(MinX, 0);
+    EXPECT_EQ(MinY, 0);
+    EXPECT_EQ(MaxX, 639);
+    EXPECT_EQ(MaxY, 199);
+    EXPECT_EQ(Engine::TopFile, -1);
+    EXPECT_EQ(Heap::InUse(), Engine::FirstState);
+  }
+
   // Every pixel of the inclusive rectangle holds Colour.
   static ::testing::AssertionResult AreaIs(int X1, int Y1, int X2, int Y2, uint8_t Colour) {
     for (int Y = Y1; Y <= Y2; ++Y)
