@@ -106,14 +106,14 @@ void BM_PressToScore(benchmark::State& State) {
   StartProgram();
   Engine::NewGame();
   Engine::RedrawTarget();
-  Platform::PostMouseMove(Engine::TargetX + 40, Engine::TargetY + 40);
+  Platform::Post(Platform::Event::MakeMove(Engine::TargetX + 40, Engine::TargetY + 40));
   int64_t Presses = 0;
   const uint16_t PointsBefore = Engine::Points;
   for (auto _ : State) {
-    Platform::PostMouseButton(0, true);
+    Platform::Post(Platform::Event::MakeButton(0, true));
     Engine::CheckMouse();
     Engine::DisplayState();
-    Platform::PostMouseButton(0, false);
+    Platform::Post(Platform::Event::MakeButton(0, false));
     Engine::HitFlag = false;
     ++Presses;
   }

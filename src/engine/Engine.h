@@ -68,6 +68,8 @@ void PushButton(uint8_t ButtonNum);
 // ---- Clock and random numbers --------------------------------------------
 void SetTicks(TCounter& Counter);
 int32_t GetTicks(TCounter Counter);
+// GetTicks as of the clock's last reading, without reading it again.
+int32_t LastTicks(TCounter Counter);
 void Randomize();
 // Uniform in 0 .. Range - 1.
 uint16_t Random(uint16_t Range);
@@ -81,6 +83,13 @@ void NewGame();
 void RedrawTarget();
 void GameOver();
 void DisplayState();
+// A target's lifetime in ticks at a level: 2 s at level 1, a fifth of a
+// second less per level.
+constexpr int32_t Lifetime(uint8_t AtLevel) { return 220 - 20 * int32_t{AtLevel}; }
+// While a game runs: the ticks from the clock's last reading until a pass
+// could change anything without input (the target's lifetime ends, or the
+// status box's clock is due to be redrawn); 0 when that is now.
+int32_t TicksToNextChange();
 
 // ---- Pointer input --------------------------------------------------------
 uint16_t GetDistance(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);

@@ -1,4 +1,6 @@
 // The course of a game: start, target replacement, end.
+#include <algorithm>
+
 #include "Engine.h"
 #include "EngineInternal.h"
 #include "F_Mouse.h"
@@ -22,8 +24,6 @@ void ClearStateBox() {
   Graph::Bar(I16(StateRect.X1 + 1), I16(StateRect.Y1 + 1), I16(StateRect.X2 - 1), I16(StateRect.Y2 - 1));
 }
 
-// A target's lifetime in ticks: 2 s at level 1, a fifth of a second less per level.
-int32_t Lifetime() { return 220 - 20 * int32_t{Level}; }
 
 }  // namespace
 
@@ -55,7 +55,7 @@ void NewGame() {
 }
 
 void RedrawTarget() {
-  if (GetTicks(TargetBorn) < Lifetime()) return;
+  if (GetTicks(TargetBorn) < Lifetime(Level)) return;
   // The end of the game is noticed only here, so it comes up to a lifetime late.
   if (GetTicks(GameStart) >= GameTime) GameOver();
   FieldViewPort();
@@ -72,6 +72,17 @@ void RedrawTarget() {
   if (Hits % 10 == 0 && HitFlag) Level = static_cast<uint8_t>(Level + 1);
   HitFlag = false;
   if (Level > 10) Level = 10;
+}
+
+int32_t TicksToNextChange() {
+  using Internal::Wrap32;
+  // RedrawTarget acts once the target has lived its lifetime (and only then
+  // notices the game's end); DisplayState once the remaining time is a
+  // second below what it shows.
+  const int32_t ToTarget = Wrap32(int64_t{Lifetime(Level)} - LastTicks(TargetBorn));
+  const int32_t Remains = Wrap32(int64_t{GameTime} - LastTicks(GameStart));
+  const int32_t ToClock = Wrap32(100 - Wrap32(int64_t{PrevTicks} - Remains));
+  return std::max(0, std::min(ToTarget, ToClock));
 }
 
 void GameOver() {

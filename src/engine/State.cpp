@@ -58,6 +58,11 @@ void SetTicks(TCounter& Counter) { Counter = Internal::Wrap32(CurrentTicks()); }
 
 int32_t GetTicks(TCounter Counter) { return Internal::Wrap32(CurrentTicks() - Counter); }
 
+int32_t LastTicks(TCounter Counter) {
+  if (!ClockStarted) return 0;
+  return Internal::Wrap32(ClockOrigin + (Dos::LastMonotonicSec100() - MonoOrigin) - Counter);
+}
+
 // Start-up's one reading of the time of day seeds the generator and sets the clock.
 void Randomize() {
   const int64_t TimeOfDay = TimeOfDayTicks();

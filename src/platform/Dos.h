@@ -19,6 +19,8 @@ void GetTime(uint16_t& Hour, uint16_t& Minute, uint16_t& Second, uint16_t& Sec10
 
 // Hundredths of a second on a clock that never jumps, from an arbitrary origin.
 int64_t GetMonotonicSec100();
+// That clock as it was last read, without reading it again.
+int64_t LastMonotonicSec100();
 
 // Supported: 33h (mouse driver functions 0, 1, 2, 3, 5, 6, 7, 8, 1Dh) and
 // 10h function 0Fh (current video mode). Other calls leave Regs unchanged.

@@ -29,21 +29,21 @@ uint8_t Pop() {
 
 }  // namespace
 
-void PostKey(uint8_t Ch) {
+namespace Internal {
+
+void KeyIn(uint8_t Ch) {
   if (QuitRequested() || !Room(1)) return;
   Push(Ch);
-  Internal::NoteEvent();
+  NoteEvent();
 }
 
-void PostExtendedKey(uint8_t Scan) {
+void ExtendedKeyIn(uint8_t Scan) {
   // Both halves or nothing, so a reader never sees half a key.
   if (QuitRequested() || !Room(2)) return;
   Push(0);
   Push(Scan);
-  Internal::NoteEvent();
+  NoteEvent();
 }
-
-namespace Internal {
 
 void ResetKeyboard() {
   Head = 0;
@@ -54,7 +54,9 @@ void ResetKeyboard() {
 void QueueQuitKeys() {
   Head = 0;
   Count = 0;
-  Push(27);
+  // Enter answers every screen that waits for a key and keeps a name typed
+  // so far; F10 then ends the program.
+  Push(13);
   Push(0);
   Push(68);
 }
@@ -73,9 +75,9 @@ bool KeyPressed() {
     Internal::Pump();
   }
   if (QuitRequested()) {
-    // The Esc of the quit keys is for a screen waiting on ReadKey; the main
+    // The Enter of the quit keys is for a screen waiting on ReadKey; the main
     // loop, which polls, would only drop it, so it gets its F10 at once.
-    if (Count > 0 && Queue[Head] == 27) Pop();
+    if (Count > 0 && Queue[Head] == 13) Pop();
     // Whatever consumed the quit keys, the main loop still gets its F10.
     if (Count == 0) {
       Push(0);

@@ -156,17 +156,6 @@ void SetMouseDriverInstalled(bool Installed) {
   Driver.Installed = Installed;
 }
 
-void PostMouseMove(int X, int Y) {
-  if (!Driver.Installed || QuitRequested()) return;
-  MoveTo(X, Y);
-  Internal::NoteEvent();
-}
-
-void PostMouseButton(int Button, bool Down) {
-  if (!Driver.Installed || QuitRequested() || Button < 0 || Button >= ButtonsOnMouse) return;
-  SetDown(Button, Down);
-}
-
 bool PointerShown() { return Shown(); }
 
 void PointerPosition(int& X, int& Y) {
@@ -182,6 +171,17 @@ void PointerLimits(int& MinX, int& MinY, int& MaxX, int& MaxY) {
 }
 
 namespace Internal {
+
+void MoveIn(int X, int Y) {
+  if (!Driver.Installed || QuitRequested()) return;
+  MoveTo(X, Y);
+  NoteEvent();
+}
+
+void ButtonIn(int Button, bool Down) {
+  if (!Driver.Installed || QuitRequested() || Button < 0 || Button >= ButtonsOnMouse) return;
+  SetDown(Button, Down);
+}
 
 void ResetMouseDriver() {
   Driver = TDriver{};

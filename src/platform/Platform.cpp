@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 #include "PlatformInternal.h"
 
@@ -49,9 +50,54 @@ bool ClockRead = false;
 int64_t LastClockSec100 = 0;
 bool Quitting = false;
 
+uint64_t Point = 0;
+EventTap* Tap = nullptr;
+int64_t ClockNow = 0;
+// Inside Backend::WaitEvents: what is posted there waits for the next point.
+bool Waiting = false;
+std::vector<Event> Held;
+int64_t WakeHint = -1;
+bool HintGiven = false;
+bool EveryHundredth = false;
+
 constexpr int64_t NsPerSec100 = 10'000'000;
 
+void QuitIn() {
+  if (Quitting) return;
+  Quitting = true;
+  // The game knows nothing of windows or signals: it sees the buttons let
+  // go and Enter then F10, which end every wait and then the program.
+  Internal::ReleaseAllButtons();
+  Internal::QueueQuitKeys();
+  Internal::NoteEvent();
+}
+
+void Apply(const Event& E) {
+  if (Tap != nullptr) Tap->Delivered(Point, E);
+  switch (E.What) {
+    case Event::Kind::Key: Internal::KeyIn(E.Code); break;
+    case Event::Kind::ExtendedKey: Internal::ExtendedKeyIn(E.Code); break;
+    case Event::Kind::Move: Internal::MoveIn(E.X, E.Y); break;
+    case Event::Kind::ButtonDown:
+    case Event::Kind::ButtonUp: Internal::ButtonIn(E.Code, E.What == Event::Kind::ButtonDown); break;
+    case Event::Kind::Quit: QuitIn(); break;
+    case Event::Kind::Time: ClockNow = E.Sec100; break;
+  }
+}
+
+void ApplyHeld() {
+  if (Held.empty()) return;
+  std::vector<Event> Now;
+  Now.swap(Held);
+  for (const Event& E : Now) Apply(E);
+}
+
 }  // namespace
+
+void Backend::PollClock() {
+  const int64_t Sec100 = MonotonicNs() / NsPerSec100;
+  if (Sec100 != ClockNow) Post(Event::MakeTime(Sec100));
+}
 
 void SetBackend(Backend* B) { TheBackend = B; }
 Backend* CurrentBackend() { return TheBackend; }
@@ -66,20 +112,35 @@ void Reset() {
   ClockRead = false;
   LastClockSec100 = 0;
   Quitting = false;
+  Point = 0;
+  ClockNow = 0;
+  Waiting = false;
+  Held.clear();
+  WakeHint = -1;
+  HintGiven = false;
 }
 
 bool PictureChanged() { return Changed; }
 void MarkPictureChanged() { Changed = true; }
 
-void PostQuit() {
-  if (Quitting) return;
-  Quitting = true;
-  // The game knows nothing of windows or signals: it sees the buttons let
-  // go and Esc then F10, which end every wait and then the program.
-  Internal::ReleaseAllButtons();
-  Internal::QueueQuitKeys();
-  Internal::NoteEvent();
+void Post(const Event& E) {
+  if (Waiting) {
+    Held.push_back(E);
+    return;
+  }
+  Apply(E);
 }
+
+uint64_t DeliveryPoint() { return Point; }
+void SetEventTap(EventTap* T) { Tap = T; }
+int64_t ClockSec100() { return ClockNow; }
+
+void WakeAt(int64_t Sec100) {
+  WakeHint = Sec100;
+  HintGiven = true;
+}
+void SetWakeEveryHundredth(bool On) { EveryHundredth = On; }
+bool WakeEveryHundredth() { return EveryHundredth; }
 
 bool QuitRequested() { return Quitting; }
 
@@ -124,7 +185,17 @@ bool OpenDisplay(std::string& Why) {
 
 void CloseDisplay() { Current().CloseDisplay(); }
 
-void Pump() { Current().PollEvents(); }
+void Pump() {
+  ++Point;
+  ApplyHeld();
+  Current().PollEvents();
+}
+
+int64_t PollClock() {
+  ++Point;
+  Current().PollClock();
+  return ClockNow;
+}
 
 void NoteEvent() { ++Events; }
 uint64_t EventCount() { return Events; }
@@ -153,19 +224,26 @@ void Idle(bool TimeMatters) {
   (void)TimeMatters;
   return;
 #endif
-  if (TimeMatters && ClockRead) {
-    // The game has not seen the hundredth after the one it last read.
-    const int64_t Next = (LastClockSec100 + 1) * NsPerSec100;
-    if (Next <= Now) {
-      // Give the game its pass; it reads the clock again if it still cares.
-      ClockRead = false;
-      return;
+  if (TimeMatters && (ClockRead || HintGiven)) {
+    // Without a hint, a loop that reads the clock wakes at the hundredth after
+    // the one it saw last; with one, at the hundredth the program named.
+    const int64_t NextSec100 =
+        (EveryHundredth || !HintGiven) ? (ClockRead ? LastClockSec100 + 1 : -1) : WakeHint;
+    if (NextSec100 >= 0) {
+      const int64_t Next = NextSec100 * NsPerSec100;
+      if (Next <= Now) {
+        // Give the game its pass; it reads the clock again if it still cares.
+        ClockRead = false;
+        return;
+      }
+      Deadline = Deadline < 0 ? Next : std::min(Deadline, Next);
     }
-    Deadline = Deadline < 0 ? Next : std::min(Deadline, Next);
   }
   if (TimeMatters) ClockRead = false;
   if (Deadline >= 0 && Deadline <= Now) return;
+  Waiting = true;
   B.WaitEvents(Deadline);
+  Waiting = false;
 }
 
 }  // namespace Internal

@@ -1,6 +1,7 @@
 // The seam between the platform core (graphics, keyboard, clock, mouse
 // driver) and the backends that show the picture and deliver input: the SDL
-// desktop backend and the scripted backend that tests drive.
+// desktop backend, the browser backend, and the scripted backend that tests
+// drive.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +24,11 @@ class Backend {
   virtual void CloseDisplay() = 0;
   // Shows the current picture; called only when something visible changed.
   virtual void Present() = 0;
-  // Hands pending input to the platform (Post* below) without blocking.
+  // Posts pending input (Post below) without blocking.
   virtual void PollEvents() = 0;
+  // Posts a Time event when the clock has reached another hundredth than the
+  // core's; by default from MonotonicNs. A replay overrides it.
+  virtual void PollClock();
   // Sleeps until input may be pending or the monotonic clock reaches
   // DeadlineNs; a negative deadline means no deadline at all.
   virtual void WaitEvents(int64_t DeadlineNs) = 0;
@@ -44,15 +48,63 @@ void Reset();
 // Without a driver, interrupt 33h has no vector and does nothing.
 void SetMouseDriverInstalled(bool Installed);
 
-// ---- Input, from backends ------------------------------------------------
-void PostKey(uint8_t Ch);            // an ordinary character (CP437 byte)
-void PostExtendedKey(uint8_t Scan);  // 0, then the scan code
-// A pointer position in screen coordinates; the driver clamps it to its limits.
-void PostMouseMove(int X, int Y);
-void PostMouseButton(int Button, bool Down);  // 0 left, 1 right, 2 middle
-// Window closed, SIGINT or SIGTERM: the game leaves as by its Exit command.
-void PostQuit();
+// ---- Input: one stream of events, from the backend to the core ----------
+// Everything from outside that the game's course depends on arrives as an
+// Event: what the player typed and did with the mouse, a quit from outside,
+// and the passage of time. A recorder taps this stream; a replay is a source
+// of it.
+struct Event {
+  enum class Kind : uint8_t { Key, ExtendedKey, Move, ButtonDown, ButtonUp, Quit, Time };
+  Kind What = Kind::Key;
+  uint8_t Code = 0;    // Key: a CP437 byte; ExtendedKey: the scan code; buttons: 0 left, 1 right, 2 middle
+  int32_t X = 0;       // Move: a position in screen coordinates; the driver clamps it to its limits
+  int32_t Y = 0;
+  int64_t Sec100 = 0;  // Time: the monotonic clock now, in hundredths of a second
+
+  static Event MakeKey(uint8_t Ch) { return {Kind::Key, Ch, 0, 0, 0}; }
+  static Event MakeExtendedKey(uint8_t Scan) { return {Kind::ExtendedKey, Scan, 0, 0, 0}; }
+  static Event MakeMove(int32_t X, int32_t Y) { return {Kind::Move, 0, X, Y, 0}; }
+  static Event MakeButton(int Button, bool Down) {
+    return {Down ? Kind::ButtonDown : Kind::ButtonUp, static_cast<uint8_t>(Button), 0, 0, 0};
+  }
+  static Event MakeQuit() { return {Kind::Quit, 0, 0, 0, 0}; }
+  static Event MakeTime(int64_t Sec100) { return {Kind::Time, 0, 0, 0, Sec100}; }
+  bool operator==(const Event&) const = default;
+};
+
+// Hands one event to the core. Events posted while the core waits (inside
+// Backend::WaitEvents) take effect at the next delivery point.
+void Post(const Event& E);
 bool QuitRequested();
+
+// The core takes input only at delivery points: each time it asks the backend
+// for input (Backend::PollEvents) or for the clock (Backend::PollClock). Their
+// sequence depends only on the game's code and on the events delivered, so a
+// stream recorded with the point of each event replays exactly, whatever the
+// machine, backend or build. Counts from 0 after Reset.
+uint64_t DeliveryPoint();
+
+// Sees every event as it takes effect, with its delivery point.
+class EventTap {
+ public:
+  virtual ~EventTap() = default;
+  virtual void Delivered(uint64_t Point, const Event& E) = 0;
+};
+void SetEventTap(EventTap* Tap);
+
+// The game's own clock: hundredths on the monotonic clock, as the last Time
+// event set it.
+int64_t ClockSec100();
+
+// ---- Waking ----------------------------------------------------------------
+// After a pass, the program tells when (on the monotonic clock, hundredths)
+// the next pass could change anything without input; an idle wait then sleeps
+// until that hundredth or until input arrives. -1: nothing is due.
+void WakeAt(int64_t Sec100);
+// Today's rule instead of the hint: a loop that reads the clock wakes every
+// hundredth. For side-by-side measurements.
+void SetWakeEveryHundredth(bool On);
+bool WakeEveryHundredth();
 
 constexpr int KeyQueueSize = 64;
 

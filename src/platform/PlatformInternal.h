@@ -23,8 +23,18 @@ void ResetMouseDriver();
 // The backend in use; ends the program with a message when none was set.
 Backend& Current();
 
-// Lets the backend deliver pending input.
+// A delivery point for input: what was posted during a wait, then what the
+// backend has pending.
 void Pump();
+// A delivery point for the clock: the backend may post a Time event; returns
+// the game's clock then.
+int64_t PollClock();
+
+// The effect of each kind of input event.
+void KeyIn(uint8_t Ch);
+void ExtendedKeyIn(uint8_t Scan);
+void MoveIn(int X, int Y);
+void ButtonIn(int Button, bool Down);
 // Input arrived (any key or mouse change); counts up.
 void NoteEvent();
 uint64_t EventCount();
@@ -38,7 +48,7 @@ void Idle(bool TimeMatters);
 
 // The mouse driver lets go of every button (counting the releases).
 void ReleaseAllButtons();
-// Empties the key queue and queues Esc, then F10 (the quit sequence).
+// Empties the key queue and queues Enter, then F10 (the quit sequence).
 void QueueQuitKeys();
 
 }  // namespace Platform::Internal

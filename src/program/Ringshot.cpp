@@ -2,7 +2,9 @@
 #include "Ringshot.h"
 
 #include "Crt.h"
+#include "Dos.h"
 #include "Engine.h"
+#include "Platform.h"
 
 unsigned char PressedKey = 0;
 
@@ -18,6 +20,8 @@ void MainLoopPass() {
   if (Engine::bRan) Engine::RedrawTarget();
   // Asked afresh: the target's replacement may have ended the game.
   if (Engine::bRan) Engine::DisplayState();
+  // Without input nothing changes before then: the platform may sleep.
+  Platform::WakeAt(Engine::bRan ? Dos::LastMonotonicSec100() + Engine::TicksToNextChange() : -1);
 }
 
 int RingshotMain() {

@@ -57,8 +57,8 @@ TEST_F(CourseTest, PressesBeforeTheStartAreNotScored) {
   StartGame();
   HitFlag = false;
   PressAndRelease(CentreX(), CentreY());
-  Platform::PostMouseButton(1, true);
-  Platform::PostMouseButton(1, false);
+  Platform::Post(Platform::Event::MakeButton(1, true));
+  Platform::Post(Platform::Event::MakeButton(1, false));
   NewGame();
   CheckMouse();
   EXPECT_EQ(Points, 0);

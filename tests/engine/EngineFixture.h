@@ -39,9 +39,9 @@ class EngineTest : public Harness::GameTest {
 
   // A press and release at (X, Y), left for the next poll.
   static void PressAndRelease(int X, int Y) {
-    Platform::PostMouseMove(X, Y);
-    Platform::PostMouseButton(0, true);
-    Platform::PostMouseButton(0, false);
+    Platform::Post(Platform::Event::MakeMove(X, Y));
+    Platform::Post(Platform::Event::MakeButton(0, true));
+    Platform::Post(Platform::Event::MakeButton(0, false));
   }
 
   // A click at (X, Y), polled at once.
@@ -54,7 +54,7 @@ class EngineTest : public Harness::GameTest {
 
   // The current target's time runs out and the next one is put.
   void NextTarget() {
-    Backend.Advance(220 - 20 * Engine::Level);
+    Backend.Advance(Engine::Lifetime(Engine::Level));
     Engine::RedrawTarget();
   }
 

@@ -159,7 +159,7 @@ TEST_P(RegionTest, PointerAtThePollDecides) {
   const int Cell = CentreX() / 64;
   ASSERT_EQ(Cell, 4);
   PressAndRelease(CentreX(), CentreY());
-  Platform::PostMouseMove(CentreX(), R.PollY);
+  Platform::Post(Platform::Event::MakeMove(CentreX(), R.PollY));
   CheckMouse();
   EXPECT_EQ(Points, R.Scored ? 10 : 0);
   EXPECT_EQ(CellRestored(Cell), R.CellPressed);
@@ -232,8 +232,8 @@ TEST_F(PointerTest, StartCellRestartsTheGame) {
 
 TEST_F(PointerTest, HeldButtonHighlightsTheCellAndFreezesTheGame) {
   StartGame();
-  Platform::PostMouseMove(64 * 5 + 10, 474);
-  Platform::PostMouseButton(0, true);
+  Platform::Post(Platform::Event::MakeMove(64 * 5 + 10, 474));
+  Platform::Post(Platform::Event::MakeButton(0, true));
   const int64_t Pressed = Backend.Now();
   bool Highlighted = false;
   bool Shown = false;
@@ -261,8 +261,8 @@ TEST_F(PointerTest, HeldButtonHighlightsTheCellAndFreezesTheGame) {
 
 TEST_F(PointerTest, CommandRunsAfterTheReleaseWhereverThePointerIs) {
   StartGame();
-  Platform::PostMouseMove(20, 474);
-  Platform::PostMouseButton(0, true);
+  Platform::Post(Platform::Event::MakeMove(20, 474));
+  Platform::Post(Platform::Event::MakeButton(0, true));
   const int64_t Pressed = Backend.Now();
   Backend.Move(600, 474, Pressed + 100);  // over the Exit cell when let go
   Backend.Release(0, Pressed + 700);

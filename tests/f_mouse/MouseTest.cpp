@@ -35,12 +35,12 @@ class MouseTest : public Harness::ScriptedTest {
   }
 
   static void Press(int X, int Y) {
-    Platform::PostMouseMove(X, Y);
-    Platform::PostMouseButton(0, true);
+    Platform::Post(Platform::Event::MakeMove(X, Y));
+    Platform::Post(Platform::Event::MakeButton(0, true));
   }
   static void Release(int X, int Y) {
-    Platform::PostMouseMove(X, Y);
-    Platform::PostMouseButton(0, false);
+    Platform::Post(Platform::Event::MakeMove(X, Y));
+    Platform::Post(Platform::Event::MakeButton(0, false));
   }
 
   static TLimits Limits() {
@@ -168,9 +168,9 @@ TEST_F(MouseTest, StatReceivesThePressCountNotTheButtonStatus) {
 TEST_F(MouseTest, ButtonsAreCountedSeparately) {
   OpenGraphics();
   InitMouse();
-  Platform::PostMouseMove(200, 100);
-  Platform::PostMouseButton(1, true);
-  Platform::PostMouseButton(1, false);
+  Platform::Post(Platform::Event::MakeMove(200, 100));
+  Platform::Post(Platform::Event::MakeButton(1, true));
+  Platform::Post(Platform::Event::MakeButton(1, false));
   int16_t Stat = -7, Count = -7, X = -7, Y = -7;
   MouseButtPressed(0, Stat, Count, X, Y);
   EXPECT_EQ(Count, 0);
@@ -204,14 +204,14 @@ TEST_F(MouseTest, MouseButtReleasedReturnsTheButtonStatus) {
 TEST_F(MouseTest, GetMouseStateReportsButtonsAndPosition) {
   OpenGraphics();
   InitMouse();
-  Platform::PostMouseMove(321, 123);
-  Platform::PostMouseButton(1, true);
+  Platform::Post(Platform::Event::MakeMove(321, 123));
+  Platform::Post(Platform::Event::MakeButton(1, true));
   int16_t Butt = -7, X = -7, Y = -7;
   GetMouseState(Butt, X, Y);
   EXPECT_EQ(Butt, 2);
   EXPECT_EQ(X, 321);
   EXPECT_EQ(Y, 123);
-  Platform::PostMouseButton(0, true);
+  Platform::Post(Platform::Event::MakeButton(0, true));
   GetMouseState(Butt, X, Y);
   EXPECT_EQ(Butt, 3);
 }
@@ -223,7 +223,7 @@ TEST_F(MouseTest, MouseWindowConfinesThePointer) {
   InitMouse();
   MouseWindow(6, 12, 624, 479);
   EXPECT_EQ(Limits(), (TLimits{6, 12, 624, 479}));
-  Platform::PostMouseMove(0, 0);
+  Platform::Post(Platform::Event::MakeMove(0, 0));
   int X = 0, Y = 0;
   Platform::PointerPosition(X, Y);
   EXPECT_EQ(X, 6);
@@ -254,7 +254,7 @@ TEST_P(MouseInTest, BoundsAreInclusive) {
   OpenGraphics();
   InitMouse();
   const TInCase C = GetParam();
-  Platform::PostMouseMove(C.X, C.Y);
+  Platform::Post(Platform::Event::MakeMove(C.X, C.Y));
   EXPECT_EQ(MouseIn(6, 12, 624, 468), C.In) << "(" << C.X << ", " << C.Y << ")";
 }
 
@@ -267,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(Edges, MouseInTest,
 TEST_F(MouseTest, MouseInComparesWithSignedBounds) {
   OpenGraphics();
   InitMouse();
-  Platform::PostMouseMove(0, 0);
+  Platform::Post(Platform::Event::MakeMove(0, 0));
   EXPECT_TRUE(MouseIn(-5, -5, 10, 10));
   EXPECT_FALSE(MouseIn(-5, -5, -1, 10));
 }

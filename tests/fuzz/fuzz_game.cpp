@@ -205,9 +205,9 @@ int64_t Schedule(TReader& In, Scripted::ScriptedBackend& B) {
         const uint8_t Off = In.Byte();
         B.Do(
             [Off] {
-              Platform::PostMouseMove(TargetX + 40 + (Off & 15) - 8, TargetY + 40 + (Off >> 4) - 8);
-              Platform::PostMouseButton(0, true);
-              Platform::PostMouseButton(0, false);
+              Platform::Post(Platform::Event::MakeMove(TargetX + 40 + (Off & 15) - 8, TargetY + 40 + (Off >> 4) - 8));
+              Platform::Post(Platform::Event::MakeButton(0, true));
+              Platform::Post(Platform::Event::MakeButton(0, false));
             },
             At);
         break;

@@ -122,9 +122,9 @@ class LongPlayTest : public Harness::GameTest {
         const int DX = Uniform(-36, 36), DY = Uniform(-20, 20);
         Timed.Do(
             [DX, DY] {
-              Platform::PostMouseMove(TargetX + 40 + DX, TargetY + 40 + DY);
-              Platform::PostMouseButton(0, true);
-              Platform::PostMouseButton(0, false);
+              Platform::Post(Platform::Event::MakeMove(TargetX + 40 + DX, TargetY + 40 + DY));
+              Platform::Post(Platform::Event::MakeButton(0, true));
+              Platform::Post(Platform::Event::MakeButton(0, false));
             },
             At);
       } else if (What < 90 || Aim < 70) {

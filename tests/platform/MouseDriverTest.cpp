@@ -31,7 +31,7 @@ class MouseDriverTest : public Harness::ScriptedTest {
 
 TEST_F(MouseDriverTest, ResetAnswersAndLeavesPointerHiddenAndCentred) {
   OpenGraphics();
-  Platform::PostMouseMove(5, 5);
+  Platform::Post(Platform::Event::MakeMove(5, 5));
   const Dos::Registers R = Call(0);
   EXPECT_EQ(R.AX, 0xFFFF);
   EXPECT_EQ(R.BX, 2);
@@ -56,13 +56,13 @@ TEST_F(MouseDriverTest, ShowsOnlyWhenHideCounterComesBackToZero) {
 TEST_F(MouseDriverTest, CountsPressesAndReleasesUntilAsked) {
   OpenGraphics();
   Call(0);  // hidden: presses still count
-  Platform::PostMouseMove(100, 200);
-  Platform::PostMouseButton(0, true);
-  Platform::PostMouseButton(0, true);  // no change, no count
-  Platform::PostMouseButton(0, false);
-  Platform::PostMouseMove(300, 50);
-  Platform::PostMouseButton(0, true);
-  Platform::PostMouseButton(1, true);
+  Platform::Post(Platform::Event::MakeMove(100, 200));
+  Platform::Post(Platform::Event::MakeButton(0, true));
+  Platform::Post(Platform::Event::MakeButton(0, true));  // no change, no count
+  Platform::Post(Platform::Event::MakeButton(0, false));
+  Platform::Post(Platform::Event::MakeMove(300, 50));
+  Platform::Post(Platform::Event::MakeButton(0, true));
+  Platform::Post(Platform::Event::MakeButton(1, true));
 
   Dos::Registers R = Call(5, 0);
   EXPECT_EQ(R.AX, 3) << "both buttons down now";
@@ -72,8 +72,8 @@ TEST_F(MouseDriverTest, CountsPressesAndReleasesUntilAsked) {
   EXPECT_EQ(Call(5, 0).BX, 0) << "a count is reported once";
   EXPECT_EQ(Call(5, 1).BX, 1) << "the right button counts on its own";
 
-  Platform::PostMouseMove(400, 60);
-  Platform::PostMouseButton(0, false);
+  Platform::Post(Platform::Event::MakeMove(400, 60));
+  Platform::Post(Platform::Event::MakeButton(0, false));
   R = Call(6, 0);
   EXPECT_EQ(R.AX, 2);
   EXPECT_EQ(R.BX, 2);
@@ -81,8 +81,8 @@ TEST_F(MouseDriverTest, CountsPressesAndReleasesUntilAsked) {
   EXPECT_EQ(R.DX, 60);
   EXPECT_EQ(Call(6, 0).BX, 0);
 
-  Platform::PostMouseButton(0, true);
-  Platform::PostMouseButton(0, false);
+  Platform::Post(Platform::Event::MakeButton(0, true));
+  Platform::Post(Platform::Event::MakeButton(0, false));
   Call(0);
   EXPECT_EQ(Call(6, 0).BX, 0) << "reset clears the counts";
 }
@@ -90,7 +90,7 @@ TEST_F(MouseDriverTest, CountsPressesAndReleasesUntilAsked) {
 TEST_F(MouseDriverTest, LimitsSwapReversedPairAndMoveThePointerInside) {
   OpenGraphics();
   Call(0);
-  Platform::PostMouseMove(630, 2);
+  Platform::Post(Platform::Event::MakeMove(630, 2));
   Call(7, 0, 624, 6);  // reversed
   Call(8, 0, 12, 479);
   int MinX, MinY, MaxX, MaxY;
@@ -107,7 +107,7 @@ TEST_F(MouseDriverTest, LimitsSwapReversedPairAndMoveThePointerInside) {
     int X, Y, WantX, WantY;
   } Cases[] = {{-50, -50, 6, 12}, {10000, 10000, 624, 479}, {6, 479, 6, 479}, {300, 300, 300, 300}};
   for (const Case& C : Cases) {
-    Platform::PostMouseMove(C.X, C.Y);
+    Platform::Post(Platform::Event::MakeMove(C.X, C.Y));
     R = Call(3);
     EXPECT_EQ(R.CX, C.WantX) << C.X;
     EXPECT_EQ(R.DX, C.WantY) << C.Y;
@@ -138,7 +138,7 @@ TEST_F(MouseDriverTest, WithoutDriverNothingAnswers) {
 TEST_F(MouseDriverTest, WaitingForReleaseSleepsUntilTheButtonComesUp) {
   OpenGraphics();
   Call(0);
-  Platform::PostMouseButton(0, true);
+  Platform::Post(Platform::Event::MakeButton(0, true));
   Backend.Release(0, 250);
   int Polls = 0;
   while (Call(6, 0).AX & 1) ++Polls;

@@ -29,34 +29,34 @@ class PlatformTest : public Harness::ScriptedTest {
 };
 
 TEST_F(PlatformTest, KeysComeOutInOrderWithExtendedKeysAsPairs) {
-  Platform::PostKey('a');
-  Platform::PostExtendedKey(59);
-  Platform::PostKey(0x81);
+  Platform::Post(Platform::Event::MakeKey('a'));
+  Platform::Post(Platform::Event::MakeExtendedKey(59));
+  Platform::Post(Platform::Event::MakeKey(0x81));
   EXPECT_EQ(Drain(), (std::vector<int>{'a', 0, 59, 0x81}));
 }
 
 TEST_F(PlatformTest, FullQueueDropsWholeKeys) {
-  for (int I = 0; I < Platform::KeyQueueSize - 1; ++I) Platform::PostKey('x');
-  Platform::PostExtendedKey(68);  // needs two places, one is left
-  Platform::PostKey('y');
+  for (int I = 0; I < Platform::KeyQueueSize - 1; ++I) Platform::Post(Platform::Event::MakeKey('x'));
+  Platform::Post(Platform::Event::MakeExtendedKey(68));  // needs two places, one is left
+  Platform::Post(Platform::Event::MakeKey('y'));
   const std::vector<int> Keys = Drain();
   ASSERT_EQ(Keys.size(), size_t(Platform::KeyQueueSize));
   EXPECT_EQ(Keys.back(), 'y');
 }
 
-TEST_F(PlatformTest, QuitReleasesButtonsAndQueuesEscThenF10) {
+TEST_F(PlatformTest, QuitReleasesButtonsAndQueuesEnterThenF10) {
   OpenGraphics();
-  Platform::PostKey('a');
-  Platform::PostMouseButton(0, true);
-  Platform::PostQuit();
-  Platform::PostKey('b');  // ignored once quitting
+  Platform::Post(Platform::Event::MakeKey('a'));
+  Platform::Post(Platform::Event::MakeButton(0, true));
+  Platform::Post(Platform::Event::MakeQuit());
+  Platform::Post(Platform::Event::MakeKey('b'));  // ignored once quitting
   Dos::Registers R{};
   R.AX = 6;
   R.BX = 0;
   Dos::Intr(0x33, R);
   EXPECT_EQ(R.AX & 1, 0) << "button let go";
   EXPECT_EQ(R.BX, 1) << "and the release counted";
-  EXPECT_EQ(Crt::ReadKey(), 27);
+  EXPECT_EQ(Crt::ReadKey(), 13);
   EXPECT_EQ(Crt::ReadKey(), 0);
   EXPECT_EQ(Crt::ReadKey(), 68);
   // Whoever reads on still ends up at an Exit command.
@@ -67,7 +67,7 @@ TEST_F(PlatformTest, QuitReleasesButtonsAndQueuesEscThenF10) {
 
 TEST_F(PlatformTest, PollingLoopGetsF10AtOnceAfterQuit) {
   OpenGraphics();
-  Platform::PostQuit();
+  Platform::Post(Platform::Event::MakeQuit());
   // The main loop polls: it must see the Exit key in this very pass.
   ASSERT_TRUE(Crt::KeyPressed());
   EXPECT_EQ(Crt::ReadKey(), 0);
@@ -139,7 +139,7 @@ TEST_F(PlatformTest, PresentsOnlyWhenSomethingVisibleChanged) {
          R.AX = 1;
          Dos::Intr(0x33, R);
        }},
-      {"the pointer moved", [] { Platform::PostMouseMove(50, 60); }},
+      {"the pointer moved", [] { Platform::Post(Platform::Event::MakeMove(50, 60)); }},
   };
   int Expected = First;
   for (const Change& C : Changes) {
@@ -181,7 +181,7 @@ TEST_F(PlatformTest, ComposedFrameShowsBackgroundForColourZeroAndThePointer) {
   Dos::Intr(0x33, R);
   R.AX = 1;
   Dos::Intr(0x33, R);
-  Platform::PostMouseMove(636, 470);  // the arrow runs off the screen's corner
+  Platform::Post(Platform::Event::MakeMove(636, 470));  // the arrow runs off the screen's corner
   Platform::ComposeFrame(Frame.data(), true);
   EXPECT_EQ(Frame[470 * 640 + 636], 0x000000u) << "tip outline";
   EXPECT_EQ(Frame[473 * 640 + 637], 0xFFFFFFu) << "inside the arrow";
@@ -199,6 +199,72 @@ TEST_F(PlatformTest, ClockAndTimeOfDayComeFromTheBackend) {
   EXPECT_EQ(S, 0);
   EXPECT_EQ(C, 1);
   EXPECT_EQ(Dos::GetMonotonicSec100(), 3);
+}
+
+// Records what the core took in, and where.
+struct Recorder : Platform::EventTap {
+  std::vector<std::pair<uint64_t, Platform::Event>> Seen;
+  void Delivered(uint64_t Point, const Platform::Event& E) override { Seen.emplace_back(Point, E); }
+};
+
+TEST_F(PlatformTest, InputPostedDuringAWaitTakesEffectAtTheNextDeliveryPoint) {
+  OpenGraphics();
+  Recorder Tap;
+  Platform::SetEventTap(&Tap);
+  // The scripted backend posts its quit from inside the wait, as a real
+  // backend posts what woke it.
+  // KeyPressed: a point, a wait (the quit comes), a point.
+  const uint64_t Before = Platform::DeliveryPoint();
+  ASSERT_TRUE(Crt::KeyPressed());
+  ASSERT_EQ(Tap.Seen.size(), 1u);
+  EXPECT_EQ(Tap.Seen[0].second.What, Platform::Event::Kind::Quit);
+  EXPECT_EQ(Tap.Seen[0].first, Before + 2) << "at the point after the wait";
+  EXPECT_TRUE(Backend.RanOut());
+  Platform::SetEventTap(nullptr);
+}
+
+TEST_F(PlatformTest, ClockReadsAreDeliveryPointsOfTimeEvents) {
+  Recorder Tap;
+  Platform::SetEventTap(&Tap);
+  Backend.Advance(7);
+  EXPECT_EQ(Dos::GetMonotonicSec100(), 7);
+  EXPECT_EQ(Dos::GetMonotonicSec100(), 7);  // no change, no event
+  Backend.Advance(2);
+  EXPECT_EQ(Dos::GetMonotonicSec100(), 9);
+  ASSERT_EQ(Tap.Seen.size(), 2u);
+  EXPECT_EQ(Tap.Seen[0], std::make_pair(uint64_t{1}, Platform::Event::MakeTime(7)));
+  EXPECT_EQ(Tap.Seen[1], std::make_pair(uint64_t{3}, Platform::Event::MakeTime(9)));
+  EXPECT_EQ(Platform::ClockSec100(), 9);
+  Platform::SetEventTap(nullptr);
+}
+
+TEST_F(PlatformTest, WakeHintLetsTheLoopSleepUntilTheNamedHundredth) {
+  OpenGraphics();
+  Backend.Key('q', 450);
+  std::vector<int64_t> Seen;
+  for (;;) {
+    const int64_t Now = Dos::GetMonotonicSec100();
+    Seen.push_back(Now);
+    // Something is due every 100 hundredths.
+    Platform::WakeAt((Now / 100 + 1) * 100);
+    if (Crt::KeyPressed()) break;
+  }
+  // The key came while the pass that began at 400 slept.
+  EXPECT_EQ(Seen, (std::vector<int64_t>{0, 100, 200, 300, 400}));
+  EXPECT_EQ(Backend.Now(), 450);
+  EXPECT_EQ(Crt::ReadKey(), 'q');
+
+  // The switch brings back a wake every hundredth.
+  Platform::SetWakeEveryHundredth(true);
+  Backend.Key('r', 480);
+  int Passes = 0;
+  for (;;) {
+    Platform::WakeAt((Dos::GetMonotonicSec100() / 100 + 1) * 100);
+    ++Passes;
+    if (Crt::KeyPressed()) break;
+  }
+  Platform::SetWakeEveryHundredth(false);
+  EXPECT_GE(Passes, 29);
 }
 
 }  // namespace

@@ -28,9 +28,9 @@ class MainLoopTest : public Harness::GameTest {
   void ClickTarget(int64_t At, int DX = 0) {
     Backend.Do(
         [DX] {
-          Platform::PostMouseMove(TargetX + 40 + DX, TargetY + 40);
-          Platform::PostMouseButton(0, true);
-          Platform::PostMouseButton(0, false);
+          Platform::Post(Platform::Event::MakeMove(TargetX + 40 + DX, TargetY + 40));
+          Platform::Post(Platform::Event::MakeButton(0, true));
+          Platform::Post(Platform::Event::MakeButton(0, false));
         },
         At);
   }
@@ -151,9 +151,9 @@ TEST_F(MainLoopTest, TargetLifetimesFollowTheLevel) {
           if (LastBorn != 0) Lives.push_back({LastLevel, TargetBorn - LastBorn});
           LastBorn = TargetBorn;
           LastLevel = Level;
-          Platform::PostMouseMove(TargetX + 40, TargetY + 40);
-          Platform::PostMouseButton(0, true);
-          Platform::PostMouseButton(0, false);
+          Platform::Post(Platform::Event::MakeMove(TargetX + 40, TargetY + 40));
+          Platform::Post(Platform::Event::MakeButton(0, true));
+          Platform::Post(Platform::Event::MakeButton(0, false));
         },
         T);
   Backend.FunctionKey(10, 12101);

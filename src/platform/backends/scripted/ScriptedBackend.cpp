@@ -34,21 +34,19 @@ void ScriptedBackend::LocalTime(int& Hour, int& Minute, int& Second, int& Sec100
   Hour = static_cast<int>(C / 360000);
 }
 
-void ScriptedBackend::Schedule(int64_t At, std::function<void()> Fire) {
-  const int64_t AtNs = At == Asap ? MonoNs : At * NsPerSec100;
-  // After every event due at the same moment, so a script keeps its order.
-  auto Pos = std::upper_bound(Events.begin(), Events.end(), AtNs,
-                              [](int64_t T, const Event& E) { return T < E.AtNs; });
-  Events.insert(Pos, Event{AtNs, std::move(Fire)});
+void ScriptedBackend::Schedule(int64_t At, Step S) {
+  S.AtNs = At == Asap ? MonoNs : At * NsPerSec100;
+  // After every step due at the same moment, so a script keeps its order.
+  auto Pos = std::upper_bound(Events.begin(), Events.end(), S.AtNs,
+                              [](int64_t T, const Step& E) { return T < E.AtNs; });
+  Events.insert(Pos, std::move(S));
 }
 
-void ScriptedBackend::Key(uint8_t Ch, int64_t At) {
-  Schedule(At, [Ch] { Platform::PostKey(Ch); });
-}
+void ScriptedBackend::Send(const Platform::Event& E, int64_t At) { Schedule(At, Step{0, E, nullptr}); }
 
-void ScriptedBackend::ExtendedKey(uint8_t Scan, int64_t At) {
-  Schedule(At, [Scan] { Platform::PostExtendedKey(Scan); });
-}
+void ScriptedBackend::Key(uint8_t Ch, int64_t At) { Send(Platform::Event::MakeKey(Ch), At); }
+
+void ScriptedBackend::ExtendedKey(uint8_t Scan, int64_t At) { Send(Platform::Event::MakeExtendedKey(Scan), At); }
 
 void ScriptedBackend::FunctionKey(int N, int64_t At) { ExtendedKey(static_cast<uint8_t>(58 + N), At); }
 
@@ -56,17 +54,11 @@ void ScriptedBackend::Type(const std::string& Text, int64_t At) {
   for (const char C : Text) Key(static_cast<uint8_t>(C), At);
 }
 
-void ScriptedBackend::Move(int X, int Y, int64_t At) {
-  Schedule(At, [X, Y] { Platform::PostMouseMove(X, Y); });
-}
+void ScriptedBackend::Move(int X, int Y, int64_t At) { Send(Platform::Event::MakeMove(X, Y), At); }
 
-void ScriptedBackend::Press(int Button, int64_t At) {
-  Schedule(At, [Button] { Platform::PostMouseButton(Button, true); });
-}
+void ScriptedBackend::Press(int Button, int64_t At) { Send(Platform::Event::MakeButton(Button, true), At); }
 
-void ScriptedBackend::Release(int Button, int64_t At) {
-  Schedule(At, [Button] { Platform::PostMouseButton(Button, false); });
-}
+void ScriptedBackend::Release(int Button, int64_t At) { Send(Platform::Event::MakeButton(Button, false), At); }
 
 void ScriptedBackend::Click(int X, int Y, int64_t At) {
   Move(X, Y, At);
@@ -74,11 +66,11 @@ void ScriptedBackend::Click(int X, int Y, int64_t At) {
   Release(0, At);
 }
 
-void ScriptedBackend::Quit(int64_t At) {
-  Schedule(At, [] { Platform::PostQuit(); });
-}
+void ScriptedBackend::Quit(int64_t At) { Send(Platform::Event::MakeQuit(), At); }
 
-void ScriptedBackend::Do(std::function<void()> Action, int64_t At) { Schedule(At, std::move(Action)); }
+void ScriptedBackend::Do(std::function<void()> Action, int64_t At) {
+  Schedule(At, Step{0, Platform::Event{}, std::move(Action)});
+}
 
 bool ScriptedBackend::OpenDisplay(std::string& Why) {
   if (!DisplayFailure.empty()) {
@@ -96,9 +88,13 @@ void ScriptedBackend::Present() { ++PresentCount; }
 
 void ScriptedBackend::PollEvents() {
   while (!Events.empty() && Events.front().AtNs <= MonoNs) {
-    Event E = std::move(Events.front());
+    Step S = std::move(Events.front());
     Events.pop_front();
-    E.Fire();
+    if (S.Action) {
+      S.Action();
+    } else {
+      Platform::Post(S.E);
+    }
   }
 }
 
@@ -112,7 +108,7 @@ void ScriptedBackend::WaitEvents(int64_t DeadlineNs) {
   } else {
     // Nothing will ever come: end the run the way a closed window would.
     RanOutOfScript = true;
-    Platform::PostQuit();
+    Platform::Post(Platform::Event::MakeQuit());
   }
 }
 

@@ -30,6 +30,7 @@ class ScriptedBackend : public Platform::Backend {
   // ---- Script: each event happens at monotonic time At (hundredths), or at
   // the next poll when At is left out. Events at one moment keep their order.
   static constexpr int64_t Asap = -1;
+  void Send(const Platform::Event& E, int64_t At = Asap);
   void Key(uint8_t Ch, int64_t At = Asap);
   void ExtendedKey(uint8_t Scan, int64_t At = Asap);
   void FunctionKey(int N, int64_t At = Asap);  // F1..F10
@@ -69,16 +70,18 @@ class ScriptedBackend : public Platform::Backend {
   int64_t RefreshIntervalNs() override { return RefreshNs; }
 
  private:
-  struct Event {
+  // An input event, or (with Action set) something the test does then.
+  struct Step {
     int64_t AtNs;
-    std::function<void()> Fire;
+    Platform::Event E;
+    std::function<void()> Action;
   };
-  void Schedule(int64_t At, std::function<void()> Fire);
+  void Schedule(int64_t At, Step S);
 
   int64_t MonoNs = 0;
   int64_t WallAtZeroNs;  // wall-clock time of day (ns since midnight) at MonoNs 0
   int64_t RefreshNs = 0;
-  std::deque<Event> Events;
+  std::deque<Step> Events;
   std::string DisplayFailure;
   bool Open = false;
   bool RanOutOfScript = false;

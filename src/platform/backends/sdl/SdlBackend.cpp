@@ -227,7 +227,7 @@ void SdlBackend::HandleEvent(const SDL_Event& E) {
   switch (E.type) {
     case SDL_QUIT:
       // Window closed, or SIGINT / SIGTERM caught by SDL.
-      Platform::PostQuit();
+      Platform::Post(Platform::Event::MakeQuit());
       break;
     case SDL_WINDOWEVENT:
       HandleWindowEvent(E.window);
@@ -236,7 +236,7 @@ void SdlBackend::HandleEvent(const SDL_Event& E) {
       HandleKey(E.key);
       break;
     case SDL_TEXTINPUT:
-      SdlKeys::TranslateText(E.text.text, [](uint8_t Ch) { Platform::PostKey(Ch); });
+      SdlKeys::TranslateText(E.text.text, [](uint8_t Ch) { Platform::Post(Platform::Event::MakeKey(Ch)); });
       break;
     case SDL_MOUSEMOTION:
       // Outside the window the pointer is not ours, unless a button held
@@ -256,7 +256,7 @@ void SdlBackend::HandleEvent(const SDL_Event& E) {
       FlushMotion();
       PostPointer(E.button.x, E.button.y);
       ButtonDown[Button] = Down;
-      Platform::PostMouseButton(Button, Down);
+      Platform::Post(Platform::Event::MakeButton(Button, Down));
       break;
     }
     case SDL_RENDER_TARGETS_RESET:
@@ -305,7 +305,7 @@ void SdlBackend::HandleWindowEvent(const SDL_WindowEvent& E) {
       ReleaseButtons();
       break;
     case SDL_WINDOWEVENT_CLOSE:
-      Platform::PostQuit();
+      Platform::Post(Platform::Event::MakeQuit());
       break;
     default:
       break;
@@ -316,10 +316,10 @@ void SdlBackend::HandleKey(const SDL_KeyboardEvent& E) {
   const SdlKeys::KeyAction A = SdlKeys::TranslateKey(E.keysym.sym, E.keysym.mod);
   switch (A.What) {
     case SdlKeys::KeyAction::Char:
-      Platform::PostKey(A.Code);
+      Platform::Post(Platform::Event::MakeKey(A.Code));
       break;
     case SdlKeys::KeyAction::Extended:
-      Platform::PostExtendedKey(A.Code);
+      Platform::Post(Platform::Event::MakeExtendedKey(A.Code));
       break;
     case SdlKeys::KeyAction::ToggleFullscreen:
       if (E.repeat == 0) ToggleFullscreen();
@@ -354,14 +354,14 @@ void SdlBackend::PostPointer(int X, int Y) {
   }
   int ScreenX = 0, ScreenY = 0;
   SdlView::WindowToScreen(X, Y, WindowW, WindowH, DrawableW, DrawableH, ScreenX, ScreenY);
-  Platform::PostMouseMove(ScreenX, ScreenY);
+  Platform::Post(Platform::Event::MakeMove(ScreenX, ScreenY));
 }
 
 void SdlBackend::ReleaseButtons() {
   for (int Button = 0; Button < 3; ++Button) {
     if (!ButtonDown[Button]) continue;
     ButtonDown[Button] = false;
-    Platform::PostMouseButton(Button, false);
+    Platform::Post(Platform::Event::MakeButton(Button, false));
   }
 }
 

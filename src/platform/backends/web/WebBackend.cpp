@@ -160,28 +160,9 @@ void WebBackend::Present() {
 void WebBackend::PollEvents() {
   if (Pending.empty()) return;
   // Posting may not call back here, but take the list first all the same.
-  std::vector<Input> Now;
+  std::vector<Platform::Event> Now;
   Now.swap(Pending);
-  for (const Input& I : Now) {
-    switch (I.What) {
-      case Input::Key:
-        Platform::PostKey(I.Code);
-        break;
-      case Input::ExtendedKey:
-        Platform::PostExtendedKey(I.Code);
-        break;
-      case Input::Move:
-        Platform::PostMouseMove(I.X, I.Y);
-        break;
-      case Input::Button:
-        Platform::PostMouseMove(I.X, I.Y);
-        Platform::PostMouseButton(I.Code, I.Down);
-        break;
-      case Input::Release:
-        Platform::PostMouseButton(I.Code, false);
-        break;
-    }
-  }
+  for (const Platform::Event& E : Now) Platform::Post(E);
   Now.clear();
   if (Pending.empty()) Pending.swap(Now);  // keeps the reserved room
 }
@@ -213,8 +194,8 @@ void WebBackend::LocalTime(int& Hour, int& Minute, int& Second, int& Sec100) {
 
 int64_t WebBackend::RefreshIntervalNs() { return RefreshNs; }
 
-void WebBackend::Queue(const Input& I) {
-  Pending.push_back(I);
+void WebBackend::Queue(const Platform::Event& E) {
+  Pending.push_back(E);
   WakeWaiter();
 }
 
@@ -238,10 +219,10 @@ EM_BOOL WebBackend::OnKeyDown(int, const EmscriptenKeyboardEvent* E, void* Self)
       WebKeys::TranslateKey(E->key, {E->ctrlKey != 0, E->altKey != 0, E->metaKey != 0});
   switch (A.What) {
     case WebKeys::KeyAction::Char:
-      B->Queue({Input::Key, A.Code, false, 0, 0});
+      B->Queue(Platform::Event::MakeKey(A.Code));
       break;
     case WebKeys::KeyAction::Extended:
-      B->Queue({Input::ExtendedKey, A.Code, false, 0, 0});
+      B->Queue(Platform::Event::MakeExtendedKey(A.Code));
       break;
     case WebKeys::KeyAction::ToggleFullscreen:
       // Only here, inside the key's own event, may the page go fullscreen.
@@ -260,7 +241,8 @@ EM_BOOL WebBackend::OnMouseDown(int, const EmscriptenMouseEvent* E, void* Self) 
   if (Button < 0) return EM_FALSE;
   const Spot S = Locate(*E);
   B->ButtonDown[Button] = true;
-  B->Queue({Input::Button, static_cast<uint8_t>(Button), true, S.X, S.Y});
+  B->Queue(Platform::Event::MakeMove(S.X, S.Y));
+  B->Queue(Platform::Event::MakeButton(Button, true));
   // No text selection, no drag of the picture.
   return EM_TRUE;
 }
@@ -272,7 +254,8 @@ EM_BOOL WebBackend::OnMouseUp(int, const EmscriptenMouseEvent* E, void* Self) {
   if (Button < 0 || !B->ButtonDown[Button]) return EM_FALSE;
   const Spot S = Locate(*E);
   B->ButtonDown[Button] = false;
-  B->Queue({Input::Button, static_cast<uint8_t>(Button), false, S.X, S.Y});
+  B->Queue(Platform::Event::MakeMove(S.X, S.Y));
+  B->Queue(Platform::Event::MakeButton(Button, false));
   return EM_FALSE;
 }
 
@@ -284,12 +267,12 @@ EM_BOOL WebBackend::OnMouseMove(int, const EmscriptenMouseEvent* E, void* Self) 
   const bool Held = B->ButtonDown[0] || B->ButtonDown[1] || B->ButtonDown[2];
   if (!S.OnStage && !Held) return EM_FALSE;
   // Only the latest of several moves in a row matters.
-  if (!B->Pending.empty() && B->Pending.back().What == Input::Move) {
+  if (!B->Pending.empty() && B->Pending.back().What == Platform::Event::Kind::Move) {
     B->Pending.back().X = S.X;
     B->Pending.back().Y = S.Y;
     return EM_FALSE;
   }
-  B->Queue({Input::Move, 0, false, S.X, S.Y});
+  B->Queue(Platform::Event::MakeMove(S.X, S.Y));
   return EM_FALSE;
 }
 
@@ -299,7 +282,7 @@ EM_BOOL WebBackend::OnBlur(int, const EmscriptenFocusEvent*, void* Self) {
   for (int Button = 0; Button < 3; ++Button) {
     if (!B->ButtonDown[Button]) continue;
     B->ButtonDown[Button] = false;
-    B->Queue({Input::Release, static_cast<uint8_t>(Button), false, 0, 0});
+    B->Queue(Platform::Event::MakeButton(Button, false));
   }
   return EM_FALSE;
 }

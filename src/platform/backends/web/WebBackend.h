@@ -29,14 +29,6 @@ class WebBackend : public Platform::Backend {
   int64_t RefreshIntervalNs() override;
 
  private:
-  // Input as it came from the page, handed to the platform at the next poll.
-  struct Input {
-    enum Kind : uint8_t { Key, ExtendedKey, Move, Button, Release } What;
-    uint8_t Code;  // key, scan code or button
-    bool Down;
-    int X, Y;
-  };
-
   static EM_BOOL OnKeyDown(int Type, const EmscriptenKeyboardEvent* E, void* Self);
   static EM_BOOL OnMouseDown(int Type, const EmscriptenMouseEvent* E, void* Self);
   static EM_BOOL OnMouseUp(int Type, const EmscriptenMouseEvent* E, void* Self);
@@ -51,10 +43,11 @@ class WebBackend : public Platform::Backend {
   };
   static Spot Locate(const EmscriptenMouseEvent& E);
 
-  void Queue(const Input& I);
+  // Input as it came from the page, posted at the next poll.
+  void Queue(const Platform::Event& E);
 
   bool Open = false;
-  std::vector<Input> Pending;
+  std::vector<Platform::Event> Pending;
   std::vector<uint32_t> Frame;
   bool ButtonDown[3] = {false, false, false};
 };
