@@ -96,6 +96,23 @@ uint16_t GetDistance(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
 bool MouseInRect(const TRect& Rect);
 void CheckMouse();
 
+// What CheckMouse made of the presses it found during a game, for the aim
+// statistics; reading it changes nothing in the game.
+struct TPress {
+  uint16_t Count = 0;                 // presses since the last look (only the last one counts)
+  int16_t X = 0, Y = 0;               // where the last one was
+  int16_t CentreX = 0, CentreY = 0;   // the target's centre then
+  uint16_t Distance = 0;              // as GetDistance rounds it
+  uint16_t Scored = 0;                // 10, 5, 1 or 0
+  bool InField = false;               // the pointer was in the field when it was looked at
+  bool TargetWasHit = false;          // the target had been scored already
+  uint8_t Level = 0;
+  int32_t SinceBorn = 0;              // ticks since the target appeared
+  int32_t SinceStart = 0;             // ticks since the game started
+};
+// Called for each such look while set; nullptr in the game itself.
+extern void (*PressLog)(const TPress& Press);
+
 // ---- Top list store and screens ------------------------------------------
 void OpenToplist();
 void LoadToplist();

@@ -9,6 +9,8 @@
 
 namespace Engine {
 
+void (*PressLog)(const TPress& Press) = nullptr;
+
 uint16_t GetDistance(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
   using Internal::Wrap32;
   const int32_t DX = Wrap32(int64_t{X1} - X2);
@@ -32,7 +34,10 @@ void CheckMouse() {
 
   // Where the pointer is now decides the region; the press's own position
   // decides the distance and the cell.
-  if (MouseInRect(FieldRect) && MouseClicks > 0 && !HitFlag) {
+  const bool InField = MouseInRect(FieldRect);
+  const uint16_t PointsBefore = Points;
+  const bool HitBefore = HitFlag;
+  if (InField && MouseClicks > 0 && !HitFlag) {
     const uint16_t D = GetDistance(MouseX, MouseY, TargetX + 40, TargetY + 40);
     if (D < 10) {
       Points = static_cast<uint16_t>(Points + 10);
@@ -45,6 +50,23 @@ void CheckMouse() {
       Hits = static_cast<uint16_t>(Hits + 1);
       HitFlag = true;
     }
+  }
+
+  if (PressLog != nullptr && MouseClicks > 0 && bRan) {
+    TPress P;
+    P.Count = static_cast<uint16_t>(MouseClicks);
+    P.X = MouseX;
+    P.Y = MouseY;
+    P.CentreX = static_cast<int16_t>(TargetX + 40);
+    P.CentreY = static_cast<int16_t>(TargetY + 40);
+    P.Distance = GetDistance(MouseX, MouseY, P.CentreX, P.CentreY);
+    P.Scored = static_cast<uint16_t>(Points - PointsBefore);
+    P.InField = InField;
+    P.TargetWasHit = HitBefore;
+    P.Level = Level;
+    P.SinceBorn = LastTicks(TargetBorn);
+    P.SinceStart = LastTicks(GameStart);
+    PressLog(P);
   }
 
   if (MouseInRect(ButtonsRect) && MouseClicks > 0) {

@@ -1,0 +1,78 @@
+// Replays: every game recorded as the exact stream of events the game saw,
+// with the state it started from, and played back to the same pixels.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Engine.h"
+#include "Platform.h"
+
+namespace Replay {
+
+// One event as recorded: the delivery point it took effect at, counted from
+// the start of the game's first pass.
+struct TStep {
+  uint64_t Point = 0;
+  Platform::Event E;
+  bool operator==(const TStep&) const = default;
+};
+
+// Everything a game's course depends on at its start.
+struct TStart {
+  // When it was played: local date and time.
+  uint16_t Year = 0;
+  uint8_t Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
+  // The random generator: its seed and the 32-bit draws taken since.
+  uint32_t Seed = 0;
+  uint64_t Draws = 0;
+  // Carried across games.
+  uint16_t Hits = 0;
+  bool HitFlag = false;
+  // The clock: ticks of the time of day at the first reading, the monotonic
+  // clock then, and the monotonic clock when the game's first pass began.
+  int64_t ClockOrigin = 0;
+  int64_t MonoOrigin = 0;
+  int64_t MonoNow = 0;
+  // The top list as it stood (the name entry depends on it).
+  Engine::TTop Toplist[Engine::TopCount] = {};
+  // The input side of the platform at the start of that pass.
+  int16_t PointerX = 0, PointerY = 0;
+  uint8_t ButtonsDown = 0;
+  std::vector<uint8_t> KeyQueue;
+};
+
+// How it ended.
+struct TResult {
+  uint16_t Score = 0;
+  uint16_t Hits = 0;  // targets hit in this game
+  uint8_t Level = 0;
+  uint64_t PictureSum = 0;  // of the final picture (colour numbers and background)
+  bool operator==(const TResult&) const = default;
+};
+
+struct TGame {
+  TStart Start;
+  std::vector<TStep> Steps;
+  TResult Recorded;
+};
+
+// The file: encodes and decodes; false with a one-line reason for a damaged,
+// truncated or foreign file.
+std::vector<uint8_t> Encode(const TGame& Game);
+bool Decode(const uint8_t* Data, size_t Size, TGame& Game, std::string& Why);
+bool Load(const std::string& Path, TGame& Game, std::string& Why);
+
+// What a re-run of the game produced.
+struct TOutcome {
+  TResult Result;
+  std::vector<Engine::TPress> Presses;  // every look CheckMouse took at presses
+  uint64_t StepsUsed = 0;               // steps delivered before the game ended
+};
+
+// Re-runs the game with no window, as fast as the machine allows; the top
+// list is never written. False with a reason when the run could not be made.
+bool Run(const TGame& Game, TOutcome& Out, std::string& Why);
+
+}  // namespace Replay
