@@ -90,7 +90,7 @@ const std::vector<Scenario>& Scenarios() {
   return List;
 }
 
-class ReplayTest : public Harness::GameTest, public ::testing::WithParamInterface<std::tuple<Scenario, bool>> {
+class PlayTest : public Harness::GameTest {
  protected:
   // Plays the scenario in a fresh program; returns the replays it left.
   std::vector<fs::path> Play(const Scenario& S, bool EveryHundredth) {
@@ -110,6 +110,9 @@ class ReplayTest : public Harness::GameTest, public ::testing::WithParamInterfac
   }
   std::vector<uint8_t> FinalPicture;
 };
+
+class ReplayTest : public PlayTest, public ::testing::WithParamInterface<std::tuple<Scenario, bool>> {};
+class WakeRuleTest : public PlayTest, public ::testing::WithParamInterface<Scenario> {};
 
 TEST_P(ReplayTest, EveryRecordedGameReproducesItsResultAndPicture) {
   const auto& [S, EveryHundredth] = GetParam();
@@ -132,9 +135,8 @@ TEST_P(ReplayTest, EveryRecordedGameReproducesItsResultAndPicture) {
 
 // The wake hint only lets the program sleep through passes that change
 // nothing: the same script plays the same game either way.
-TEST_P(ReplayTest, TheWakeRuleChangesNothingInTheGame) {
-  const auto& [S, EveryHundredth] = GetParam();
-  if (EveryHundredth) GTEST_SKIP() << "compared in the other half";
+TEST_P(WakeRuleTest, TheWakeRuleChangesNothingInTheGame) {
+  const Scenario& S = GetParam();
   std::vector<Replay::TResult> Results[2];
   std::vector<uint8_t> Pictures[2];
   for (int Mode = 0; Mode < 2; ++Mode) {
@@ -166,6 +168,8 @@ std::string Name(const ::testing::TestParamInfo<std::tuple<Scenario, bool>>& I) 
 
 INSTANTIATE_TEST_SUITE_P(Games, ReplayTest, ::testing::Combine(::testing::ValuesIn(Scenarios()), ::testing::Bool()),
                          Name);
+INSTANTIATE_TEST_SUITE_P(Games, WakeRuleTest, ::testing::ValuesIn(Scenarios()),
+                         [](const ::testing::TestParamInfo<Scenario>& I) { return std::string(I.param.Name); });
 
 // A replay is only as good as its check: a step moved elsewhere shows.
 class TamperTest : public Harness::GameTest {};
