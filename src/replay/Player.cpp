@@ -18,7 +18,7 @@ namespace {
 constexpr int64_t NsPerSec100 = 10'000'000;
 // A replay that runs on this far past its last step is not the game it
 // recorded (and a damaged one must not run for ever).
-constexpr uint64_t PointsPastTheEnd = 1'000'000;
+constexpr uint64_t PointsPastTheEnd = 10000;
 
 bool IsStopKey(const Platform::Event& E) {
   return (E.What == Platform::Event::Kind::Key && E.Code == 27) ||
