@@ -1,7 +1,9 @@
 // Replays from outside and replays of random games. The first byte picks:
 //   even: the rest is a replay file. Reading it never crashes; what reads
 //         writes back to the same bytes' meaning, and plays (with no
-//         window) to an end, whatever it holds.
+//         window) to an end, whatever it holds. With bit 1 set its checksum
+//         is made to match first, so that changed replays of whole recorded
+//         games (the seeds) take the program into deep game states.
 //   odd:  the rest is a random game: keys, pointer moves anywhere, presses,
 //         clicks near the target and on the bar, waits and the clock's
 //         jumps, fed to the program while it records. Every game recorded
@@ -17,6 +19,7 @@
 #include "Platform.h"
 #include "Recorder.h"
 #include "Replay.h"
+#include "ReplayInternal.h"
 #include "Ringshot.h"
 #include "ScriptedBackend.h"
 
@@ -104,7 +107,14 @@ extern "C" int LLVMFuzzerInitialize(int* Argc, char*** Argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (Size == 0) return 0;
   if (Data[0] % 2 == 0) {
-    ReadOne(Data + 1, Size - 1);
+    if ((Data[0] & 2) == 0 || Size < 5) {
+      ReadOne(Data + 1, Size - 1);
+      return 0;
+    }
+    std::vector<uint8_t> Fixed(Data + 1, Data + Size);
+    const uint32_t Crc = Replay::Crc32(Fixed.data(), Fixed.size() - 4);
+    for (int I = 0; I < 4; ++I) Fixed[Fixed.size() - 4 + static_cast<size_t>(I)] = static_cast<uint8_t>(Crc >> (8 * I));
+    ReadOne(Fixed.data(), Fixed.size());
   } else {
     PlayAndCheck(Data + 1, Size - 1);
   }
