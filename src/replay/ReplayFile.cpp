@@ -199,7 +199,7 @@ void GetBar(Reader& R, std::vector<uint8_t>& Xor) {
       R.Fail("its button bar is out of range");
       return;
     }
-    Bar.insert(Bar.end(), Same, 0);
+    Bar.insert(Bar.end(), static_cast<size_t>(Same), 0);
     for (uint64_t K = 0; K < Changed && R.Ok; ++K) {
       const uint8_t B = R.U8();
       if (B == 0 || B > 15) R.Fail("its button bar is out of range");
