@@ -17,18 +17,20 @@ namespace {
 
 std::string Quoted(std::string_view Word) { return "'" + std::string(Word) + "'"; }
 
-// The row of "--Name": an exact name, else the one name it begins.
-const TOption* Lookup(std::span<const TOption> Table, std::string_view Name, std::string& Error) {
+// The row of "--Name" (Word as given): an exact name, else the one name it begins.
+const TOption* Lookup(std::span<const TOption> Table, std::string_view Name, std::string_view Word,
+                      std::string& Error) {
   std::vector<const TOption*> Prefixed;
   for (const TOption& O : Table) {
+    if (Name.empty()) break;  // "--=x" names nothing
     if (Name == O.Name) return &O;
     if (std::string_view(O.Name).starts_with(Name)) Prefixed.push_back(&O);
   }
   if (Prefixed.size() == 1) return Prefixed.front();
   if (Prefixed.empty()) {
-    Error = "unrecognized option " + Quoted("--" + std::string(Name));
+    Error = "unrecognized option " + Quoted(Word);
   } else {
-    Error = "option " + Quoted("--" + std::string(Name)) + " is ambiguous; possibilities:";
+    Error = "option " + Quoted(Word) + " is ambiguous; possibilities:";
     for (const TOption* O : Prefixed) Error += " " + Quoted("--" + std::string(O->Name));
   }
   return nullptr;
@@ -66,7 +68,7 @@ bool Parse(std::span<const TOption> Table, std::span<const std::string> Args, TC
       if (!Finish()) return false;
       const size_t Equals = Word.find('=');
       const std::string_view Name = std::string_view(Word).substr(2, Equals == std::string::npos ? std::string::npos : Equals - 2);
-      const TOption* O = Lookup(Table, Name, Error);
+      const TOption* O = Lookup(Table, Name, Word, Error);
       if (O == nullptr) return false;
       TUse U{O, {}};
       const bool HasValue = Equals != std::string::npos;

@@ -50,6 +50,8 @@ TEST(Options, ArgumentsToUsesOrError) {
       {{"--"}, ""},
       {{"--bogus"}, "error: unrecognized option '--bogus'"},
       {{"--homes"}, "error: unrecognized option '--homes'"},
+      {{"--=x"}, "error: unrecognized option '--=x'"},
+      {{"--bogus=1"}, "error: unrecognized option '--bogus=1'"},
       {{"--home", "--bogus"}, "error: unrecognized option '--bogus'"},
       {{"-x"}, "error: invalid option -- 'x'"},
       {{"-home"}, "error: invalid option -- 'h'"},
