@@ -173,7 +173,8 @@ int main(int argc, char** argv) {
     fs::create_directories(Folder, Failed);
     std::string Why;
     if (Failed || !WritePng(Folder / "ringshot.png", Scaled(Sprite, S), S, Why)) {
-      std::fprintf(stderr, "make_icons: %s\n", Failed ? (Folder.string() + ": " + Failed.message()).c_str() : Why.c_str());
+      if (Failed) Why = Folder.string() + ": " + Failed.message();
+      std::fprintf(stderr, "make_icons: %s\n", Why.c_str());
       return 1;
     }
   }

@@ -38,7 +38,9 @@ const TOption* Lookup(std::span<const TOption> Table, std::string_view Name, std
 
 bool Collects(const TOption& O) { return O.Takes == TTakes::Values || O.Takes == TTakes::AnyValues; }
 
-std::string NeedsValue(const TOption& O) { return "option " + Quoted("--" + std::string(O.Name)) + " requires an argument"; }
+std::string NeedsValue(const TOption& O) {
+  return "option " + Quoted("--" + std::string(O.Name)) + " requires an argument";
+}
 
 }  // namespace
 
@@ -67,7 +69,8 @@ bool Parse(std::span<const TOption> Table, std::span<const std::string> Args, TC
     if (!OptionsEnded && Word.starts_with("--")) {
       if (!Finish()) return false;
       const size_t Equals = Word.find('=');
-      const std::string_view Name = std::string_view(Word).substr(2, Equals == std::string::npos ? std::string::npos : Equals - 2);
+      const std::string_view Name =
+          std::string_view(Word).substr(2, Equals == std::string::npos ? std::string::npos : Equals - 2);
       const TOption* O = Lookup(Table, Name, Word, Error);
       if (O == nullptr) return false;
       TUse U{O, {}};

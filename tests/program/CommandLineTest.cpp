@@ -80,12 +80,15 @@ TEST_F(CommandLineTest, AnsweringOptions) {
     const char* Stdout;  // regular expressions for the whole output
     const char* Stderr;
   } const Cases[] = {
-      {{"--help"}, 0, "Usage: ringshot \\[OPTION\\]\\.\\.\\.\n[^]*--home[^]*--help[^]*--version[^]*ringshot\\(6\\)\\.\n", ""},
+      {{"--help"}, 0,
+       "Usage: ringshot \\[OPTION\\]\\.\\.\\.\n[^]*--home[^]*--help[^]*--version[^]*ringshot\\(6\\)\\.\n", ""},
       {{"--he"}, 0, "Usage: ringshot [^]*", ""},
       {{"--home", "--help"}, 0, "Usage: ringshot [^]*", ""},
-      {{"--version"}, 0, "ringshot \\(Ringshot\\) [0-9]+\\.[0-9]+\nCopyright \\(C\\) [0-9]{4} the Ringshot authors\\.\n", ""},
+      {{"--version"}, 0,
+       "ringshot \\(Ringshot\\) [0-9]+\\.[0-9]+\nCopyright \\(C\\) [0-9]{4} the Ringshot authors\\.\n", ""},
       {{"--version", "--help"}, 0, "Usage: ringshot [^]*", ""},
-      {{"--bogus"}, 2, "", "ringshot: unrecognized option '--bogus'\nUsage: ringshot \\[OPTION\\]\\.\\.\\.\n(      --[^]*\n)+"},
+      {{"--bogus"}, 2, "",
+       "ringshot: unrecognized option '--bogus'\nUsage: ringshot \\[OPTION\\]\\.\\.\\.\n(      --[^]*\n)+"},
       {{"--help", "--bogus"}, 2, "", "ringshot: unrecognized option '--bogus'\nUsage: [^]*"},
       {{"--h"}, 2, "", "ringshot: option '--h' is ambiguous; possibilities: '--home' '--help'\nUsage: [^]*"},
       {{"-h"}, 2, "", "ringshot: invalid option -- 'h'\nUsage: [^]*"},
