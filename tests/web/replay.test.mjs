@@ -162,6 +162,29 @@ describe('watching a replay', () => {
   const watching = page => page.waitForFunction(
     () => window.Module?.replayMode === 'watch' && Module.ringshotStats?.presents > 0, null, { timeout: 20000 });
 
+  // Nothing to watch: the game stays (or starts) and the page says why.
+  const refusals = [
+    ['a file too large to be a replay', page => page.setInputFiles('#replay-file',
+      { name: 'huge.replay', mimeType: 'application/octet-stream', buffer: Buffer.alloc(3 << 20, 7) }),
+    /^huge\.replay: too large for a replay$/],
+    ['#watch with no replay chosen', async page => {
+      await page.evaluate(() => { history.replaceState(null, '', '#watch'); location.reload(); });
+      await page.waitForFunction(() => location.hash === '' && window.Module?.ringshotStats?.presents > 0,
+        null, { timeout: 20000 });
+    }, /^No replay was chosen/],
+  ];
+  for (const [what, act, said] of refusals) {
+    test(`${what}: a one-line message, and the game goes on`, () => withPage(async page => {
+      await act(page);
+      await page.waitForSelector('#replay-message:not([hidden])', { timeout: 10000 });
+      assert.match(await page.textContent('#replay-message'), said);
+      assert.equal(await page.evaluate(() => window.Module.replayMode), undefined);
+      await page.focus('#canvas');
+      await page.keyboard.press('F1');
+      await waitFor('a game', async () => pointsText(await frame(page)) === '0');
+    }));
+  }
+
   test('a dropped replay plays on the canvas; F10 stops it before its end', () => withPage(async page => {
     const file = join(Golden, desktopFixtures.find(f => f.includes('full')) ?? desktopFixtures[0]);
     await ways.dropped(page, file);
