@@ -21,6 +21,9 @@ export function nativeVerdict(file) {
   try {
     out = execFileSync(Native, ['--verify', file], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
   } catch (error) {
+    if (error.code === 'ENOENT') {
+      throw new Error(`no desktop build at ${Native}: build the release preset or set RINGSHOT_PROGRAM`);
+    }
     throw new Error(`${Native} --verify ${file} failed (${error.status}): ${error.stdout}${error.stderr}`);
   }
   return out.trim().slice(file.length + 2);
