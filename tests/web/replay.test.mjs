@@ -8,7 +8,7 @@ import { basename, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  Colour, boundsOf, clickAt, frame, launch, openGame, pointAt, readText, repo, startServer, tempProfile,
+  Arrow, Colour, H, W, at, boundsOf, clickAt, frame, launch, openGame, pointAt, readText, repo, startServer, tempProfile,
   waitFor,
 } from './harness.mjs';
 import { Golden, ReplayName, downloadReplay, nativeVerdict, recordedScore } from './replays.mjs';
@@ -22,6 +22,22 @@ const desktopFixtures = fixtures.filter(f => f.startsWith('desktop-'));
 
 const pointsText = pixels => readText(pixels, State.x1 + 110, State.y1 + 2, 5, Colour.LightGreen).trim();
 const shows = (pixels, x, y, text, colour) => readText(pixels, x, y, text.length, colour) === text;
+
+// Where the pointer arrow is drawn (its hot spot), or null.
+function arrowIn(pixels) {
+  const cells = [];
+  Arrow.forEach((row, dy) => [...row].forEach((c, dx) => {
+    if (c !== '.') cells.push([dx, dy, c === 'B' ? Colour.Black : Colour.White]);
+  }));
+  for (let y = 0; y < H; y++) {
+    for (let x = 0; x < W; x++) {
+      if (cells.every(([dx, dy, colour]) => x + dx >= W || y + dy >= H || at(pixels, x + dx, y + dy) === colour)) {
+        return { x, y };
+      }
+    }
+  }
+  return null;
+}
 
 let server;
 before(async () => { server = await startServer(); });
@@ -190,8 +206,15 @@ describe('watching a replay', () => {
     await ways.dropped(page, file);
     await watching(page);
     assert.match(await page.textContent('#status'), /Esc or F10 stops it/);
-    // The recorded game, not one of ours: it scores with nobody clicking.
-    await waitFor('points scored in the replay', async () => Number(pointsText(await frame(page))) > 0, 20000);
+    // The recorded game, not one of ours: it scores with nobody clicking,
+    // and the recorded pointer moves about (ours is off the page).
+    const seen = new Set();
+    await waitFor('points scored and the pointer moved in the replay', async () => {
+      const pixels = await frame(page);
+      const arrow = arrowIn(pixels);
+      if (arrow) seen.add(`${arrow.x},${arrow.y}`);
+      return Number(pointsText(pixels)) > 0 && seen.size >= 3;
+    }, 20000);
     await page.keyboard.press('F10');
     const end = await ended(page);
     assert.equal(end.code, 0);
