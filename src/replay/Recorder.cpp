@@ -29,6 +29,21 @@ bool WriteAll(int Fd, const std::vector<uint8_t>& Bytes) {
   return R == 0;
 }
 
+// Makes a rename in Folder last: where the folder's own entries reach
+// storage only with a sync (the browser's), the replay would otherwise be
+// kept under its temporary name. Some file systems refuse this; the replay
+// is there all the same.
+void SyncFolder(const std::string& Folder) {
+  int Fd;
+  do Fd = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  while (Fd < 0 && errno == EINTR);
+  if (Fd < 0) return;
+  int R;
+  do R = ::fsync(Fd);
+  while (R != 0 && errno == EINTR);
+  ::close(Fd);
+}
+
 bool Exists(const std::string& Path) {
   struct stat St;
   return ::lstat(Path.c_str(), &St) == 0;
@@ -143,7 +158,9 @@ void Recorder::Write(const TGame& G) {
     ::unlink(Part.c_str());
     return;
   }
+  SyncFolder(Folder);
   LastFile = Final;
+  if (OnWritten) OnWritten(Final);
 }
 
 }  // namespace Replay

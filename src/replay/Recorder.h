@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,10 @@ class Recorder : public PassWatcher, public Platform::EventTap {
   const TGame& LastGame() const { return Last; }
   const std::string& LastPath() const { return LastFile; }
   int GamesRecorded() const { return Recorded; }
+
+  // Told the path of each replay once it stands under its final name (the
+  // browser page offers it for download).
+  std::function<void(const std::string& Path)> OnWritten;
 
  private:
   void Finish();

@@ -171,6 +171,61 @@ INSTANTIATE_TEST_SUITE_P(Games, ReplayTest, ::testing::Combine(::testing::Values
 INSTANTIATE_TEST_SUITE_P(Games, WakeRuleTest, ::testing::ValuesIn(Scenarios()),
                          [](const ::testing::TestParamInfo<Scenario>& I) { return std::string(I.param.Name); });
 
+// The recorder tells of each replay once it stands under its final name,
+// and never of one it could not write.
+struct WrittenCase {
+  const char* Name;
+  bool FolderIsAFile;
+  size_t Told;
+};
+
+class WrittenTest : public Harness::GameTest, public ::testing::WithParamInterface<WrittenCase> {};
+
+TEST_P(WrittenTest, EachReplayWrittenIsToldOnceWithItsPath) {
+  const WrittenCase& C = GetParam();
+  if (C.FolderIsAFile) Harness::WriteFile("replays", {1, 2, 3});
+  Backend.FunctionKey(1, 10);
+  HitsEvery(Backend, 50, 1500, 90);
+  Backend.FunctionKey(1, 2000);
+  HitsEvery(Backend, 2050, 3000, 70);
+  Backend.FunctionKey(10, 3500);
+  std::vector<std::string> Told;
+  std::vector<bool> ThereWhenTold;
+  std::string Last;
+  {
+    Replay::Recorder Recorder("replays");
+    Recorder.OnWritten = [&](const std::string& Path) {
+      Told.push_back(Path);
+      Replay::TGame Game;
+      std::string Why;
+      ThereWhenTold.push_back(Replay::Load(Path, Game, Why) && Game.Recorded == Recorder.LastGame().Recorded);
+    };
+    RingshotMain(&Recorder);
+    Last = Recorder.LastPath();
+    EXPECT_EQ(Recorder.GamesRecorded(), 2);
+  }
+  ASSERT_EQ(Told.size(), C.Told);
+  EXPECT_EQ(ThereWhenTold, std::vector<bool>(C.Told, true));
+  if (!Told.empty()) {
+    EXPECT_EQ(Told.back(), Last);
+    EXPECT_NE(Told.front(), Told.back());
+    for (const std::string& P : Told) EXPECT_EQ(fs::path(P).parent_path(), fs::path("replays")) << P;
+  }
+  if (!C.FolderIsAFile) {
+    // Nothing left under a temporary name.
+    size_t Files = 0;
+    for (const auto& E : fs::directory_iterator("replays")) {
+      EXPECT_EQ(E.path().extension(), ".replay") << E.path();
+      ++Files;
+    }
+    EXPECT_EQ(Files, C.Told);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, WrittenTest,
+                         ::testing::Values(WrittenCase{"Writable", false, 2}, WrittenCase{"AFileInTheWay", true, 0}),
+                         [](const ::testing::TestParamInfo<WrittenCase>& I) { return std::string(I.param.Name); });
+
 // A replay is only as good as its check: a step moved elsewhere shows.
 class TamperTest : public Harness::GameTest {};
 

@@ -1,7 +1,7 @@
 // The browser build, driven in headless Chromium as a player would: the
 // picture is read back from the canvas in screen pixels.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
@@ -9,6 +9,7 @@ import {
   Arrow, Colour, H, W, at, boundsOf, clickAt, drawText, frame, launch, openGame, pointAt,
   readText, repo, startServer, stats, tempProfile, waitFor,
 } from './harness.mjs';
+import { keepReplay, nativeVerdict, recordedScore } from './replays.mjs';
 
 const Field = { x1: 6, y1: 12, x2: 624, y2: 468 };
 const Buttons = { x1: 0, y1: 468, x2: 639, y2: 479 };
@@ -288,6 +289,17 @@ describe('the top list', () => {
           assert.ok(shows(pixels, 260 - 4 * e.name.length, y, e.name, Colour.LightBlue), `rank ${i + 1}: ${e.name}`);
           assert.ok(shows(pixels, 380 - 4 * digits.length, y, digits, Colour.LightBlue), `rank ${i + 1}: ${digits}`);
         });
+        // The game's replay was kept as well, and verifies in the desktop build.
+        const kept = await page.evaluate(() => Module.FS.readdir('/ringshot/replays')
+          .filter(f => f !== '.' && f !== '..')
+          .map(f => ({ name: f, data: [...Module.FS.readFile('/ringshot/replays/' + f)] })));
+        assert.deepEqual(kept.map(k => k.name.endsWith('.replay')), [true]);
+        const bytes = Buffer.from(kept[0].data);
+        assert.equal(recordedScore(bytes), Number(score));
+        const file = join(profile.dir, kept[0].name);
+        writeFileSync(file, bytes);
+        assert.match(nativeVerdict(file), new RegExp(`score ${score} .* ok$`));
+        keepReplay(kept[0].name, bytes);
       }, { dir: profile.dir, remove: () => {} });
     } finally {
       profile.remove();
