@@ -1,0 +1,29 @@
+// The facts of a recorded game, from its re-run.
+#include "Replay.h"
+#include "Stats.h"
+
+namespace Stats {
+
+bool ReadReplay(const std::string& Path, TGameFacts& Facts, std::string& Why) {
+  Replay::TGame Game;
+  if (!Replay::Load(Path, Game, Why)) return false;
+  Replay::TOutcome Outcome;
+  if (!Replay::Run(Game, Outcome, Why)) return false;
+  // Figures from a run that went otherwise than the game would disagree with it.
+  if (!(Outcome.Result == Game.Recorded)) {
+    Why = "its re-run does not reproduce the recorded game (--verify says what differs)";
+    return false;
+  }
+  const Replay::TStart& S = Game.Start;
+  Facts.Played = {S.Year, S.Month, S.Day, S.Hour, S.Minute, S.Second};
+  Facts.Score = Outcome.Result.Score;
+  Facts.Level = Outcome.Result.Level;
+  Facts.Presses = std::move(Outcome.Presses);
+  return true;
+}
+
+int Main(const std::vector<std::string>& Paths, std::ostream& Out, std::ostream& Err) {
+  return Main(Paths, Out, Err, ReadReplay);
+}
+
+}  // namespace Stats

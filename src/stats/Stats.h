@@ -1,0 +1,129 @@
+// Aim statistics from recorded games: what each game's re-run reports about
+// its presses, turned into a table per game, figures over all games and the
+// data of three charts. Everything here but Main is a pure function of its
+// arguments.
+//
+// What the figures count, from Engine::TPress (one look CheckMouse took at
+// the presses since its previous look):
+// - a look whose pointer was outside the field (the button bar, the status
+//   row) is no aim and counts nowhere;
+// - a look in the field at a target already scored is a press "after a hit":
+//   the game ignores it, so it is neither a hit nor a miss; the dot chart
+//   shows it in grey;
+// - every other look in the field is an aim: a hit when it scored (10, 5 or
+//   1 by its ring), a miss when it scored 0 (30 px or more from the centre);
+// - accuracy is hits / aims; the median distance is over all aims, as the
+//   game rounds it; the reaction time is the time from a target's
+//   appearance to the aim that hit it.
+// When several presses fall between two looks only the last one is seen,
+// by the game as here.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Engine.h"
+
+namespace Stats {
+
+struct TDate {
+  uint16_t Year = 0;
+  uint8_t Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
+  auto operator<=>(const TDate&) const = default;
+};
+
+// What one recorded game's re-run yielded.
+struct TGameFacts {
+  std::string Name;  // the file it came from
+  TDate Played;
+  uint16_t Score = 0;
+  uint8_t Level = 0;
+  std::vector<Engine::TPress> Presses;
+};
+
+// One row of the table.
+struct TRow {
+  uint32_t Score = 0;  // over all games: their sum
+  uint32_t Rings[3] = {};  // hits scoring 10, 5, 1
+  uint32_t Misses = 0;
+  uint32_t AfterHit = 0;  // presses at a target already scored
+  uint8_t Level = 0;      // over all games: the highest
+  uint32_t Aims() const { return Rings[0] + Rings[1] + Rings[2] + Misses; }
+  uint32_t Hits() const { return Rings[0] + Rings[1] + Rings[2]; }
+  std::optional<double> Accuracy;        // 0..1, none without aims
+  std::optional<double> MedianDistance;  // pixels, none without aims
+  std::optional<double> MedianReaction;  // seconds, none without hits
+};
+
+// A least-squares line through the scores against the game's number (1, 2,
+// ... in the order played).
+enum class TVerdict { TooFew, Improving, Steady, Declining };
+struct TTrend {
+  double Slope = 0;      // points per game
+  double Intercept = 0;  // the line's score at game 0
+  double SlopeError = 0; // standard error of the slope
+  TVerdict Verdict = TVerdict::TooFew;
+};
+const char* VerdictText(TVerdict Verdict);
+
+struct TSummary {
+  TRow All;
+  uint32_t Games = 0;
+  uint32_t Best = 0;
+  uint32_t BestGame = 0;  // its number, from 1
+  double Mean = 0;
+  TTrend Trend;
+};
+
+// The chart data, as drawn.
+struct TDot {
+  int16_t DX = 0, DY = 0;  // from the target's centre, y down as on screen
+  uint16_t Scored = 0;     // 10, 5, 1 or 0
+  bool AfterHit = false;
+};
+constexpr double BinSeconds = 0.1;
+constexpr int BinCount = 20;  // 0 to 2 s, a level-1 target's lifetime; the last bin holds longer ones
+struct TCharts {
+  std::vector<TDot> Dots;          // every press in the field, in the order of the games
+  uint32_t Bins[BinCount] = {};    // hits by reaction time
+  std::vector<uint32_t> Scores;    // per game, in the order played
+  TTrend Trend;
+  TDate First, Last;               // the first and last game played
+};
+
+// Median of the values (the mean of the middle two for an even count);
+// reorders them. None for no values.
+std::optional<double> Median(std::vector<double>& Values);
+// The trend of scores in the order played; the verdict: fewer than three
+// games are too few; otherwise the slope counts only when it is more than
+// twice its standard error (then unlikely to be chance), else "steady".
+TTrend Trend(const std::vector<uint32_t>& Scores);
+
+TRow GameRow(const TGameFacts& Game);
+// Games in the order played.
+TSummary Summarise(const std::vector<TGameFacts>& Games);
+TCharts Charts(const std::vector<TGameFacts>& Games);
+// Sorts by date played, then by name.
+void SortByDate(std::vector<TGameFacts>& Games);
+
+// The table: a row per game, then the row over all games and a line with
+// best, mean and trend.
+void PrintTable(const std::vector<TGameFacts>& Games, const TSummary& Summary, std::ostream& Out);
+
+// Reads one file into facts, false with a one-line reason.
+using TReader = bool (*)(const std::string& Path, TGameFacts& Facts, std::string& Why);
+// A recorded game through Replay::Load and Replay::Run; refused when the
+// re-run does not reproduce the recorded result.
+bool ReadReplay(const std::string& Path, TGameFacts& Facts, std::string& Why);
+
+// The whole command: the files named and those in the folders named (the
+// folder "replays" when none), the table on Out, the picture written to
+// the current folder; skipped files and errors on Err. The exit status.
+int Main(const std::vector<std::string>& Paths, std::ostream& Out, std::ostream& Err);
+int Main(const std::vector<std::string>& Paths, std::ostream& Out, std::ostream& Err, TReader Read,
+         TCharts* Drawn = nullptr);
+
+}  // namespace Stats
