@@ -88,14 +88,24 @@ void Dots(const TCharts& C) {
   pljoin(-DotRange, 0, DotRange, 0);
   pljoin(0, -DotRange, 0, DotRange);
   std::vector<PLFLT> Xs, Ys;
+  // Presses land on whole pixels: a dot drawn again on its own place in its
+  // own layer adds nothing to see, so each place is drawn once per layer (a
+  // year of games is a million presses, but a few thousand places).
+  constexpr int Side = 2 * DotRange + 1;
+  std::vector<bool> Drawn(Side * Side);
   plssym(0, 0.6);
   for (const auto& L : Layers) {
     Xs.clear();
     Ys.clear();
+    std::fill(Drawn.begin(), Drawn.end(), false);
     for (const TDot& D : C.Dots) {
       if (D.AfterHit != L.AfterHit || (!L.AfterHit && D.Scored != L.Scored)) continue;
-      Xs.push_back(std::clamp<PLFLT>(D.DX, -DotRange, DotRange));
-      Ys.push_back(std::clamp<PLFLT>(D.DY, -DotRange, DotRange));
+      const int X = std::clamp<int>(D.DX, -DotRange, DotRange), Y = std::clamp<int>(D.DY, -DotRange, DotRange);
+      const size_t Place = static_cast<size_t>((Y + DotRange) * Side + X + DotRange);
+      if (Drawn[Place]) continue;
+      Drawn[Place] = true;
+      Xs.push_back(X);
+      Ys.push_back(Y);
     }
     plcol0(L.Colour);
     if (!Xs.empty()) plpoin(static_cast<PLINT>(Xs.size()), Xs.data(), Ys.data(), 17);

@@ -1,0 +1,97 @@
+// A year of play through --stats in one process: 10,000 games of about 150
+// presses each. The figures and the table, then the picture of them all.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <ostream>
+#include <random>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "Chart.h"
+#include "Engine.h"
+#include "Stats.h"
+
+namespace {
+
+constexpr int YearOfGames = 10'000;
+
+// Games that look played: presses spread about the centre, reaction times
+// about 0.45 s, now and then a miss or a second press at a hit target.
+const std::vector<Stats::TGameFacts>& Year() {
+  static const std::vector<Stats::TGameFacts> Games = [] {
+    std::vector<Stats::TGameFacts> G(YearOfGames);
+    std::mt19937 Gen(11);
+    auto Uniform = [&Gen](int N) { return static_cast<int>(Gen() % static_cast<uint32_t>(N)); };
+    for (int I = 0; I < YearOfGames; ++I) {
+      Stats::TGameFacts& F = G[static_cast<size_t>(I)];
+      F.Played = {static_cast<uint16_t>(2026 + I / 5000), static_cast<uint8_t>(1 + I / 420 % 12),
+                  static_cast<uint8_t>(1 + I / 14 % 28), static_cast<uint8_t>(8 + I % 14), 0, 0};
+      uint32_t Score = 0;
+      for (int K = 0; K < 150; ++K) {
+        Engine::TPress P;
+        P.Count = 1;
+        P.CentreX = 300;
+        P.CentreY = 240;
+        P.X = static_cast<int16_t>(P.CentreX + Uniform(25) + Uniform(25) - 24 + (K % 23 == 0 ? 40 : 0));
+        P.Y = static_cast<int16_t>(P.CentreY + Uniform(25) + Uniform(25) - 23);
+        P.Distance = Engine::GetDistance(P.X, P.Y, P.CentreX, P.CentreY);
+        P.Scored = P.Distance < 10 ? 10 : P.Distance < 20 ? 5 : P.Distance < 30 ? 1 : 0;
+        P.InField = true;
+        P.TargetWasHit = K % 31 == 30;
+        if (P.TargetWasHit) P.Scored = 0;
+        P.Level = static_cast<uint8_t>(1 + K / 15);
+        P.SinceBorn = 20 + Uniform(30) + Uniform(30);
+        P.SinceStart = 80 * K;
+        Score += P.Scored;
+        F.Presses.push_back(P);
+      }
+      F.Score = static_cast<uint16_t>(Score);
+      F.Level = 10;
+    }
+    return G;
+  }();
+  return Games;
+}
+
+class Discard : public std::streambuf {
+ protected:
+  int overflow(int C) override { return C; }
+  std::streamsize xsputn(const char*, std::streamsize N) override { return N; }
+};
+
+void BM_StatsFiguresAndTable(benchmark::State& State) {
+  const std::vector<Stats::TGameFacts>& Games = Year();
+  Discard Sink;
+  std::ostream Out(&Sink);
+  for (auto _ : State) {
+    std::vector<Stats::TGameFacts> Sorted = Games;
+    Stats::SortByDate(Sorted);
+    Stats::PrintTable(Sorted, Stats::Summarise(Sorted), Out);
+    Stats::TCharts C = Stats::Charts(Sorted);
+    benchmark::DoNotOptimize(C);
+  }
+  State.counters["games"] = YearOfGames;
+}
+BENCHMARK(BM_StatsFiguresAndTable)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_StatsPicture(benchmark::State& State) {
+  const Stats::TCharts C = Stats::Charts(Year());
+  const std::filesystem::path Dir = std::filesystem::temp_directory_path() / ("ringshot-bench-stats-" + std::to_string(getpid()));
+  std::filesystem::create_directories(Dir);
+  const std::string Base = (Dir / "ringshot-stats").string();
+  for (auto _ : State) {
+    std::vector<std::string> Written;
+    std::string Why;
+    if (!Stats::DrawCharts(C, Base, Written, Why)) State.SkipWithError(Why.c_str());
+  }
+  State.counters["dots"] = static_cast<double>(C.Dots.size());
+  std::error_code Ignored;
+  std::filesystem::remove_all(Dir, Ignored);
+}
+BENCHMARK(BM_StatsPicture)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
