@@ -55,6 +55,8 @@ extern uint16_t Hits;
 extern bool HitFlag;
 extern int32_t PrevTicks;
 extern uint16_t OldPoints;
+// Games started since the program started (each NewGame counts).
+extern uint32_t GamesStarted;
 
 // ---- Top list -------------------------------------------------------------
 extern TTop Toplist[TopCount];  // rank 1 first
@@ -71,8 +73,15 @@ int32_t GetTicks(TCounter Counter);
 // GetTicks as of the clock's last reading, without reading it again.
 int32_t LastTicks(TCounter Counter);
 void Randomize();
-// Uniform in 0 .. Range - 1.
+// Uniform in 0 .. Range - 1, the same in every build (see State.cpp).
 uint16_t Random(uint16_t Range);
+// The generator as a seed and the 32-bit outputs drawn since, and the clock
+// as its origin on the time of day and on the monotonic clock: what a replay
+// restores.
+void GetRandomState(uint32_t& Seed, uint64_t& Draws);
+void SetRandomState(uint32_t Seed, uint64_t Draws);
+void GetClockState(bool& Started, int64_t& Origin, int64_t& MonoAtOrigin);
+void SetClockState(bool Started, int64_t Origin, int64_t MonoAtOrigin);
 
 // ---- Screen ---------------------------------------------------------------
 void FullRedraw();

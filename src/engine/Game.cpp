@@ -28,6 +28,7 @@ void ClearStateBox() {
 }  // namespace
 
 void NewGame() {
+  ++GamesStarted;
   bRan = true;
   TargetBorn = 0;  // the first replacement comes at once
   F_Mouse::HideMouse();

@@ -20,6 +20,7 @@ uint16_t Hits = 0;
 bool HitFlag = false;
 int32_t PrevTicks = 0;
 uint16_t OldPoints = 0;
+uint32_t GamesStarted = 0;
 
 namespace {
 
@@ -31,6 +32,13 @@ int64_t ClockOrigin = 0;  // ticks since midnight at the first reading
 int64_t MonoOrigin = 0;   // the monotonic clock at that moment
 
 std::mt19937 Generator;
+uint32_t Seed = std::mt19937::default_seed;
+uint64_t Draws = 0;  // 32-bit outputs taken since seeding
+
+uint32_t Draw() {
+  ++Draws;
+  return static_cast<uint32_t>(Generator());
+}
 
 int64_t TimeOfDayTicks() {
   uint16_t Hour = 0;
@@ -67,13 +75,47 @@ int32_t LastTicks(TCounter Counter) {
 void Randomize() {
   const int64_t TimeOfDay = TimeOfDayTicks();
   StartClock(TimeOfDay);
-  Generator.seed(static_cast<std::mt19937::result_type>(TimeOfDay));
+  SetRandomState(static_cast<uint32_t>(TimeOfDay), 0);
 }
 
+// Our own mapping from the generator's 32-bit outputs to 0 .. Range - 1, so
+// that every build and every standard library draws the same targets from
+// the same seed (std::uniform_int_distribution is left to each library).
+// Rejection keeps it uniform: of the 2^32 outputs, the top 2^32 mod Range
+// would favour the low results, so they are drawn again; the rest map by
+// remainder. At most one output in 65536 is drawn again for any Range.
 uint16_t Random(uint16_t Range) {
   if (Range == 0) return 0;
-  std::uniform_int_distribution<uint16_t> Uniform(0, static_cast<uint16_t>(Range - 1));
-  return Uniform(Generator);
+  const uint64_t Outputs = uint64_t{1} << 32;
+  const uint64_t Limit = Outputs - Outputs % Range;
+  for (;;) {
+    const uint32_t X = Draw();
+    if (X < Limit) return static_cast<uint16_t>(X % Range);
+  }
+}
+
+void GetRandomState(uint32_t& SeedOut, uint64_t& DrawsOut) {
+  SeedOut = Seed;
+  DrawsOut = Draws;
+}
+
+void SetRandomState(uint32_t NewSeed, uint64_t NewDraws) {
+  Seed = NewSeed;
+  Draws = NewDraws;
+  Generator.seed(NewSeed);
+  Generator.discard(NewDraws);
+}
+
+void GetClockState(bool& Started, int64_t& Origin, int64_t& MonoAtOrigin) {
+  Started = ClockStarted;
+  Origin = ClockOrigin;
+  MonoAtOrigin = MonoOrigin;
+}
+
+void SetClockState(bool Started, int64_t Origin, int64_t MonoAtOrigin) {
+  ClockStarted = Started;
+  ClockOrigin = Origin;
+  MonoOrigin = MonoAtOrigin;
 }
 
 void ResetUnit() {
@@ -97,7 +139,8 @@ void ResetUnit() {
   ClockStarted = false;
   ClockOrigin = 0;
   MonoOrigin = 0;
-  Generator.seed(std::mt19937::default_seed);
+  SetRandomState(std::mt19937::default_seed, 0);
+  GamesStarted = 0;
 }
 
 }  // namespace Engine

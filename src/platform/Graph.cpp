@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "Font8x8.h"
+#include "CoreStateCodec.h"
 #include "PlatformInternal.h"
 
 namespace {
@@ -437,6 +438,35 @@ const uint8_t* Framebuffer() { return Pixels; }
 uint8_t BackgroundColour() { return BkColour; }
 
 namespace Internal {
+
+void SaveGraphState(StateWriter& W) {
+  W.U8(DrawColour);
+  W.U8(BkColour);
+  W.U8(FillColour);
+  W.U16(FillPattern);
+  W.U16(static_cast<uint32_t>(View.X1));
+  W.U16(static_cast<uint32_t>(View.Y1));
+  W.U16(static_cast<uint32_t>(View.X2));
+  W.U16(static_cast<uint32_t>(View.Y2));
+  W.U8(ViewClip);
+}
+
+bool RestoreGraphState(StateReader& R) {
+  const uint8_t Draw = R.U8(), Bk = R.U8(), Fill = R.U8();
+  const uint16_t Pattern = R.U16();
+  const TBox Box{R.I16(), R.I16(), R.I16(), R.I16()};
+  const bool Clip = R.Bool();
+  if (!R.Ok || Draw > 15 || Bk > 15 || Fill > 15 || Pattern > Graph::UserFill) return false;
+  if (Box.X1 < 0 || Box.Y1 < 0 || Box.X2 >= W || Box.Y2 >= H || Box.X1 > Box.X2 || Box.Y1 > Box.Y2) return false;
+  if (Bk != BkColour) Touch();
+  DrawColour = Draw;
+  BkColour = Bk;
+  FillColour = Fill;
+  FillPattern = Pattern;
+  View = Box;
+  ViewClip = Clip;
+  return true;
+}
 
 void ResetGraph() {
   Registered = false;

@@ -1,7 +1,9 @@
 // The keyboard queue behind KeyPressed and ReadKey.
+#include <algorithm>
 #include <cstdint>
 
 #include "Crt.h"
+#include "CoreStateCodec.h"
 #include "PlatformInternal.h"
 
 namespace Platform {
@@ -49,6 +51,26 @@ void ResetKeyboard() {
   Head = 0;
   Count = 0;
   EventsAtLastPoll = 0;
+}
+
+void SaveKeyboardState(StateWriter& W) {
+  W.U8(static_cast<uint32_t>(Count));
+  for (int I = 0; I < Count; ++I) W.U8(Queue[(Head + I) % KeyQueueSize]);
+  W.U8(EventCount() != EventsAtLastPoll);
+}
+
+bool RestoreKeyboardState(StateReader& R) {
+  const int N = R.U8();
+  if (N > KeyQueueSize) return false;
+  uint8_t Keys[KeyQueueSize];
+  for (int I = 0; I < N; ++I) Keys[I] = R.U8();
+  const bool NewSinceLastPoll = R.Bool();
+  if (!R.Ok) return false;
+  Head = 0;
+  Count = N;
+  std::copy(Keys, Keys + N, Queue);
+  EventsAtLastPoll = EventCount() - (NewSinceLastPoll ? 1 : 0);
+  return true;
 }
 
 void QueueQuitKeys() {

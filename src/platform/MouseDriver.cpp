@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Dos.h"
+#include "CoreStateCodec.h"
 #include "PlatformInternal.h"
 
 namespace Platform {
@@ -186,6 +187,54 @@ void ButtonIn(int Button, bool Down) {
 void ResetMouseDriver() {
   Driver = TDriver{};
   ResetDriver();
+}
+
+void SaveMouseDriverState(StateWriter& W) {
+  W.U8(Driver.Installed);
+  W.U16(static_cast<uint32_t>(Driver.HideCounter));
+  for (int V : {Driver.X, Driver.Y, Driver.MinX, Driver.MaxX, Driver.MinY, Driver.MaxY})
+    W.U16(static_cast<uint32_t>(V));
+  W.U16(Driver.Down);
+  for (int B = 0; B < ButtonsOnMouse; ++B) {
+    for (const TCount* C : {&Driver.Presses[B], &Driver.Releases[B]}) {
+      W.U16(C->Count);
+      W.U16(C->X);
+      W.U16(C->Y);
+    }
+  }
+  W.U16(Driver.Page);
+  W.U8(EventCount() != Driver.EventsAtReleaseQuery);
+}
+
+bool RestoreMouseDriverState(StateReader& R) {
+  TDriver D;
+  D.Installed = R.Bool();
+  D.HideCounter = R.I16();
+  D.X = R.I16();
+  D.Y = R.I16();
+  D.MinX = R.I16();
+  D.MaxX = R.I16();
+  D.MinY = R.I16();
+  D.MaxY = R.I16();
+  D.Down = R.U16();
+  for (int B = 0; B < ButtonsOnMouse; ++B) {
+    for (TCount* C : {&D.Presses[B], &D.Releases[B]}) {
+      C->Count = R.U16();
+      C->X = R.U16();
+      C->Y = R.U16();
+    }
+  }
+  D.Page = R.U16();
+  const bool NewSinceReleaseQuery = R.Bool();
+  // Only states the driver itself can reach.
+  if (!R.Ok || D.HideCounter > 0 || D.MinX > D.MaxX || D.MinY > D.MaxY || D.X < D.MinX || D.X > D.MaxX ||
+      D.Y < D.MinY || D.Y > D.MaxY || (D.Down >> ButtonsOnMouse) != 0)
+    return false;
+  D.EventsAtReleaseQuery = EventCount() - (NewSinceReleaseQuery ? 1 : 0);
+  if (Shown()) Touch();
+  Driver = D;
+  if (Shown()) Touch();
+  return true;
 }
 
 void ReleaseAllButtons() {

@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "CoreStateCodec.h"
 #include "PlatformInternal.h"
 
 namespace Platform {
@@ -52,6 +53,7 @@ bool Quitting = false;
 
 uint64_t Point = 0;
 EventTap* Tap = nullptr;
+EventTap* Redirect = nullptr;
 int64_t ClockNow = 0;
 // Inside Backend::WaitEvents: what is posted there waits for the next point.
 bool Waiting = false;
@@ -61,6 +63,7 @@ bool HintGiven = false;
 bool EveryHundredth = false;
 
 constexpr int64_t NsPerSec100 = 10'000'000;
+constexpr uint8_t CoreStateVersion = 1;
 
 void QuitIn() {
   if (Quitting) return;
@@ -124,6 +127,10 @@ bool PictureChanged() { return Changed; }
 void MarkPictureChanged() { Changed = true; }
 
 void Post(const Event& E) {
+  if (Redirect != nullptr) {
+    Redirect->Delivered(Point, E);
+    return;
+  }
   if (Waiting) {
     Held.push_back(E);
     return;
@@ -132,7 +139,47 @@ void Post(const Event& E) {
 }
 
 uint64_t DeliveryPoint() { return Point; }
+
+std::vector<uint8_t> SaveCoreState() {
+  std::vector<uint8_t> Bytes;
+  Internal::StateWriter W{Bytes};
+  W.U8(CoreStateVersion);
+  Internal::SaveGraphState(W);
+  Internal::SaveKeyboardState(W);
+  Internal::SaveMouseDriverState(W);
+  W.U8(ClockRead);
+  W.I64(LastClockSec100);
+  W.I64(ClockNow);
+  W.U8(Quitting);
+  W.U8(HintGiven);
+  W.I64(WakeHint);
+  return Bytes;
+}
+
+bool RestoreCoreState(const std::vector<uint8_t>& Bytes) {
+  Internal::StateReader R{Bytes.data(), Bytes.size()};
+  if (R.U8() != CoreStateVersion) return false;
+  if (!Internal::RestoreGraphState(R) || !Internal::RestoreKeyboardState(R) ||
+      !Internal::RestoreMouseDriverState(R))
+    return false;
+  const bool Read = R.Bool();
+  const int64_t LastRead = R.I64();
+  const int64_t Now = R.I64();
+  const bool Quit = R.Bool();
+  const bool Hint = R.Bool();
+  const int64_t HintAt = R.I64();
+  if (!R.Ok || R.Left != 0) return false;
+  ClockRead = Read;
+  LastClockSec100 = LastRead;
+  ClockNow = Now;
+  Quitting = Quit;
+  HintGiven = Hint;
+  WakeHint = HintAt;
+  Held.clear();
+  return true;
+}
 void SetEventTap(EventTap* T) { Tap = T; }
+void RedirectInput(EventTap* To) { Redirect = To; }
 int64_t ClockSec100() { return ClockNow; }
 
 void WakeAt(int64_t Sec100) {

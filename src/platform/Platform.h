@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Platform {
 
@@ -91,6 +92,16 @@ class EventTap {
   virtual void Delivered(uint64_t Point, const Event& E) = 0;
 };
 void SetEventTap(EventTap* Tap);
+// While set, Post hands events to it instead of the core (a replay being
+// watched takes the player's keys as its own controls).
+void RedirectInput(EventTap* To);
+
+// What the core holds besides the picture (drawing settings, the key queue,
+// the mouse driver, the clock and the waits' bookkeeping), as bytes: a
+// replay starts from it. Restore refuses (false, nothing changed in the
+// parts it refused) a snapshot the core could not have made.
+std::vector<uint8_t> SaveCoreState();
+bool RestoreCoreState(const std::vector<uint8_t>& Bytes);
 
 // The game's own clock: hundredths on the monotonic clock, as the last Time
 // event set it.

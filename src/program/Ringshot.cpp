@@ -24,10 +24,12 @@ void MainLoopPass() {
   Platform::WakeAt(Engine::bRan ? Dos::LastMonotonicSec100() + Engine::TicksToNextChange() : -1);
 }
 
-int RingshotMain() {
+int RingshotMain(PassWatcher* Watcher) {
   Engine::InitProgram();
   do {
+    if (Watcher != nullptr) Watcher->BeforePass();
     MainLoopPass();
+    if (Watcher != nullptr) Watcher->AfterPass();
   } while (!Engine::bExit);
   Engine::CleanUp();
   return 0;

@@ -7,4 +7,12 @@ extern unsigned char PressedKey;
 // One iteration of the main loop.
 void MainLoopPass();
 
-int RingshotMain();
+// Is told before and after every pass of the main loop (the replay recorder).
+class PassWatcher {
+ public:
+  virtual ~PassWatcher() = default;
+  virtual void BeforePass() = 0;
+  virtual void AfterPass() = 0;
+};
+
+int RingshotMain(PassWatcher* Watcher = nullptr);

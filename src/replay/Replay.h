@@ -19,7 +19,8 @@ struct TStep {
   bool operator==(const TStep&) const = default;
 };
 
-// Everything a game's course depends on at its start.
+// Everything a game's course depends on at its start: the state of the
+// program when the pass that started the game began.
 struct TStart {
   // When it was played: local date and time.
   uint16_t Year = 0;
@@ -27,20 +28,25 @@ struct TStart {
   // The random generator: its seed and the 32-bit draws taken since.
   uint32_t Seed = 0;
   uint64_t Draws = 0;
-  // Carried across games.
-  uint16_t Hits = 0;
-  bool HitFlag = false;
-  // The clock: ticks of the time of day at the first reading, the monotonic
-  // clock then, and the monotonic clock when the game's first pass began.
+  // The clock: ticks of the time of day at its first reading and the
+  // monotonic clock then.
   int64_t ClockOrigin = 0;
   int64_t MonoOrigin = 0;
-  int64_t MonoNow = 0;
+  // The engine's variables (a game may be restarted while one runs).
+  bool Ran = false;
+  uint8_t Level = 0;
+  int32_t GameStart = 0, TargetBorn = 0, PrevTicks = 0;
+  uint16_t TargetX = 0, TargetY = 0, Points = 0, OldPoints = 0;
+  uint16_t Hits = 0;  // carried across games, as is HitFlag
+  bool HitFlag = false;
   // The top list as it stood (the name entry depends on it).
   Engine::TTop Toplist[Engine::TopCount] = {};
-  // The input side of the platform at the start of that pass.
-  int16_t PointerX = 0, PointerY = 0;
-  uint8_t ButtonsDown = 0;
-  std::vector<uint8_t> KeyQueue;
+  // The mouse layer's flags.
+  bool MousePresent = false, MouseVisible = false;
+  uint8_t NButton = 0;
+  // The platform core (Platform::SaveCoreState): drawing settings, keys
+  // waiting, the mouse driver, the clock.
+  std::vector<uint8_t> Core;
 };
 
 // How it ended.

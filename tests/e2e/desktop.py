@@ -224,7 +224,7 @@ class XLib:
 class Game:
     """The ringshot program in a temporary folder holding a top list."""
 
-    def __init__(self, program, xserver, toplist, work_dir=None, extra_env=None):
+    def __init__(self, program, xserver, toplist, work_dir=None, extra_env=None, args=()):
         self.xserver = xserver
         self.dir = work_dir or tempfile.mkdtemp(prefix="ringshot-e2e-")
         self.toplist_path = os.path.join(self.dir, "Toplist.tpl")
@@ -234,7 +234,8 @@ class Game:
         env = dict(xserver.env, **GAME_ENV, **(extra_env or {}))
         self.out = open(os.path.join(self.dir, "stdout.txt"), "w+")
         self.err = open(os.path.join(self.dir, "stderr.txt"), "w+")
-        self.process = subprocess.Popen([os.path.abspath(program)], cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
+        self.process = subprocess.Popen([os.path.abspath(program), *args], cwd=self.dir, env=env,
+                                        stdin=subprocess.DEVNULL,
                                         stdout=self.out, stderr=self.err)
         self.window = None
         self.shots = 0
@@ -355,11 +356,11 @@ class Game:
 
 
 @contextlib.contextmanager
-def running_game(program, toplist, keep_on_failure=None, extra_env=None, work_dir=None):
+def running_game(program, toplist, keep_on_failure=None, extra_env=None, work_dir=None, args=()):
     """An X server with the game in it, both gone afterwards. When the body
     fails, the screenshots and the game's output go to keep_on_failure."""
     with XServer() as xserver:
-        game = Game(program, xserver, toplist, work_dir=work_dir, extra_env=extra_env)
+        game = Game(program, xserver, toplist, work_dir=work_dir, extra_env=extra_env, args=args)
         try:
             game.find_window()
             yield game

@@ -1,0 +1,89 @@
+#include "Commands.h"
+
+#include <cstdio>
+#include <string>
+
+#include "Player.h"
+#include "Replay.h"
+
+namespace Replay {
+namespace {
+
+std::string DateOf(const TStart& S) {
+  char Text[32];
+  std::snprintf(Text, sizeof Text, "%04d-%02d-%02d %02d:%02d:%02d", S.Year, S.Month, S.Day, S.Hour, S.Minute,
+                S.Second);
+  return Text;
+}
+
+// "ok", or what differs from the recorded result.
+std::string Compare(const TResult& Got, const TResult& Recorded) {
+  std::string D;
+  auto Note = [&D](const std::string& What) { D += (D.empty() ? "" : ", ") + What; };
+  if (Got.Score != Recorded.Score)
+    Note("score " + std::to_string(Got.Score) + " (recorded " + std::to_string(Recorded.Score) + ")");
+  if (Got.Hits != Recorded.Hits)
+    Note("hits " + std::to_string(Got.Hits) + " (recorded " + std::to_string(Recorded.Hits) + ")");
+  if (Got.Level != Recorded.Level)
+    Note("level " + std::to_string(Got.Level) + " (recorded " + std::to_string(Recorded.Level) + ")");
+  if (Got.PictureSum != Recorded.PictureSum) Note("final picture");
+  return D.empty() ? "ok" : "differs: " + D;
+}
+
+std::string Summary(const TGame& G) {
+  return DateOf(G.Start) + "  score " + std::to_string(G.Recorded.Score) + "  hits " +
+         std::to_string(G.Recorded.Hits) + "  level " + std::to_string(G.Recorded.Level);
+}
+
+}  // namespace
+
+int VerifyMain(const std::vector<std::string>& Files, std::ostream& Out, std::ostream& Err) {
+  if (Files.empty()) {
+    Err << "ringshot: --verify needs at least one replay file\n";
+    return 2;
+  }
+  int Status = 0;
+  for (const std::string& File : Files) {
+    TGame Game;
+    std::string Why;
+    if (!Load(File, Game, Why)) {
+      Err << File << ": " << Why << "\n";
+      Status = 1;
+      continue;
+    }
+    TOutcome Outcome;
+    if (!Run(Game, Outcome, Why)) {
+      Err << File << ": " << Why << "\n";
+      Status = 1;
+      continue;
+    }
+    const std::string Verdict = Compare(Outcome.Result, Game.Recorded);
+    Out << File << ": " << Summary(Game) << "  " << Verdict << "\n";
+    if (Verdict != "ok") Status = 1;
+  }
+  return Status;
+}
+
+int WatchMain(const std::string& File, Platform::Backend& Display, std::ostream& Err) {
+  TGame Game;
+  std::string Why;
+  if (!Load(File, Game, Why)) {
+    Err << File << ": " << Why << "\n";
+    return 1;
+  }
+  Player B(Game, &Display);
+  TOutcome Outcome;
+  if (!RunOn(Game, B, Outcome, Why, true)) {
+    Err << File << ": " << Why << "\n";
+    return 1;
+  }
+  if (B.Stopped() && Outcome.StepsUsed < Game.Steps.size()) return 0;  // stopped before the end
+  const std::string Verdict = Compare(Outcome.Result, Game.Recorded);
+  if (Verdict != "ok") {
+    Err << File << ": " << Verdict << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace Replay

@@ -1,0 +1,21 @@
+// The command-line faces of replays: --verify and --replay.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "Platform.h"
+
+namespace Replay {
+
+// Re-runs each file with no window and prints, a line each, its date,
+// score, hits, level and "ok" or what differs. 0 only when every file
+// reproduced its recorded result and final picture.
+int VerifyMain(const std::vector<std::string>& Files, std::ostream& Out, std::ostream& Err);
+
+// Plays the file on Display at real speed, the recorded pointer drawn; Esc,
+// F10 or closing the window stops it. 0 when it reproduced its result.
+int WatchMain(const std::string& File, Platform::Backend& Display, std::ostream& Err);
+
+}  // namespace Replay

@@ -1,0 +1,230 @@
+#include "Player.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "Engine.h"
+#include "F_Mouse.h"
+#include "Heap.h"
+#include "ReplayInternal.h"
+#include "Ringshot.h"
+
+namespace Replay {
+namespace {
+
+constexpr int64_t NsPerSec100 = 10'000'000;
+// A replay that runs on this far past its last step is not the game it
+// recorded (and a damaged one must not run for ever).
+constexpr uint64_t PointsPastTheEnd = 10000;
+
+bool IsStopKey(const Platform::Event& E) {
+  return (E.What == Platform::Event::Kind::Key && E.Code == 27) ||
+         (E.What == Platform::Event::Kind::ExtendedKey && E.Code == 68) ||
+         E.What == Platform::Event::Kind::Quit;
+}
+
+}  // namespace
+
+Player::Player(const TGame& G, Platform::Backend* D) : Game(G), Display(D) {}
+
+void Player::Begin() {
+  Base = Platform::DeliveryPoint();
+  Next = 0;
+  Started = true;
+  Exhausted = false;
+}
+
+void Player::Deliver() {
+  if (!Started || StopAsked) return;
+  const uint64_t Now = Platform::DeliveryPoint() - Base;
+  // A step whose point has passed unseen (a game that went another way)
+  // still comes, late: the result then tells the difference.
+  while (Next < Game.Steps.size() && Game.Steps[Next].Point <= Now) {
+    const Platform::Event& E = Game.Steps[Next].E;
+    if (Display != nullptr && E.What == Platform::Event::Kind::Time) SleepUntilDue(E.Sec100);
+    if (StopAsked) return;
+    Platform::Post(E);
+    ++Next;
+  }
+}
+
+void Player::ListenToDisplay(int64_t UntilNs) {
+  if (Display == nullptr) return;
+  Platform::RedirectInput(this);
+  if (UntilNs > Display->MonotonicNs()) Display->WaitEvents(UntilNs);
+  Display->PollEvents();
+  Platform::RedirectInput(nullptr);
+}
+
+void Player::Delivered(uint64_t, const Platform::Event& E) {
+  if (IsStopKey(E) && !StopAsked) {
+    StopAsked = true;
+    // Through the game's own exit; its list is in memory only.
+    Platform::Post(Platform::Event::MakeQuit());
+  }
+}
+
+void Player::SleepUntilDue(int64_t Sec100) {
+  if (!Paced) {
+    Paced = true;
+    WallAtStart = Display->MonotonicNs();
+    ReplayAtWall = Sec100;
+    return;
+  }
+  const int64_t Due = WallAtStart + (Sec100 - ReplayAtWall) * NsPerSec100;
+  // Listening for Esc or F10 meanwhile.
+  while (!StopAsked && Display->MonotonicNs() < Due) ListenToDisplay(std::min(Due, Display->MonotonicNs() + 50'000'000));
+}
+
+bool Player::OpenDisplay(std::string& Why) { return Display == nullptr || Display->OpenDisplay(Why); }
+
+void Player::CloseDisplay() {
+  if (Display != nullptr) Display->CloseDisplay();
+}
+
+void Player::Present() {
+  if (Display != nullptr) Display->Present();
+}
+
+void Player::PollEvents() {
+  ListenToDisplay(0);
+  Deliver();
+}
+
+void Player::PollClock() { Deliver(); }
+
+void Player::WaitEvents(int64_t) {
+  if (!Started || StopAsked) return;
+  if (Next < Game.Steps.size()) {
+    // Watching: the next hundredth comes when the wall clock says so; the
+    // picture was shown just before this wait.
+    const Platform::Event& E = Game.Steps[Next].E;
+    if (Display != nullptr && E.What == Platform::Event::Kind::Time) SleepUntilDue(E.Sec100);
+    return;
+  }
+  // Nothing more was recorded and the game waits: it would wait for ever.
+  if (!Exhausted) {
+    Exhausted = true;
+    Platform::Post(Platform::Event::MakeQuit());
+  }
+}
+
+int64_t Player::MonotonicNs() { return Platform::ClockSec100() * NsPerSec100; }
+
+void Player::LocalTime(int& Hour, int& Minute, int& Second, int& Sec100) {
+  Hour = Game.Start.Hour;
+  Minute = Game.Start.Minute;
+  Second = Game.Start.Second;
+  Sec100 = 0;
+}
+
+int64_t Player::RefreshIntervalNs() { return 0; }
+
+void Player::Linger() {
+  if (Display == nullptr) {
+    StopAsked = true;
+    return;
+  }
+  ListenToDisplay(Display->MonotonicNs() + 100'000'000);
+  // A window exposed or resized meanwhile shows the end again.
+  if (Platform::PictureChanged()) {
+    Display->Present();
+  }
+}
+
+// The list the game started with, in a folder of its own, so that whatever
+// the replay types the player's list is never touched.
+class PrivateFolder {
+ public:
+  explicit PrivateFolder(const Engine::TTop* List) {
+    std::error_code E;
+    Old = std::filesystem::current_path(E);
+    std::string Template = (std::filesystem::temp_directory_path(E) / "ringshot-replay-XXXXXX").string();
+    if (::mkdtemp(Template.data()) == nullptr) return;
+    Dir = Template;
+    std::ofstream Out(Dir / Engine::TopFileName, std::ios::binary);
+    for (int K = 0; K < Engine::TopCount; ++K) {
+      const Engine::TTop& T = List[K];
+      char R[16] = {};
+      R[0] = static_cast<char>(T.NameLen);
+      for (int I = 0; I < Engine::NameMax; ++I) R[1 + I] = T.Name[I];
+      R[14] = static_cast<char>(T.Score & 0xFF);
+      R[15] = static_cast<char>(T.Score >> 8);
+      Out.write(R, sizeof R);
+    }
+    Out.close();
+    Ready = Out.good() && ::chdir(Dir.c_str()) == 0;
+  }
+  ~PrivateFolder() {
+    std::error_code E;
+    if (!Old.empty() && Ready) std::filesystem::current_path(Old, E);
+    if (!Dir.empty()) std::filesystem::remove_all(Dir, E);
+  }
+  bool Ready = false;
+
+ private:
+  std::filesystem::path Old, Dir;
+};
+
+bool RunOn(const TGame& Game, Player& B, TOutcome& Out, std::string& Why, bool Watch) {
+  PrivateFolder Folder(Game.Start.Toplist);
+  if (!Folder.Ready) {
+    Why = "cannot make a private folder to play it in";
+    return false;
+  }
+  Platform::Backend* Before = Platform::CurrentBackend();
+  Platform::SetBackend(&B);
+  Platform::Reset();
+  Engine::ResetUnit();
+  F_Mouse::ResetUnit();
+  Out = TOutcome{};
+  static TOutcome* Collect = nullptr;
+  Collect = &Out;
+  Engine::PressLog = [](const Engine::TPress& P) { Collect->Presses.push_back(P); };
+
+  Engine::InitProgram();
+  bool Ok = PutStart(Game.Start);
+  if (!Ok) {
+    Why = "damaged: its start state is impossible";
+  } else {
+    // The picture the game started on: the main screen, which the start of
+    // a game clears where it matters.
+    B.Begin();
+    const uint32_t GamesBefore = Engine::GamesStarted;
+    const uint64_t LastPoint = Game.Steps.empty() ? 0 : Game.Steps.back().Point;
+    const uint64_t Base = Platform::DeliveryPoint();
+    bool Began = false;
+    for (;;) {
+      MainLoopPass();
+      if (!Began) {
+        Began = true;
+        if (Engine::GamesStarted == GamesBefore) break;  // no game: the result says so
+      }
+      if (GameOver(GamesBefore)) break;
+      if (Platform::DeliveryPoint() - Base > LastPoint + PointsPastTheEnd) break;
+    }
+    Out.Result.Score = Engine::Points;
+    Out.Result.Hits = static_cast<uint16_t>(Engine::Hits - Game.Start.Hits);
+    Out.Result.Level = Engine::Level;
+    Out.Result.PictureSum = PictureSum();
+    Out.StepsUsed = B.StepsUsed();
+    if (Watch && !B.Stopped()) {
+      // The end stays on screen until Esc, F10 or the window's close.
+      while (!B.Stopped()) B.Linger();
+    }
+  }
+  Engine::PressLog = nullptr;
+  Engine::CleanUp();
+  Platform::SetBackend(Before);
+  return Ok;
+}
+
+bool Run(const TGame& Game, TOutcome& Out, std::string& Why) {
+  Player B(Game, nullptr);
+  return RunOn(Game, B, Out, Why, false);
+}
+
+}  // namespace Replay

@@ -1,0 +1,139 @@
+#include "Recorder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "Engine.h"
+#include "ReplayInternal.h"
+
+namespace Replay {
+namespace {
+
+bool WriteAll(int Fd, const std::vector<uint8_t>& Bytes) {
+  size_t Done = 0;
+  while (Done < Bytes.size()) {
+    const ssize_t N = ::write(Fd, Bytes.data() + Done, Bytes.size() - Done);
+    if (N < 0 && errno == EINTR) continue;
+    if (N <= 0) return false;
+    Done += static_cast<size_t>(N);
+  }
+  int R;
+  do R = ::fsync(Fd);
+  while (R != 0 && errno == EINTR);
+  return R == 0;
+}
+
+bool Exists(const std::string& Path) {
+  struct stat St;
+  return ::lstat(Path.c_str(), &St) == 0;
+}
+
+}  // namespace
+
+Recorder::Recorder(std::string Where) : Folder(std::move(Where)) { Platform::SetEventTap(this); }
+
+Recorder::~Recorder() { Platform::SetEventTap(nullptr); }
+
+void Recorder::BeforePass() {
+  TakeStart(PassStart);
+  PassBase = Platform::DeliveryPoint();
+  PassGames = Engine::GamesStarted;
+  PassSteps.clear();
+  InPass = true;
+}
+
+void Recorder::Delivered(uint64_t Point, const Platform::Event& E) {
+  if (!InPass) return;
+  PassSteps.push_back(TStep{Point - PassBase, E});
+  if (Active) Game.Steps.push_back(TStep{Point - GameBase, E});
+}
+
+void Recorder::AfterPass() {
+  InPass = false;
+  if (Active && GameOver(GamesBefore)) Finish();
+  if (!Active && Engine::GamesStarted != PassGames) {
+    // This pass started a game: it is recorded from the pass's beginning.
+    Active = true;
+    Game = TGame{};
+    Game.Start = PassStart;
+    const std::time_t Now = std::time(nullptr);
+    std::tm When{};
+    localtime_r(&Now, &When);
+    Game.Start.Year = static_cast<uint16_t>(When.tm_year + 1900);
+    Game.Start.Month = static_cast<uint8_t>(When.tm_mon + 1);
+    Game.Start.Day = static_cast<uint8_t>(When.tm_mday);
+    Game.Start.Hour = static_cast<uint8_t>(When.tm_hour);
+    Game.Start.Minute = static_cast<uint8_t>(When.tm_min);
+    Game.Start.Second = static_cast<uint8_t>(When.tm_sec);
+    Game.Steps = PassSteps;
+    GameBase = PassBase;
+    GamesBefore = PassGames;
+    // Started and ended in one pass (F1, then F10 or a quit).
+    if (GameOver(GamesBefore)) Finish();
+  }
+}
+
+void Recorder::Finish() {
+  Active = false;
+  Game.Recorded.Score = Engine::Points;
+  Game.Recorded.Hits = static_cast<uint16_t>(Engine::Hits - Game.Start.Hits);
+  Game.Recorded.Level = Engine::Level;
+  Game.Recorded.PictureSum = PictureSum();
+  Last = std::move(Game);
+  Game = TGame{};
+  ++Recorded;
+  Write(Last);
+}
+
+void Recorder::Write(const TGame& G) {
+  LastFile.clear();
+  const std::vector<uint8_t> Bytes = Encode(G);
+  // Never in the player's way: a replay that cannot be written is reported
+  // and the game goes on.
+  auto Report = [this](const std::string& What) {
+    std::fprintf(stderr, "Cannot save the replay in %s: %s\n", Folder.c_str(), What.c_str());
+  };
+  if (::mkdir(Folder.c_str(), 0777) != 0 && errno != EEXIST) {
+    Report(std::strerror(errno));
+    return;
+  }
+  char Stamp[64];
+  std::snprintf(Stamp, sizeof Stamp, "ringshot-%04d-%02d-%02d-%02d%02d%02d", G.Start.Year, G.Start.Month,
+                G.Start.Day, G.Start.Hour, G.Start.Minute, G.Start.Second);
+  std::string Final;
+  for (int N = 1; N < 1000; ++N) {
+    Final = Folder + "/" + Stamp + (N == 1 ? std::string() : "-" + std::to_string(N)) + ".replay";
+    if (!Exists(Final)) break;
+  }
+  // Written under a name of its own first: a replay cut short by a full
+  // disk or a crash never stands under a replay's name.
+  const std::string Part = Folder + "/." + Stamp + ".part";
+  int Fd;
+  do Fd = ::open(Part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  while (Fd < 0 && errno == EINTR);
+  if (Fd < 0) {
+    Report(std::strerror(errno));
+    return;
+  }
+  const bool Written = WriteAll(Fd, Bytes);
+  const int WriteErr = errno;
+  if (::close(Fd) != 0 || !Written) {
+    Report(std::strerror(Written ? errno : WriteErr));
+    ::unlink(Part.c_str());
+    return;
+  }
+  if (Exists(Final) || ::rename(Part.c_str(), Final.c_str()) != 0) {
+    Report(Exists(Final) ? "too many replays of the same second" : std::strerror(errno));
+    ::unlink(Part.c_str());
+    return;
+  }
+  LastFile = Final;
+}
+
+}  // namespace Replay

@@ -1,0 +1,56 @@
+// Records every game the program plays: a tap on the input stream and a
+// watcher of the main loop. Each game, from the pass that started it to the
+// pass in which it ended (game over with its name entry, the top list, a
+// restart, or the program leaving), becomes one file in the folder.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Platform.h"
+#include "Replay.h"
+#include "Ringshot.h"
+
+namespace Replay {
+
+class Recorder : public PassWatcher, public Platform::EventTap {
+ public:
+  // Folder: where the files go ("replays" of the game's folder); made when
+  // the first game ends.
+  explicit Recorder(std::string Folder);
+  ~Recorder() override;
+  Recorder(const Recorder&) = delete;
+  Recorder& operator=(const Recorder&) = delete;
+
+  void BeforePass() override;
+  void AfterPass() override;
+  void Delivered(uint64_t Point, const Platform::Event& E) override;
+
+  // The last game recorded, and where it went ("" when it could not be written).
+  const TGame& LastGame() const { return Last; }
+  const std::string& LastPath() const { return LastFile; }
+  int GamesRecorded() const { return Recorded; }
+
+ private:
+  void Finish();
+  void Write(const TGame& Game);
+
+  std::string Folder;
+  // The pass under way: the state it began in and what came in during it.
+  TStart PassStart;
+  uint64_t PassBase = 0;
+  uint32_t PassGames = 0;
+  std::vector<TStep> PassSteps;
+  bool InPass = false;
+  // The game being recorded.
+  bool Active = false;
+  TGame Game;
+  uint64_t GameBase = 0;
+  uint32_t GamesBefore = 0;
+  TGame Last;
+  std::string LastFile;
+  int Recorded = 0;
+};
+
+}  // namespace Replay

@@ -1,0 +1,454 @@
+// The replay file. All numbers little-endian; "varint" is LEB128 (7 bits a
+// byte, low first), "svarint" a varint of the zigzag form (0, -1, 1, -2 ...
+// as 0, 1, 2, 3 ...). The README lays out the same, byte by byte.
+//
+//   "RSREPLAY"           8 bytes, the magic
+//   version              u8, 1
+//   year u16, month u8, day u8, hour u8, minute u8, second u8
+//   seed u32, draws varint
+//   clock origin svarint, monotonic origin svarint
+//   flags u8             bit 0 a game ran, 1 HitFlag, 2 mouse present, 3 pointer visible
+//   level u8, mouse buttons u8
+//   game start, target born, ticks last shown: svarint each
+//   target x, target y, points, points last shown, hits: u16 each
+//   top list             80 bytes, the records of Toplist.tpl
+//   core length varint, core state bytes (see Platform::SaveCoreState)
+//   step count varint (after expanding repeats), then the steps
+//   result: score u16, hits u16, level u8, picture sum u64
+//   CRC-32 (IEEE 802.3) u32 of every byte before it
+//
+// A step is one byte: the kind in its top 3 bits (0 key, 1 extended key,
+// 2 move, 3 button down, 4 button up, 5 quit, 6 time, 7 repeat) and in its
+// low 5 bits the delivery points since the step before (31: a varint with
+// the number follows). Then, by kind: the key or scan code u8; a move's
+// change of x and y since the move before, svarint each; the button u8;
+// nothing for a quit; the change of the clock since the time step before,
+// svarint. A repeat byte (low bits 0) is followed by a varint N: the step
+// before happens N more times, with the same gap and the same changes.
+#include <cstdio>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+
+#include "Replay.h"
+#include "ReplayInternal.h"
+
+namespace Replay {
+namespace {
+
+constexpr char Magic[8] = {'R', 'S', 'R', 'E', 'P', 'L', 'A', 'Y'};
+constexpr uint8_t Version = 1;
+constexpr int GapInline = 31;
+constexpr uint8_t RepeatKind = 7;
+// Far beyond any real game (two minutes make a few thousand steps), small
+// enough that a damaged count cannot make a reader allocate without bound.
+constexpr uint64_t MaxSteps = 2'000'000;
+constexpr uint64_t MaxGap = uint64_t{1} << 32;
+constexpr uint64_t MaxCore = 4096;
+constexpr uint64_t MaxDraws = uint64_t{1} << 28;
+constexpr size_t MaxFile = 64u << 20;
+
+class Writer {
+ public:
+  std::vector<uint8_t> Bytes;
+  void U8(uint32_t V) { Bytes.push_back(static_cast<uint8_t>(V)); }
+  void U16(uint32_t V) {
+    U8(V & 0xFF);
+    U8(V >> 8 & 0xFF);
+  }
+  void U32(uint32_t V) {
+    U16(V & 0xFFFF);
+    U16(V >> 16);
+  }
+  void U64(uint64_t V) {
+    U32(static_cast<uint32_t>(V));
+    U32(static_cast<uint32_t>(V >> 32));
+  }
+  void Var(uint64_t V) {
+    while (V >= 0x80) {
+      U8(static_cast<uint32_t>(V & 0x7F) | 0x80);
+      V >>= 7;
+    }
+    U8(static_cast<uint32_t>(V));
+  }
+  void SVar(int64_t V) {
+    const uint64_t U = static_cast<uint64_t>(V);
+    Var((U << 1) ^ (V < 0 ? ~uint64_t{0} : 0));
+  }
+};
+
+class Reader {
+ public:
+  Reader(const uint8_t* Data, size_t Size) : P(Data), End(Data + Size) {}
+  bool Ok = true;
+  std::string Why;
+  size_t Left() const { return static_cast<size_t>(End - P); }
+  void Fail(const std::string& Reason) {
+    if (Ok) Why = Reason;
+    Ok = false;
+  }
+  uint8_t U8() {
+    if (P == End) {
+      Fail("it ends too early");
+      return 0;
+    }
+    return *P++;
+  }
+  uint16_t U16() {
+    const uint16_t Lo = U8();
+    return static_cast<uint16_t>(Lo | U8() << 8);
+  }
+  uint32_t U32() {
+    const uint32_t Lo = U16();
+    return Lo | uint32_t{U16()} << 16;
+  }
+  uint64_t U64() {
+    const uint64_t Lo = U32();
+    return Lo | uint64_t{U32()} << 32;
+  }
+  uint64_t Var() {
+    uint64_t V = 0;
+    for (int Shift = 0; Shift < 64; Shift += 7) {
+      const uint8_t B = U8();
+      if (!Ok) return 0;
+      if (Shift == 63 && B > 1) break;
+      V |= uint64_t{B & 0x7Fu} << Shift;
+      if ((B & 0x80) == 0) return V;
+    }
+    Fail("a number in it is too long");
+    return 0;
+  }
+  int64_t SVar() {
+    const uint64_t U = Var();
+    return static_cast<int64_t>(U >> 1) ^ -static_cast<int64_t>(U & 1);
+  }
+  int32_t SVar32(const char* What) {
+    const int64_t V = SVar();
+    if (V < std::numeric_limits<int32_t>::min() || V > std::numeric_limits<int32_t>::max())
+      Fail(std::string("its ") + What + " is out of range");
+    return static_cast<int32_t>(V);
+  }
+
+ private:
+  const uint8_t* P;
+  const uint8_t* End;
+};
+
+// What a step changes, relative to the step before of its kind.
+struct TDelta {
+  uint64_t Gap;
+  Platform::Event::Kind What;
+  uint8_t Code;
+  int64_t DX, DY, DT;
+  bool operator==(const TDelta&) const = default;
+};
+
+void PutList(Writer& W, const Engine::TTop* List) {
+  for (int K = 0; K < Engine::TopCount; ++K) {
+    const Engine::TTop& T = List[K];
+    W.U8(T.NameLen);
+    for (int I = 0; I < Engine::NameMax; ++I) W.U8(static_cast<uint8_t>(T.Name[I]));
+    W.U16(T.Score);
+  }
+}
+
+void GetList(Reader& R, Engine::TTop* List) {
+  for (int K = 0; K < Engine::TopCount; ++K) {
+    Engine::TTop& T = List[K];
+    T.NameLen = R.U8();
+    for (int I = 0; I < Engine::NameMax; ++I) T.Name[I] = static_cast<char>(R.U8());
+    T.Score = R.U16();
+  }
+}
+
+void PutStep(Writer& W, const TDelta& D) {
+  const uint32_t Kind = static_cast<uint32_t>(D.What) << 5;
+  if (D.Gap < GapInline) {
+    W.U8(Kind | static_cast<uint32_t>(D.Gap));
+  } else {
+    W.U8(Kind | GapInline);
+    W.Var(D.Gap);
+  }
+  switch (D.What) {
+    case Platform::Event::Kind::Key:
+    case Platform::Event::Kind::ExtendedKey:
+    case Platform::Event::Kind::ButtonDown:
+    case Platform::Event::Kind::ButtonUp: W.U8(D.Code); break;
+    case Platform::Event::Kind::Move:
+      W.SVar(D.DX);
+      W.SVar(D.DY);
+      break;
+    case Platform::Event::Kind::Quit: break;
+    case Platform::Event::Kind::Time: W.SVar(D.DT); break;
+  }
+}
+
+}  // namespace
+
+uint32_t Crc32(const uint8_t* Data, size_t Size) {
+  static uint32_t Table[256];
+  static bool Made = false;
+  if (!Made) {
+    for (uint32_t I = 0; I < 256; ++I) {
+      uint32_t C = I;
+      for (int K = 0; K < 8; ++K) C = (C & 1) ? 0xEDB88320u ^ (C >> 1) : C >> 1;
+      Table[I] = C;
+    }
+    Made = true;
+  }
+  uint32_t C = 0xFFFFFFFFu;
+  for (size_t I = 0; I < Size; ++I) C = Table[(C ^ Data[I]) & 0xFF] ^ (C >> 8);
+  return C ^ 0xFFFFFFFFu;
+}
+
+std::vector<uint8_t> Encode(const TGame& Game) {
+  Writer W;
+  const TStart& S = Game.Start;
+  W.Bytes.insert(W.Bytes.end(), Magic, Magic + sizeof Magic);
+  W.U8(Version);
+  W.U16(S.Year);
+  for (uint8_t V : {S.Month, S.Day, S.Hour, S.Minute, S.Second}) W.U8(V);
+  W.U32(S.Seed);
+  W.Var(S.Draws);
+  W.SVar(S.ClockOrigin);
+  W.SVar(S.MonoOrigin);
+  W.U8((S.Ran ? 1u : 0u) | (S.HitFlag ? 2u : 0u) | (S.MousePresent ? 4u : 0u) | (S.MouseVisible ? 8u : 0u));
+  W.U8(S.Level);
+  W.U8(S.NButton);
+  W.SVar(S.GameStart);
+  W.SVar(S.TargetBorn);
+  W.SVar(S.PrevTicks);
+  for (uint16_t V : {S.TargetX, S.TargetY, S.Points, S.OldPoints, S.Hits}) W.U16(V);
+  PutList(W, S.Toplist);
+  W.Var(S.Core.size());
+  W.Bytes.insert(W.Bytes.end(), S.Core.begin(), S.Core.end());
+
+  W.Var(Game.Steps.size());
+  uint64_t Point = 0;
+  int64_t X = 0, Y = 0, T = 0;
+  bool HavePrevious = false;
+  TDelta Previous{};
+  uint64_t Repeats = 0;
+  auto FlushRepeats = [&] {
+    if (Repeats == 0) return;
+    if (Repeats == 1) {
+      PutStep(W, Previous);
+    } else {
+      W.U8(uint32_t{RepeatKind} << 5);
+      W.Var(Repeats);
+    }
+    Repeats = 0;
+  };
+  for (const TStep& Step : Game.Steps) {
+    const Platform::Event& E = Step.E;
+    TDelta D{Step.Point - Point, E.What, E.Code, 0, 0, 0};
+    Point = Step.Point;
+    if (E.What == Platform::Event::Kind::Move) {
+      D.DX = E.X - X;
+      D.DY = E.Y - Y;
+      X = E.X;
+      Y = E.Y;
+    } else if (E.What == Platform::Event::Kind::Time) {
+      D.DT = E.Sec100 - T;
+      T = E.Sec100;
+    } else if (E.What == Platform::Event::Kind::Quit) {
+      D.Code = 0;
+    }
+    if (HavePrevious && D == Previous) {
+      ++Repeats;
+      continue;
+    }
+    FlushRepeats();
+    PutStep(W, D);
+    Previous = D;
+    HavePrevious = true;
+  }
+  FlushRepeats();
+
+  const TResult& Res = Game.Recorded;
+  W.U16(Res.Score);
+  W.U16(Res.Hits);
+  W.U8(Res.Level);
+  W.U64(Res.PictureSum);
+  W.U32(Crc32(W.Bytes.data(), W.Bytes.size()));
+  return W.Bytes;
+}
+
+bool Decode(const uint8_t* Data, size_t Size, TGame& Game, std::string& Why) {
+  if (Size < sizeof Magic || std::memcmp(Data, Magic, sizeof Magic) != 0) {
+    Why = "not a Ringshot replay";
+    return false;
+  }
+  if (Size < sizeof Magic + 1 + 4) {
+    Why = "damaged: it ends too early";
+    return false;
+  }
+  if (Data[sizeof Magic] != Version) {
+    Why = "a replay of format version " + std::to_string(Data[sizeof Magic]) + ", this program reads version " +
+          std::to_string(Version);
+    return false;
+  }
+  const size_t Body = Size - 4;
+  const uint32_t Stored = uint32_t{Data[Body]} | uint32_t{Data[Body + 1]} << 8 | uint32_t{Data[Body + 2]} << 16 |
+                          uint32_t{Data[Body + 3]} << 24;
+  if (Crc32(Data, Body) != Stored) {
+    Why = "damaged: its checksum does not match";
+    return false;
+  }
+
+  Reader R(Data + sizeof Magic + 1, Body - sizeof Magic - 1);
+  TGame G;
+  TStart& S = G.Start;
+  S.Year = R.U16();
+  S.Month = R.U8();
+  S.Day = R.U8();
+  S.Hour = R.U8();
+  S.Minute = R.U8();
+  S.Second = R.U8();
+  if (R.Ok && (S.Month < 1 || S.Month > 12 || S.Day < 1 || S.Day > 31 || S.Hour > 23 || S.Minute > 59 ||
+               S.Second > 60))
+    R.Fail("its date is impossible");
+  S.Seed = R.U32();
+  S.Draws = R.Var();
+  if (R.Ok && S.Draws > MaxDraws) R.Fail("its random draws are out of range");
+  S.ClockOrigin = R.SVar();
+  S.MonoOrigin = R.SVar();
+  const uint8_t Flags = R.U8();
+  if (R.Ok && Flags > 15) R.Fail("its flags are unknown");
+  S.Ran = Flags & 1;
+  S.HitFlag = Flags & 2;
+  S.MousePresent = Flags & 4;
+  S.MouseVisible = Flags & 8;
+  S.Level = R.U8();
+  S.NButton = R.U8();
+  S.GameStart = R.SVar32("game start");
+  S.TargetBorn = R.SVar32("target time");
+  S.PrevTicks = R.SVar32("clock shown");
+  S.TargetX = R.U16();
+  S.TargetY = R.U16();
+  S.Points = R.U16();
+  S.OldPoints = R.U16();
+  S.Hits = R.U16();
+  GetList(R, S.Toplist);
+  const uint64_t CoreSize = R.Var();
+  if (R.Ok && (CoreSize > MaxCore || CoreSize > R.Left())) R.Fail("its start state is out of range");
+  for (uint64_t I = 0; R.Ok && I < CoreSize; ++I) S.Core.push_back(R.U8());
+
+  const uint64_t Count = R.Var();
+  if (R.Ok && Count > MaxSteps) R.Fail("it holds too many steps");
+  uint64_t Point = 0;
+  int64_t X = 0, Y = 0, T = 0;
+  bool HavePrevious = false;
+  TDelta Previous{};
+  auto Apply = [&](const TDelta& D) {
+    if (Point > std::numeric_limits<uint64_t>::max() - D.Gap) {
+      R.Fail("its steps run out of range");
+      return;
+    }
+    Point += D.Gap;
+    TStep Step;
+    Step.Point = Point;
+    Step.E.What = D.What;
+    Step.E.Code = D.Code;
+    if (D.What == Platform::Event::Kind::Move) {
+      X += D.DX;
+      Y += D.DY;
+      if (X < std::numeric_limits<int32_t>::min() || X > std::numeric_limits<int32_t>::max() ||
+          Y < std::numeric_limits<int32_t>::min() || Y > std::numeric_limits<int32_t>::max()) {
+        R.Fail("a pointer move in it is out of range");
+        return;
+      }
+      Step.E.X = static_cast<int32_t>(X);
+      Step.E.Y = static_cast<int32_t>(Y);
+    } else if (D.What == Platform::Event::Kind::Time) {
+      T += D.DT;
+      Step.E.Sec100 = T;
+    }
+    G.Steps.push_back(Step);
+  };
+  while (R.Ok && G.Steps.size() < Count) {
+    const uint8_t Head = R.U8();
+    const uint8_t Kind = static_cast<uint8_t>(Head >> 5);
+    if (!R.Ok) break;
+    if (Kind == RepeatKind) {
+      const uint64_t N = R.Var();
+      if (!R.Ok) break;
+      if ((Head & 0x1F) != 0 || !HavePrevious || N == 0 || N > Count - G.Steps.size()) {
+        R.Fail("a repeat in it is out of place");
+        break;
+      }
+      for (uint64_t I = 0; R.Ok && I < N; ++I) Apply(Previous);
+      continue;
+    }
+    TDelta D{uint64_t{Head & 0x1Fu}, static_cast<Platform::Event::Kind>(Kind), 0, 0, 0, 0};
+    if (D.Gap == GapInline) {
+      D.Gap = R.Var();
+      if (R.Ok && D.Gap > MaxGap) R.Fail("a step in it is out of range");
+    }
+    switch (D.What) {
+      case Platform::Event::Kind::Key:
+      case Platform::Event::Kind::ExtendedKey:
+      case Platform::Event::Kind::ButtonDown:
+      case Platform::Event::Kind::ButtonUp: D.Code = R.U8(); break;
+      case Platform::Event::Kind::Move:
+        D.DX = R.SVar();
+        D.DY = R.SVar();
+        if (R.Ok && (D.DX < -(int64_t{1} << 33) || D.DX > (int64_t{1} << 33) || D.DY < -(int64_t{1} << 33) ||
+                     D.DY > (int64_t{1} << 33)))
+          R.Fail("a pointer move in it is out of range");
+        break;
+      case Platform::Event::Kind::Quit: break;
+      case Platform::Event::Kind::Time:
+        D.DT = R.SVar();
+        if (R.Ok && (D.DT < -(int64_t{1} << 40) || D.DT > (int64_t{1} << 40))) R.Fail("a clock step in it is out of range");
+        break;
+    }
+    if (!R.Ok) break;
+    Apply(D);
+    Previous = D;
+    HavePrevious = true;
+  }
+  G.Recorded.Score = R.U16();
+  G.Recorded.Hits = R.U16();
+  G.Recorded.Level = R.U8();
+  G.Recorded.PictureSum = R.U64();
+  if (R.Ok && R.Left() != 0) R.Fail("it goes on after its end");
+  if (!R.Ok) {
+    Why = "damaged: " + R.Why;
+    return false;
+  }
+  Game = std::move(G);
+  return true;
+}
+
+bool Load(const std::string& Path, TGame& Game, std::string& Why) {
+  std::error_code Error;
+  if (!std::filesystem::is_regular_file(Path, Error)) {
+    Why = std::filesystem::exists(Path, Error) ? "not a file" : "no such file";
+    return false;
+  }
+  std::ifstream In(Path, std::ios::binary);
+  if (!In) {
+    Why = "cannot be read: " + std::string(std::strerror(errno));
+    return false;
+  }
+  std::vector<uint8_t> Bytes;
+  char Buffer[65536];
+  while (In.read(Buffer, sizeof Buffer) || In.gcount() > 0) {
+    Bytes.insert(Bytes.end(), Buffer, Buffer + In.gcount());
+    if (Bytes.size() > MaxFile) {
+      Why = "too large for a replay";
+      return false;
+    }
+  }
+  if (In.bad()) {
+    Why = "cannot be read";
+    return false;
+  }
+  return Decode(Bytes.data(), Bytes.size(), Game, Why);
+}
+
+}  // namespace Replay

@@ -1,0 +1,71 @@
+// A game's start state taken from the running program and put back into it.
+#include <cstring>
+
+#include "Engine.h"
+#include "F_Mouse.h"
+#include "Platform.h"
+#include "ReplayInternal.h"
+
+namespace Replay {
+
+uint64_t PictureSum() {
+  uint64_t H = 0xcbf29ce484222325ull;
+  auto Mix = [&H](uint8_t B) {
+    H ^= B;
+    H *= 0x100000001b3ull;
+  };
+  const uint8_t* Fb = Platform::Framebuffer();
+  for (int I = 0; I < Platform::ScreenWidth * Platform::ScreenHeight; ++I) Mix(Fb[I]);
+  Mix(Platform::BackgroundColour());
+  return H;
+}
+
+void TakeStart(TStart& S) {
+  Engine::GetRandomState(S.Seed, S.Draws);
+  bool Started = false;
+  Engine::GetClockState(Started, S.ClockOrigin, S.MonoOrigin);
+  S.Ran = Engine::bRan;
+  S.Level = Engine::Level;
+  S.GameStart = Engine::GameStart;
+  S.TargetBorn = Engine::TargetBorn;
+  S.PrevTicks = Engine::PrevTicks;
+  S.TargetX = Engine::TargetX;
+  S.TargetY = Engine::TargetY;
+  S.Points = Engine::Points;
+  S.OldPoints = Engine::OldPoints;
+  S.Hits = Engine::Hits;
+  S.HitFlag = Engine::HitFlag;
+  std::memcpy(S.Toplist, Engine::Toplist, sizeof S.Toplist);
+  S.MousePresent = F_Mouse::MousePresent;
+  S.MouseVisible = F_Mouse::MouseVisible;
+  S.NButton = F_Mouse::NButton;
+  S.Core = Platform::SaveCoreState();
+}
+
+bool PutStart(const TStart& S) {
+  if (!Platform::RestoreCoreState(S.Core)) return false;
+  Engine::SetRandomState(S.Seed, S.Draws);
+  Engine::SetClockState(true, S.ClockOrigin, S.MonoOrigin);
+  Engine::bRan = S.Ran;
+  Engine::Level = S.Level;
+  Engine::GameStart = S.GameStart;
+  Engine::TargetBorn = S.TargetBorn;
+  Engine::PrevTicks = S.PrevTicks;
+  Engine::TargetX = S.TargetX;
+  Engine::TargetY = S.TargetY;
+  Engine::Points = S.Points;
+  Engine::OldPoints = S.OldPoints;
+  Engine::Hits = S.Hits;
+  Engine::HitFlag = S.HitFlag;
+  std::memcpy(Engine::Toplist, S.Toplist, sizeof S.Toplist);
+  F_Mouse::MousePresent = S.MousePresent;
+  F_Mouse::MouseVisible = S.MouseVisible;
+  F_Mouse::NButton = S.NButton;
+  return true;
+}
+
+bool GameOver(uint32_t GamesBefore) {
+  return !Engine::bRan || Engine::GamesStarted != GamesBefore + 1 || Engine::bExit;
+}
+
+}  // namespace Replay

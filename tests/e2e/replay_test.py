@@ -1,0 +1,165 @@
+#!/usr/bin/env python3
+"""Replays of games played in the real window (Xvfb, xdotool).
+
+Usage: replay_test.py --program PATH [--artifacts DIR] [--keep DIR] CASE...
+
+record: a game played by hand leaves one replay in replays/, which --verify
+accepts with the score the status box showed; watch: --replay shows that
+game to the same final score in the window, and Esc ends it with exit 0.
+With --keep, the replays made are copied there (to refresh fixtures).
+"""
+
+import glob
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import desktop  # noqa: E402
+import desktop_test as steps  # noqa: E402
+from desktop import Failure  # noqa: E402
+
+
+def play_and_record(ctx, game):
+    """A short game: two hits on the bull's-eye, pointer moves and a miss,
+    then F10. Returns the replay and the score shown."""
+    steps.start_on_main_screen(game)
+    steps.park_pointer(game)
+    steps.hit_target_centre(game, ctx.font)
+    for x, y in ((100, 100), (500, 400), (320, 240)):
+        game.move_to(x, y, game.reference)
+        time.sleep(0.05)
+    game.click(30, 440, picture=game.reference)  # a miss in the field's corner
+    steps.park_pointer(game)
+    time.sleep(0.3)
+    score = steps.score_shown(ctx.font, game.screenshot().screen())
+    game.key("F10")
+    steps.exit_code_zero(game)
+    found = glob.glob(os.path.join(game.dir, "replays", "*.replay"))
+    if len(found) != 1:
+        raise Failure(f"{len(found)} replays in replays/ after one game, not 1{game.output()}")
+    kept = os.path.join(ctx.scratch, os.path.basename(found[0]))
+    shutil.copy(found[0], kept)
+    if ctx.keep:
+        os.makedirs(ctx.keep, exist_ok=True)
+        shutil.copy(found[0], ctx.keep)
+    return kept, score
+
+
+def verify(ctx, replay):
+    done = subprocess.run([ctx.program, "--verify", replay], capture_output=True, text=True, timeout=60,
+                          stdin=subprocess.DEVNULL)
+    if done.returncode != 0 or not done.stdout.rstrip().endswith(" ok"):
+        raise Failure(f"--verify said (exit {done.returncode}): {done.stdout}{done.stderr}")
+    return done.stdout
+
+
+def case_record(ctx):
+    with ctx.game() as game:
+        replay, score = play_and_record(ctx, game)
+    said = verify(ctx, replay)
+    if f"score {score} " not in said:
+        raise Failure(f"the game showed score {score}, --verify says: {said}")
+
+
+def case_watch(ctx):
+    with ctx.game() as game:
+        replay, score = play_and_record(ctx, game)
+    with ctx.game(args=("--replay", replay)) as watched:
+        watched.reference = watched.screenshot()
+
+        def final_score(picture):
+            shown = steps.score_shown(ctx.font, picture.screen())
+            return [] if shown == score else [f"the score reads {shown}, not {score}"]
+
+        steps.wait_for_picture(watched, final_score, f"the replay at its final score {score}", timeout=30.0,
+                               interval=0.25)
+        watched.key("Escape")
+        code = watched.wait_exit()
+        if code != 0:
+            raise Failure(f"--replay ended with exit code {code}{watched.output()}")
+        if not watched.toplist_unchanged():
+            raise Failure("Toplist.tpl changed while a replay was watched")
+
+
+def case_full_game(ctx):
+    """Two minutes of aiming: every target seen is clicked near its centre,
+    with pointer moves between; the name entry at the end. The replay
+    verifies with the score of the game."""
+    with ctx.game() as game:
+        steps.start_on_main_screen(game)
+        steps.park_pointer(game)
+        game.key("F1")
+        started = time.monotonic()
+        clicks = 0
+        while time.monotonic() - started < steps.GAME_SECONDS + 1:
+            target, problems = steps.find_target(game.screenshot().screen())
+            if problems:
+                continue
+            tx, ty = target
+            game.move_to(tx + 10, ty + 70, game.reference)
+            offset = (clicks * 7) % 25 - 12
+            game.click(tx + 40 + offset, ty + 40 - offset // 2, picture=game.reference)
+            clicks += 1
+        steps.wait_for_picture(game, lambda p: [] if ctx.font.read(p.screen(), 255, 80, 16, desktop.LIGHT_BLUE,
+                                                                   desktop.BLACK) == "Input your name:"
+                               else ["no name entry"], "the name entry", timeout=10.0)
+        game.type_text("Aimer")
+        game.key("Return")
+        time.sleep(0.5)
+        game.key("F10")
+        code = game.wait_exit()
+        if code != 0:
+            raise Failure(f"exit code {code}{game.output()}")
+        found = glob.glob(os.path.join(game.dir, "replays", "*.replay"))
+        if len(found) != 1:
+            raise Failure(f"{len(found)} replays after one game")
+        if ctx.keep:
+            os.makedirs(ctx.keep, exist_ok=True)
+            shutil.copy(found[0], ctx.keep)
+        print(f"  {clicks} clicks, replay of {os.path.getsize(found[0])} bytes")
+        verify(ctx, found[0])
+
+
+CASES = {"record": case_record, "watch": case_watch, "full_game": case_full_game}
+
+
+class Context(steps.Context):
+    def __init__(self, args, case, scratch):
+        super().__init__(args, case)
+        self.keep = args.keep
+        self.scratch = scratch
+
+
+def main():
+    parser = steps.case_runner_parser(__doc__, CASES)
+    parser.add_argument("--keep", help="copy the replays made here")
+    args = parser.parse_args()
+    names = steps.chosen_cases(parser, args, CASES)
+    args.program = os.path.abspath(args.program)
+    failed = 0
+    with tempfile.TemporaryDirectory(prefix="ringshot-e2e-replay-") as scratch:
+        args.toplist = os.path.join(scratch, "Toplist.tpl")
+        with open(args.toplist, "wb") as f:
+            f.write(bytes(80))
+        for name in names:
+            started = time.monotonic()
+            try:
+                CASES[name](Context(args, name, scratch))
+                print(f"PASS {name} ({time.monotonic() - started:.1f} s)")
+            except Exception:  # report every kind of failure, then go on
+                failed += 1
+                print(f"FAIL {name}")
+                traceback.print_exc()
+    print(f"replay e2e: {len(names) - failed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,202 @@
+// Recording real games on the scripted backend and playing them back:
+// every recorded game reproduces its score, hits, level and final picture,
+// whatever ended it, and whichever wake rule the program followed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Engine.h"
+#include "F_Mouse.h"
+#include "Harness.h"
+#include "Platform.h"
+#include "Recorder.h"
+#include "Replay.h"
+#include "Ringshot.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Scripted::ScriptedBackend;
+
+// The centre of the target on screen when the step runs, plus an offset.
+void ClickTarget(ScriptedBackend& B, int64_t At, int DX = 0, int DY = 0) {
+  B.Do([&B, DX, DY] { B.Click(Engine::TargetX + 40 + DX, Engine::TargetY + 40 + DY); }, At);
+}
+
+void HitsEvery(ScriptedBackend& B, int64_t From, int64_t To, int64_t Every) {
+  int K = 0;
+  for (int64_t T = From; T < To; T += Every, ++K) ClickTarget(B, T, (K % 7) - 3, (K % 5) * 3 - 6);
+}
+
+struct Scenario {
+  const char* Name;
+  std::function<void(ScriptedBackend&)> Script;
+  int Games;  // replays it must leave
+};
+
+const std::vector<Scenario>& Scenarios() {
+  static const std::vector<Scenario> List = {
+      {"WholeGameWithNameEntry",
+       [](ScriptedBackend& B) {
+         B.FunctionKey(1, 10);
+         HitsEvery(B, 100, 12000, 150);
+         B.Type("Ann", 12600);
+         B.Key(13, 12610);
+         B.FunctionKey(10, 12700);
+       },
+       1},
+      {"RestartedThenLeft",
+       [](ScriptedBackend& B) {
+         B.FunctionKey(1, 10);
+         HitsEvery(B, 50, 2500, 90);
+         B.FunctionKey(1, 3000);
+         HitsEvery(B, 3050, 4500, 70);
+         B.FunctionKey(10, 5000);
+       },
+       2},
+      {"StartCellThenTopList",
+       [](ScriptedBackend& B) {
+         B.Click(32, 474, 10);
+         HitsEvery(B, 60, 1500, 110);
+         B.FunctionKey(4, 2000);
+         B.Key(' ', 2100);
+         B.FunctionKey(1, 2200);
+         B.FunctionKey(10, 2500);
+       },
+       2},
+      {"MovesMissesAndAWindowClose",
+       [](ScriptedBackend& B) {
+         B.FunctionKey(1, 10);
+         for (int64_t T = 20; T < 4000; T += 3) B.Move(static_cast<int>(40 + T % 560), static_cast<int>(30 + T * 7 % 420), T);
+         for (int64_t T = 100; T < 4000; T += 130) B.Click(static_cast<int>(20 + T % 600), static_cast<int>(T % 480), T);
+         HitsEvery(B, 55, 4000, 170);
+         B.Quit(4100);
+       },
+       1},
+      {"QuitDuringNameEntry",
+       [](ScriptedBackend& B) {
+         B.FunctionKey(1, 10);
+         HitsEvery(B, 100, 12000, 120);
+         B.Type("Zo", 12600);
+         B.Quit(12700);
+       },
+       1},
+  };
+  return List;
+}
+
+class PlayTest : public Harness::GameTest {
+ protected:
+  // Plays the scenario in a fresh program; returns the replays it left.
+  std::vector<fs::path> Play(const Scenario& S, bool EveryHundredth) {
+    S.Script(Backend);
+    Platform::SetWakeEveryHundredth(EveryHundredth);
+    {
+      Replay::Recorder Recorder("replays");
+      RingshotMain(&Recorder);
+    }
+    Platform::SetWakeEveryHundredth(false);
+    FinalPicture.assign(Platform::Framebuffer(), Platform::Framebuffer() + 640 * 480);
+    std::vector<fs::path> Files;
+    if (fs::exists("replays"))
+      for (const auto& E : fs::directory_iterator("replays")) Files.push_back(E.path());
+    std::sort(Files.begin(), Files.end());
+    return Files;
+  }
+  std::vector<uint8_t> FinalPicture;
+};
+
+class ReplayTest : public PlayTest, public ::testing::WithParamInterface<std::tuple<Scenario, bool>> {};
+class WakeRuleTest : public PlayTest, public ::testing::WithParamInterface<Scenario> {};
+
+TEST_P(ReplayTest, EveryRecordedGameReproducesItsResultAndPicture) {
+  const auto& [S, EveryHundredth] = GetParam();
+  const std::vector<fs::path> Files = Play(S, EveryHundredth);
+  ASSERT_EQ(Files.size(), size_t(S.Games));
+  for (const fs::path& F : Files) {
+    Replay::TGame Game;
+    std::string Why;
+    ASSERT_TRUE(Replay::Load(F.string(), Game, Why)) << F << ": " << Why;
+    for (bool Switch : {false, true}) {
+      Platform::SetWakeEveryHundredth(Switch);
+      Replay::TOutcome Out;
+      ASSERT_TRUE(Replay::Run(Game, Out, Why)) << Why;
+      Platform::SetWakeEveryHundredth(false);
+      EXPECT_EQ(Out.Result, Game.Recorded) << F << (Switch ? " played back waking every hundredth" : "");
+      EXPECT_EQ(Out.StepsUsed, Game.Steps.size()) << F;
+    }
+  }
+}
+
+// The wake hint only lets the program sleep through passes that change
+// nothing: the same script plays the same game either way.
+TEST_P(WakeRuleTest, TheWakeRuleChangesNothingInTheGame) {
+  const Scenario& S = GetParam();
+  std::vector<Replay::TResult> Results[2];
+  std::vector<uint8_t> Pictures[2];
+  for (int Mode = 0; Mode < 2; ++Mode) {
+    Platform::Reset();
+    Engine::ResetUnit();
+    F_Mouse::ResetUnit();
+    Harness::WriteFile("Toplist.tpl", Harness::ToplistBytes(Harness::DefaultRecords()));
+    std::error_code E;
+    fs::remove_all("replays", E);
+    Backend = Scripted::ScriptedBackend();
+    for (const fs::path& F : Play(S, Mode == 1)) {
+      Replay::TGame Game;
+      std::string Why;
+      ASSERT_TRUE(Replay::Load(F.string(), Game, Why)) << Why;
+      Results[Mode].push_back(Game.Recorded);
+    }
+    Pictures[Mode] = FinalPicture;
+  }
+  EXPECT_EQ(Results[0], Results[1]);
+  EXPECT_TRUE(Pictures[0] == Pictures[1]) << "the final pictures differ";
+  int Scored = 0;
+  for (const Replay::TResult& R : Results[0]) Scored += R.Score;
+  EXPECT_GT(Scored, 0) << "the script scored nothing";
+}
+
+std::string Name(const ::testing::TestParamInfo<std::tuple<Scenario, bool>>& I) {
+  return std::string(std::get<0>(I.param).Name) + (std::get<1>(I.param) ? "_WakingEveryHundredth" : "_WakingOnHint");
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, ReplayTest, ::testing::Combine(::testing::ValuesIn(Scenarios()), ::testing::Bool()),
+                         Name);
+INSTANTIATE_TEST_SUITE_P(Games, WakeRuleTest, ::testing::ValuesIn(Scenarios()),
+                         [](const ::testing::TestParamInfo<Scenario>& I) { return std::string(I.param.Name); });
+
+// A replay is only as good as its check: a step moved elsewhere shows.
+class TamperTest : public Harness::GameTest {};
+
+TEST_F(TamperTest, AReplayWithAClickMovedDoesNotVerify) {
+  Backend.FunctionKey(1, 10);
+  HitsEvery(Backend, 100, 3000, 150);
+  Backend.FunctionKey(10, 3100);
+  Replay::TGame Game;
+  {
+    Replay::Recorder Recorder("replays");
+    RingshotMain(&Recorder);
+    Game = Recorder.LastGame();
+  }
+  ASSERT_GT(Game.Recorded.Score, 0);
+  std::string Why;
+  Replay::TOutcome Out;
+  ASSERT_TRUE(Replay::Run(Game, Out, Why));
+  ASSERT_EQ(Out.Result, Game.Recorded);
+  auto Press = std::find_if(Game.Steps.begin(), Game.Steps.end(),
+                            [](const Replay::TStep& S) { return S.E.What == Platform::Event::Kind::ButtonDown; });
+  auto Move = std::find_if(std::make_reverse_iterator(Press), Game.Steps.rend(),
+                           [](const Replay::TStep& S) { return S.E.What == Platform::Event::Kind::Move; });
+  ASSERT_NE(Move, Game.Steps.rend());
+  Move->E.X += 25;  // from the bull's-eye to the outer ring at most
+  ASSERT_TRUE(Replay::Run(Game, Out, Why));
+  EXPECT_NE(Out.Result, Game.Recorded);
+}
+
+}  // namespace
