@@ -74,8 +74,13 @@ void Key(PLFLT X, PLFLT Y, PLINT Colour, const char* Text) {
   plptex(X + 3, Y, 1, 0, 0, Text);
 }
 
-void Dots(const TCharts& C) {
+void Dots(const TCharts& C, TDotFrame& Place) {
   plvpas(0.04, 0.32, 0.13, 0.80, 1.0);
+  PLFLT X1 = 0, X2 = 0, Y1 = 0, Y2 = 0;
+  plgvpd(&X1, &X2, &Y1, &Y2);
+  Place.CentreX = (X1 + X2) / 2 * PictureWidth;
+  Place.CentreY = (1 - (Y1 + Y2) / 2) * PictureHeight;
+  Place.Scale = (X2 - X1) * PictureWidth / (2 * DotRange);
   // y grows downwards, as on the screen.
   plwind(-DotRange, DotRange, DotRange, -DotRange);
   // Back to front: presses after a hit, misses, then the rings' hits.
@@ -101,9 +106,9 @@ void Dots(const TCharts& C) {
     for (const TDot& D : C.Dots) {
       if (D.AfterHit != L.AfterHit || (!L.AfterHit && D.Scored != L.Scored)) continue;
       const int X = std::clamp<int>(D.DX, -DotRange, DotRange), Y = std::clamp<int>(D.DY, -DotRange, DotRange);
-      const size_t Place = static_cast<size_t>((Y + DotRange) * Side + X + DotRange);
-      if (Drawn[Place]) continue;
-      Drawn[Place] = true;
+      const size_t Spot = static_cast<size_t>((Y + DotRange) * Side + X + DotRange);
+      if (Drawn[Spot]) continue;
+      Drawn[Spot] = true;
       Xs.push_back(X);
       Ys.push_back(Y);
     }
@@ -184,7 +189,7 @@ void Scores(const TCharts& C) {
   Frame("game, in the order played", "score (points)", "Score per game", Dates, Line);
 }
 
-bool Draw(const TCharts& C, const char* Device, const std::string& File, std::string& Why) {
+bool Draw(const TCharts& C, const char* Device, const std::string& File, std::string& Why, TDotFrame& Frame) {
   if (!HasDevice(Device)) {
     Why = std::string("the plotting library has no ") + Device + " output";
     return false;
@@ -206,7 +211,7 @@ bool Draw(const TCharts& C, const char* Device, const std::string& File, std::st
   plinit();
   plfontld(1);
   pladv(0);
-  Dots(C);
+  Dots(C, Frame);
   Reactions(C);
   Scores(C);
   plend1();
@@ -216,10 +221,11 @@ bool Draw(const TCharts& C, const char* Device, const std::string& File, std::st
 }  // namespace
 
 bool DrawCharts(const TCharts& Charts, const std::string& Base, std::vector<std::string>& Written,
-                std::string& Why) {
+                std::string& Why, TDotFrame* Frame) {
   for (const char* Kind : {"png", "svg"}) {
     const std::string Final = Base + "." + Kind, Part = Final + ".part";
-    if (!Draw(Charts, (std::string(Kind) + "cairo").c_str(), Part, Why)) {
+    TDotFrame Drawn;
+    if (!Draw(Charts, (std::string(Kind) + "cairo").c_str(), Part, Why, Drawn)) {
       std::error_code Ignored;
       std::filesystem::remove(Part, Ignored);
       // The SVG is a bonus; the PNG is the picture.
@@ -234,6 +240,7 @@ bool DrawCharts(const TCharts& Charts, const std::string& Base, std::vector<std:
       return false;
     }
     Written.push_back(Final);
+    if (Frame != nullptr && std::string(Kind) == "png") *Frame = Drawn;
   }
   return true;
 }

@@ -19,6 +19,6 @@ constexpr int DotRange = 50;  // the dot chart shows ±50 px; presses further aw
 // Base + ".svg"; each goes under a temporary name first, so a failure never
 // leaves half a picture. Written lists the files made; false with a reason.
 bool DrawCharts(const TCharts& Charts, const std::string& Base, std::vector<std::string>& Written,
-                std::string& Why);
+                std::string& Why, TDotFrame* Frame = nullptr);
 
 }  // namespace Stats

@@ -16,8 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The files named and the regular files in the folders named, each folder's
-// in name order. False when one of them is missing or unreadable.
+// The files named and the regular files in the folders named but hidden
+// ones, each folder's in name order. False when one of them is missing or
+// unreadable.
 bool Gather(const std::vector<std::string>& Paths, std::vector<std::string>& Files, std::ostream& Err) {
   bool Ok = true;
   for (const std::string& P : Paths) {
@@ -35,6 +36,7 @@ bool Gather(const std::vector<std::string>& Paths, std::vector<std::string>& Fil
     std::vector<std::string> Inside;
     for (fs::directory_iterator It(P, Error), End; !Error && It != End; It.increment(Error)) {
       std::error_code Ignored;
+      if (It->path().filename().string().starts_with(".")) continue;
       if (It->is_regular_file(Ignored)) Inside.push_back(It->path().string());
     }
     if (Error) {
@@ -51,7 +53,7 @@ bool Gather(const std::vector<std::string>& Paths, std::vector<std::string>& Fil
 }  // namespace
 
 int Main(const std::vector<std::string>& Paths, std::ostream& Out, std::ostream& Err, TReader Read,
-         TCharts* Drawn) {
+         TCharts* Drawn, TDotFrame* Frame) {
   const std::vector<std::string> Named = Paths.empty() ? std::vector<std::string>{"replays"} : Paths;
   std::vector<std::string> Files;
   if (!Gather(Named, Files, Err)) return 1;
@@ -85,7 +87,7 @@ int Main(const std::vector<std::string>& Paths, std::ostream& Out, std::ostream&
   const TCharts C = Charts(Games);
   std::vector<std::string> Written;
   std::string Why;
-  const bool Ok = DrawCharts(C, "ringshot-stats", Written, Why);
+  const bool Ok = DrawCharts(C, "ringshot-stats", Written, Why, Frame);
   if (Drawn != nullptr) *Drawn = C;
   if (!Written.empty()) {
     Out << "Picture:";

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace Stats {
 
@@ -142,9 +143,41 @@ TCharts Charts(const std::vector<TGameFacts>& Games) {
   return C;
 }
 
+bool NameBefore(const std::string& A, const std::string& B) {
+  // Names without their extension, numbers by value: games recorded in the
+  // same second are "X.replay", "X-2.replay", ... "X-10.replay".
+  const auto Stem = [](const std::string& Name) {
+    const size_t Slash = Name.find_last_of('/');
+    const size_t Dot = Name.find_last_of('.');
+    return Dot != std::string::npos && (Slash == std::string::npos || Dot > Slash + 1) ? Name.substr(0, Dot) : Name;
+  };
+  const std::string X = Stem(A), Y = Stem(B);
+  const auto Digit = [](char C) { return C >= '0' && C <= '9'; };
+  size_t I = 0, J = 0;
+  while (I < X.size() && J < Y.size()) {
+    if (Digit(X[I]) && Digit(Y[J])) {
+      size_t EndI = I, EndJ = J;
+      while (EndI < X.size() && Digit(X[EndI])) ++EndI;
+      while (EndJ < Y.size() && Digit(Y[EndJ])) ++EndJ;
+      // By value: leading zeros aside, the longer run is the larger number.
+      const size_t SkipI = std::min(X.find_first_not_of('0', I), EndI), SkipJ = std::min(Y.find_first_not_of('0', J), EndJ);
+      const std::string_view NI(X.data() + SkipI, EndI - SkipI), NJ(Y.data() + SkipJ, EndJ - SkipJ);
+      if (NI.size() != NJ.size()) return NI.size() < NJ.size();
+      if (NI != NJ) return NI < NJ;
+      I = EndI;
+      J = EndJ;
+    } else {
+      if (X[I] != Y[J]) return X[I] < Y[J];
+      ++I;
+      ++J;
+    }
+  }
+  return X.size() - I < Y.size() - J;
+}
+
 void SortByDate(std::vector<TGameFacts>& Games) {
   std::stable_sort(Games.begin(), Games.end(), [](const TGameFacts& A, const TGameFacts& B) {
-    return A.Played != B.Played ? A.Played < B.Played : A.Name < B.Name;
+    return A.Played != B.Played ? A.Played < B.Played : NameBefore(A.Name, B.Name);
   });
 }
 

@@ -94,6 +94,12 @@ struct TCharts {
   TDate First, Last;               // the first and last game played
 };
 
+// Where the dot chart's target sits in the PNG: the centre's pixel and the
+// picture's pixels per pixel of the game.
+struct TDotFrame {
+  double CentreX = 0, CentreY = 0, Scale = 0;
+};
+
 // Median of the values (the mean of the middle two for an even count);
 // reorders them. None for no values.
 std::optional<double> Median(std::vector<double>& Values);
@@ -106,8 +112,10 @@ TRow GameRow(const TGameFacts& Game);
 // Games in the order played.
 TSummary Summarise(const std::vector<TGameFacts>& Games);
 TCharts Charts(const std::vector<TGameFacts>& Games);
-// Sorts by date played, then by name.
+// Sorts by date played, then by name: without the extension, and numbers
+// in names by their value ("X" before "X-2" before "X-10").
 void SortByDate(std::vector<TGameFacts>& Games);
+bool NameBefore(const std::string& A, const std::string& B);
 
 // The table: a row per game, then the row over all games and a line with
 // best, mean and trend.
@@ -120,10 +128,15 @@ using TReader = bool (*)(const std::string& Path, TGameFacts& Facts, std::string
 bool ReadReplay(const std::string& Path, TGameFacts& Facts, std::string& Why);
 
 // The whole command: the files named and those in the folders named (the
-// folder "replays" when none), the table on Out, the picture written to
-// the current folder; skipped files and errors on Err. The exit status.
+// folder "replays" when none; hidden files there, such as a replay being
+// written, are left out), the table on Out, the picture written to the
+// current folder; skipped files and errors on Err. The exit status: 0
+// when the table was printed or the folders hold no files; 1 when a path
+// is missing, no file is a recorded game, or the picture could not be
+// written.
 int Main(const std::vector<std::string>& Paths, std::ostream& Out, std::ostream& Err);
+// With another reader; Drawn and Frame receive what the picture shows.
 int Main(const std::vector<std::string>& Paths, std::ostream& Out, std::ostream& Err, TReader Read,
-         TCharts* Drawn = nullptr);
+         TCharts* Drawn = nullptr, TDotFrame* Frame = nullptr);
 
 }  // namespace Stats
