@@ -1,18 +1,29 @@
-// A year of play through --stats in one process: 10,000 games of about 150
-// presses each. The figures and the table, then the picture of them all.
+// A year of play through --stats in one process: 10,000 games. The whole
+// command on a folder of 10,000 recorded games (each re-run, then the
+// table and the picture), and its parts: the figures and the table of
+// 10,000 games of 150 presses each, and the picture of them all.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <random>
+#include <sstream>
 #include <streambuf>
 #include <string>
 #include <vector>
 
 #include "Chart.h"
 #include "Engine.h"
+#include "F_Mouse.h"
+#include "Platform.h"
+#include "Recorder.h"
+#include "Replay.h"
+#include "Ringshot.h"
+#include "ScriptedBackend.h"
 #include "Stats.h"
 
 namespace {
@@ -93,5 +104,74 @@ void BM_StatsPicture(benchmark::State& State) {
   std::filesystem::remove_all(Dir, Ignored);
 }
 BENCHMARK(BM_StatsPicture)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Ten whole games recorded by the program on the scripted backend, a press
+// at the target every 0.6 to 0.9 s, off its centre by a few pixels; each
+// written a thousand times into one folder.
+class RecordedYear {
+ public:
+  RecordedYear() {
+    std::string Template = (std::filesystem::temp_directory_path() / "ringshot-bench-year-XXXXXX").string();
+    if (!mkdtemp(Template.data())) std::abort();
+    Dir = Template;
+    const std::filesystem::path Before = std::filesystem::current_path();
+    std::filesystem::current_path(Dir);
+    {
+      std::ofstream List("Toplist.tpl", std::ios::binary);
+      for (int I = 0; I < Engine::TopCount; ++I) {
+        const char Record[16] = {1, 'A', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, static_cast<char>(0x60), static_cast<char>(0xEA)};
+        List.write(Record, sizeof Record);  // 60000: never beaten here
+      }
+    }
+    Scripted::ScriptedBackend Backend;
+    Platform::SetBackend(&Backend);
+    Platform::Reset();
+    Engine::ResetUnit();
+    F_Mouse::ResetUnit();
+    constexpr int64_t Slot = Engine::GameTime + 400;
+    for (int G = 0; G < 10; ++G) {
+      const int64_t Start = 100 + G * Slot;
+      Backend.FunctionKey(1, Start);
+      int K = 0;
+      for (int64_t T = Start + 50; T < Start + Engine::GameTime; T += 60 + (K * 7 + G) % 30, ++K)
+        Backend.Do(
+            [&Backend, K] { Backend.Click(Engine::TargetX + 40 + K % 9 - 4, Engine::TargetY + 40 + K % 7 - 2); }, T);
+    }
+    Backend.FunctionKey(10, 100 + 10 * Slot);
+    {
+      Replay::Recorder Recorder("recorded");
+      RingshotMain(&Recorder);
+    }
+    Platform::SetBackend(nullptr);
+    std::filesystem::create_directories("year");
+    int N = 0;
+    for (const auto& E : std::filesystem::directory_iterator("recorded"))
+      for (int Copy = 0; Copy < YearOfGames / 10; ++Copy)
+        std::filesystem::copy_file(E.path(), Dir / "year" / ("game-" + std::to_string(++N) + ".replay"));
+    Games = N;
+    std::filesystem::current_path(Before);
+  }
+  ~RecordedYear() {
+    std::error_code Ignored;
+    std::filesystem::remove_all(Dir, Ignored);
+  }
+  std::filesystem::path Dir;
+  int Games = 0;
+};
+
+void BM_StatsCommandOnAYearOfReplays(benchmark::State& State) {
+  static RecordedYear Year;
+  const std::filesystem::path Before = std::filesystem::current_path();
+  std::filesystem::current_path(Year.Dir);
+  Discard Sink;
+  std::ostream Out(&Sink);
+  std::ostringstream Err;
+  for (auto _ : State) {
+    if (Stats::Main({"year"}, Out, Err) != 0) State.SkipWithError(Err.str().c_str());
+  }
+  State.counters["games"] = Year.Games;
+  std::filesystem::current_path(Before);
+}
+BENCHMARK(BM_StatsCommandOnAYearOfReplays)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -101,4 +101,8 @@ int Main(const std::vector<std::string>& Paths, std::ostream& Out, std::ostream&
   return 0;
 }
 
+int Main(const std::vector<std::string>& Paths, std::ostream& Out, std::ostream& Err) {
+  return Main(Paths, Out, Err, ReadReplay);
+}
+
 }  // namespace Stats

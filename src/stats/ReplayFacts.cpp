@@ -22,8 +22,4 @@ bool ReadReplay(const std::string& Path, TGameFacts& Facts, std::string& Why) {
   return true;
 }
 
-int Main(const std::vector<std::string>& Paths, std::ostream& Out, std::ostream& Err) {
-  return Main(Paths, Out, Err, ReadReplay);
-}
-
 }  // namespace Stats
