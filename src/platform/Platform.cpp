@@ -142,6 +142,12 @@ uint64_t DeliveryPoint() { return Point; }
 
 std::vector<uint8_t> SaveCoreState() {
   std::vector<uint8_t> Bytes;
+  SaveCoreState(Bytes);
+  return Bytes;
+}
+
+void SaveCoreState(std::vector<uint8_t>& Bytes) {
+  Bytes.clear();
   Internal::StateWriter W{Bytes};
   W.U8(CoreStateVersion);
   Internal::SaveGraphState(W);
@@ -153,7 +159,6 @@ std::vector<uint8_t> SaveCoreState() {
   W.U8(Quitting);
   W.U8(HintGiven);
   W.I64(WakeHint);
-  return Bytes;
 }
 
 bool RestoreCoreState(const std::vector<uint8_t>& Bytes) {

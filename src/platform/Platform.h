@@ -101,6 +101,7 @@ void RedirectInput(EventTap* To);
 // replay starts from it. Restore refuses (false, nothing changed in the
 // parts it refused) a snapshot the core could not have made.
 std::vector<uint8_t> SaveCoreState();
+void SaveCoreState(std::vector<uint8_t>& Into);  // reuses Into's room
 bool RestoreCoreState(const std::vector<uint8_t>& Bytes);
 
 // The game's own clock: hundredths on the monotonic clock, as the last Time

@@ -41,6 +41,9 @@ Recorder::Recorder(std::string Where) : Folder(std::move(Where)) { Platform::Set
 Recorder::~Recorder() { Platform::SetEventTap(nullptr); }
 
 void Recorder::BeforePass() {
+  const uint8_t* Bar = Platform::Framebuffer() + BarTop * Platform::ScreenWidth;
+  if (FreshBar.empty()) FreshBar.assign(Bar, Bar + BarBytes);
+  PassBar.assign(Bar, Bar + BarBytes);
   TakeStart(PassStart);
   PassBase = Platform::DeliveryPoint();
   PassGames = Engine::GamesStarted;
@@ -62,6 +65,13 @@ void Recorder::AfterPass() {
     Active = true;
     Game = TGame{};
     Game.Start = PassStart;
+    Game.Start.BarXor.assign(BarBytes, 0);
+    bool Differs = false;
+    for (size_t I = 0; I < Game.Start.BarXor.size(); ++I) {
+      Game.Start.BarXor[I] = static_cast<uint8_t>(PassBar[I] ^ FreshBar[I]);
+      Differs = Differs || Game.Start.BarXor[I] != 0;
+    }
+    if (!Differs) Game.Start.BarXor.clear();
     const std::time_t Now = std::time(nullptr);
     std::tm When{};
     localtime_r(&Now, &When);

@@ -43,6 +43,9 @@ class Recorder : public PassWatcher, public Platform::EventTap {
   uint32_t PassGames = 0;
   std::vector<TStep> PassSteps;
   bool InPass = false;
+  // The bar as the main screen drew it, seen before the first pass, and as
+  // it was when this pass began.
+  std::vector<uint8_t> FreshBar, PassBar;
   // The game being recorded.
   bool Active = false;
   TGame Game;

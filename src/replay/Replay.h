@@ -47,7 +47,16 @@ struct TStart {
   // The platform core (Platform::SaveCoreState): drawing settings, keys
   // waiting, the mouse driver, the clock.
   std::vector<uint8_t> Core;
+  // The button bar (rows 468..479) as it differs from the freshly drawn main
+  // screen: the cells pressed before hold their fill colour where the fresh
+  // bar holds the background's number. Empty: no difference.
+  std::vector<uint8_t> BarXor;
 };
+
+// The rows of the button bar, whose look before a game depends on the cells
+// pressed before it; everywhere else a game starts from the main screen.
+constexpr int BarTop = Engine::ButtonsRect.Y1;
+constexpr int BarBytes = (Engine::ButtonsRect.Y2 - Engine::ButtonsRect.Y1 + 1) * Platform::ScreenWidth;
 
 // How it ended.
 struct TResult {

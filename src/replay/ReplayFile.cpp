@@ -13,6 +13,10 @@
 //   target x, target y, points, points last shown, hits: u16 each
 //   top list             80 bytes, the records of Toplist.tpl
 //   core length varint, core state bytes (see Platform::SaveCoreState)
+//   the button bar's difference from the fresh main screen (rows 468..479,
+//   XOR of the colour numbers): pairs of varints, a run of unchanged bytes
+//   then a run of changed ones, each changed run followed by its bytes,
+//   until the 7680 bytes are covered (none at all: no difference)
 //   step count varint (after expanding repeats), then the steps
 //   result: score u16, hits u16, level u8, picture sum u64
 //   CRC-32 (IEEE 802.3) u32 of every byte before it
@@ -164,6 +168,48 @@ void GetList(Reader& R, Engine::TTop* List) {
   }
 }
 
+void PutBar(Writer& W, const std::vector<uint8_t>& Xor) {
+  if (Xor.size() != size_t(BarBytes)) {
+    W.Var(BarBytes);
+    W.Var(0);
+    return;
+  }
+  size_t I = 0;
+  while (I < Xor.size()) {
+    const size_t Same = I;
+    while (I < Xor.size() && Xor[I] == 0) ++I;
+    const size_t Changed = I;
+    while (I < Xor.size() && Xor[I] != 0) ++I;
+    W.Var(Changed - Same);
+    W.Var(I - Changed);
+    W.Bytes.insert(W.Bytes.end(), Xor.begin() + static_cast<std::ptrdiff_t>(Changed),
+                   Xor.begin() + static_cast<std::ptrdiff_t>(I));
+  }
+}
+
+void GetBar(Reader& R, std::vector<uint8_t>& Xor) {
+  std::vector<uint8_t> Bar;
+  bool Any = false;
+  while (R.Ok && Bar.size() < size_t(BarBytes)) {
+    const uint64_t Same = R.Var();
+    const uint64_t Changed = R.Var();
+    if (!R.Ok) return;
+    if (Same + Changed == 0 || Same > uint64_t(BarBytes) - Bar.size() ||
+        Changed > uint64_t(BarBytes) - Bar.size() - Same) {
+      R.Fail("its button bar is out of range");
+      return;
+    }
+    Bar.insert(Bar.end(), static_cast<size_t>(Same), 0);
+    for (uint64_t K = 0; K < Changed && R.Ok; ++K) {
+      const uint8_t B = R.U8();
+      if (B == 0 || B > 15) R.Fail("its button bar is out of range");
+      Bar.push_back(B);
+      Any = true;
+    }
+  }
+  if (R.Ok && Any) Xor = std::move(Bar);
+}
+
 void PutStep(Writer& W, const TDelta& D) {
   const uint32_t Kind = static_cast<uint32_t>(D.What) << 5;
   if (D.Gap < GapInline) {
@@ -225,6 +271,7 @@ std::vector<uint8_t> Encode(const TGame& Game) {
   PutList(W, S.Toplist);
   W.Var(S.Core.size());
   W.Bytes.insert(W.Bytes.end(), S.Core.begin(), S.Core.end());
+  PutBar(W, S.BarXor);
 
   W.Var(Game.Steps.size());
   uint64_t Point = 0;
@@ -336,6 +383,7 @@ bool Decode(const uint8_t* Data, size_t Size, TGame& Game, std::string& Why) {
   const uint64_t CoreSize = R.Var();
   if (R.Ok && (CoreSize > MaxCore || CoreSize > R.Left())) R.Fail("its start state is out of range");
   for (uint64_t I = 0; R.Ok && I < CoreSize; ++I) S.Core.push_back(R.U8());
+  GetBar(R, S.BarXor);
 
   const uint64_t Count = R.Var();
   if (R.Ok && Count > MaxSteps) R.Fail("it holds too many steps");

@@ -3,6 +3,7 @@
 
 #include "Engine.h"
 #include "F_Mouse.h"
+#include "Graph.h"
 #include "Platform.h"
 #include "ReplayInternal.h"
 
@@ -39,10 +40,20 @@ void TakeStart(TStart& S) {
   S.MousePresent = F_Mouse::MousePresent;
   S.MouseVisible = F_Mouse::MouseVisible;
   S.NButton = F_Mouse::NButton;
-  S.Core = Platform::SaveCoreState();
+  Platform::SaveCoreState(S.Core);
 }
 
 bool PutStart(const TStart& S) {
+  // Drawn before the core's settings come back: on the whole screen.
+  if (S.BarXor.size() == size_t(BarBytes)) {
+    const uint8_t* Bar = Platform::Framebuffer() + BarTop * Platform::ScreenWidth;
+    for (size_t I = 0; I < S.BarXor.size(); ++I) {
+      if (S.BarXor[I] == 0) continue;
+      Graph::PutPixel(static_cast<int16_t>(I % Platform::ScreenWidth),
+                      static_cast<int16_t>(BarTop + static_cast<int>(I / Platform::ScreenWidth)),
+                      static_cast<uint16_t>(Bar[I] ^ S.BarXor[I]));
+    }
+  }
   if (!Platform::RestoreCoreState(S.Core)) return false;
   Engine::SetRandomState(S.Seed, S.Draws);
   Engine::SetClockState(true, S.ClockOrigin, S.MonoOrigin);

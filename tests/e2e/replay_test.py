@@ -127,7 +127,44 @@ def case_full_game(ctx):
         verify(ctx, found[0])
 
 
-CASES = {"record": case_record, "watch": case_watch, "full_game": case_full_game}
+def case_damaged_files(ctx):
+    """--verify and --replay refuse damaged, cut-off and foreign files with
+    one line each naming the file, and a non-zero exit; no crash."""
+    golden = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "replay", "golden",
+                          "desktop-short-game.replay")
+    with open(golden, "rb") as f:
+        good = f.read()
+    damaged = {
+        "cut.replay": good[:len(good) // 2],
+        "flipped.replay": good[:40] + bytes([good[40] ^ 1]) + good[41:],
+        "empty.replay": b"",
+        "picture.replay": b"\x89PNG\r\n\x1a\n" + bytes(64),
+    }
+    paths = []
+    for name, data in damaged.items():
+        path = os.path.join(ctx.scratch, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        paths.append(path)
+    paths += [ctx.scratch, os.path.join(ctx.scratch, "missing.replay")]
+    done = subprocess.run([ctx.program, "--verify", golden, *paths], capture_output=True, text=True, timeout=60,
+                          stdin=subprocess.DEVNULL)
+    if done.returncode != 1:
+        raise Failure(f"--verify exit code {done.returncode}, not 1: {done.stdout}{done.stderr}")
+    lines = done.stderr.splitlines()
+    if len(lines) != len(paths) or any(not line.startswith(p + ": ") for line, p in zip(lines, paths)):
+        raise Failure(f"not one line per damaged file:\n{done.stderr}")
+    if not done.stdout.rstrip().endswith(" ok"):
+        raise Failure(f"the good file among them did not verify: {done.stdout}")
+    for path in paths[:2]:
+        watched = subprocess.run([ctx.program, "--replay", path], capture_output=True, text=True, timeout=30,
+                                 stdin=subprocess.DEVNULL, env=dict(os.environ, SDL_VIDEODRIVER="dummy"))
+        if watched.returncode != 1 or len(watched.stderr.splitlines()) != 1:
+            raise Failure(f"--replay {path}: exit {watched.returncode}, said {watched.stderr!r}")
+
+
+CASES = {"record": case_record, "watch": case_watch, "full_game": case_full_game,
+         "damaged_files": case_damaged_files}
 
 
 class Context(steps.Context):

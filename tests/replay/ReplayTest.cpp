@@ -200,3 +200,33 @@ TEST_F(TamperTest, AReplayWithAClickMovedDoesNotVerify) {
 }
 
 }  // namespace
+
+namespace {
+
+// A replay that cannot be written costs the player one line on stderr, not
+// the game or the list.
+TEST_F(TamperTest, AReplayThatCannotBeWrittenIsReportedAndTheGameGoesOn) {
+  Harness::WriteFile("replays", {'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'l', 'd', 'e', 'r'});
+  Backend.FunctionKey(1, 10);
+  HitsEvery(Backend, 100, 12000, 150);
+  Backend.Type("Ann", 12600);
+  Backend.Key(13, 12610);
+  Backend.FunctionKey(1, 12700);  // and a second game, recorded no better
+  Backend.FunctionKey(10, 12800);
+  ::testing::internal::CaptureStderr();
+  {
+    Replay::Recorder Recorder("replays");
+    RingshotMain(&Recorder);
+    EXPECT_EQ(Recorder.GamesRecorded(), 2);
+    EXPECT_EQ(Recorder.LastPath(), "");
+  }
+  const std::string Said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Said, "Cannot save the replay in replays: Not a directory\n"
+                  "Cannot save the replay in replays: Not a directory\n");
+  const std::vector<uint8_t> List = Harness::ReadFile("Toplist.tpl");
+  ASSERT_EQ(List.size(), 80u);
+  EXPECT_EQ(std::string(List.begin() + 1, List.begin() + 4), "Ann") << "the entry was saved at rank 1";
+  EXPECT_EQ(Harness::ReadFile("replays").size(), 12u) << "the file in the way is left alone";
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+// Replays: how long --verify takes for a whole recorded two-minute game,
+// and what the recorder adds to a pass of the main loop during a game
+// (side by side with the same pass unrecorded).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "Engine.h"
+#include "F_Mouse.h"
+#include "Platform.h"
+#include "Recorder.h"
+#include "Replay.h"
+#include "Ringshot.h"
+#include "ScriptedBackend.h"
+
+namespace {
+
+const std::string FullGame = RINGSHOT_SOURCE_DIR "/tests/replay/golden/desktop-full-game.replay";
+
+void BM_VerifyRecordedGame(benchmark::State& State) {
+  Replay::TGame Game;
+  std::string Why;
+  if (!Replay::Load(FullGame, Game, Why)) {
+    State.SkipWithError(Why.c_str());
+    return;
+  }
+  for (auto _ : State) {
+    Replay::TOutcome Out;
+    if (!Replay::Run(Game, Out, Why) || !(Out.Result == Game.Recorded)) State.SkipWithError("it did not verify");
+    benchmark::DoNotOptimize(Out);
+  }
+  State.counters["file_bytes"] = static_cast<double>(Replay::Encode(Game).size());
+  State.counters["steps"] = static_cast<double>(Game.Steps.size());
+  State.counters["score"] = Game.Recorded.Score;
+}
+BENCHMARK(BM_VerifyRecordedGame)->Unit(benchmark::kMillisecond);
+
+// A game runs on the scripted clock, one hundredth a pass; with the
+// argument 1 the recorder watches every pass and taps every event, and
+// writes each finished game.
+void BM_GamePassRecording(benchmark::State& State) {
+  const std::filesystem::path Dir = std::filesystem::temp_directory_path() / ("ringshot-bench-rec-" + std::to_string(getpid()));
+  std::filesystem::create_directories(Dir);
+  const std::filesystem::path Old = std::filesystem::current_path();
+  std::filesystem::current_path(Dir);
+  {
+    std::ofstream List("Toplist.tpl", std::ios::binary);
+    const char Records[80] = {};
+    List.write(Records, sizeof Records);
+  }
+  Scripted::ScriptedBackend Backend;
+  Platform::SetBackend(&Backend);
+  Platform::Reset();
+  Engine::ResetUnit();
+  F_Mouse::ResetUnit();
+  Platform::SetWakeEveryHundredth(true);
+  Engine::InitProgram();
+  const bool Recording = State.range(0) == 1;
+  Replay::Recorder* Rec = Recording ? new Replay::Recorder("replays") : nullptr;
+  Backend.FunctionKey(1);
+  int64_t Passes = 0;
+  for (auto _ : State) {
+    if (Rec != nullptr) Rec->BeforePass();
+    MainLoopPass();
+    if (Rec != nullptr) Rec->AfterPass();
+    ++Passes;
+    if (!Engine::bRan) {
+      // No name entry: the list holds no scores to beat... so enter none.
+      State.PauseTiming();
+      Backend.FunctionKey(1);
+      State.ResumeTiming();
+    }
+  }
+  State.counters["games_recorded"] = Rec != nullptr ? Rec->GamesRecorded() : 0;
+  delete Rec;
+  Platform::SetWakeEveryHundredth(false);
+  Engine::CleanUp();
+  Platform::SetBackend(nullptr);
+  std::filesystem::current_path(Old);
+  std::error_code Ignored;
+  std::filesystem::remove_all(Dir, Ignored);
+}
+BENCHMARK(BM_GamePassRecording)->Arg(0)->Arg(1);
+
+}  // namespace
