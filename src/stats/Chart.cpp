@@ -83,36 +83,21 @@ void Dots(const TCharts& C, TDotFrame& Place) {
   Place.Scale = (X2 - X1) * PictureWidth / (2 * DotRange);
   // y grows downwards, as on the screen.
   plwind(-DotRange, DotRange, DotRange, -DotRange);
-  // Back to front: presses after a hit, misses, then the rings' hits.
-  const struct {
-    PLINT Colour;
-    bool AfterHit;
-    uint16_t Scored;
-  } Layers[] = {{After, true, 0}, {Miss, false, 0}, {Ring1, false, 1}, {Ring5, false, 5}, {Ring10, false, 10}};
   plcol0(Grid);
   pljoin(-DotRange, 0, DotRange, 0);
   pljoin(0, -DotRange, 0, DotRange);
+  const PLINT LayerColour[LayerCount] = {After, Miss, Ring1, Ring5, Ring10};
+  const std::vector<std::vector<TPlace>> Places = DotPlaces(C);
   std::vector<PLFLT> Xs, Ys;
-  // Presses land on whole pixels: a dot drawn again on its own place in its
-  // own layer adds nothing to see, so each place is drawn once per layer (a
-  // year of games is a million presses, but a few thousand places).
-  constexpr int Side = 2 * DotRange + 1;
-  std::vector<bool> Drawn(Side * Side);
   plssym(0, 0.6);
-  for (const auto& L : Layers) {
+  for (int L = 0; L < LayerCount; ++L) {
     Xs.clear();
     Ys.clear();
-    std::fill(Drawn.begin(), Drawn.end(), false);
-    for (const TDot& D : C.Dots) {
-      if (D.AfterHit != L.AfterHit || (!L.AfterHit && D.Scored != L.Scored)) continue;
-      const int X = std::clamp<int>(D.DX, -DotRange, DotRange), Y = std::clamp<int>(D.DY, -DotRange, DotRange);
-      const size_t Spot = static_cast<size_t>((Y + DotRange) * Side + X + DotRange);
-      if (Drawn[Spot]) continue;
-      Drawn[Spot] = true;
-      Xs.push_back(X);
-      Ys.push_back(Y);
+    for (const TPlace& P : Places[static_cast<size_t>(L)]) {
+      Xs.push_back(P.DX);
+      Ys.push_back(P.DY);
     }
-    plcol0(L.Colour);
+    plcol0(LayerColour[L]);
     if (!Xs.empty()) plpoin(static_cast<PLINT>(Xs.size()), Xs.data(), Ys.data(), 17);
   }
   plcol0(Grid);

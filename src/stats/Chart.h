@@ -13,7 +13,6 @@
 namespace Stats {
 
 constexpr int PictureWidth = 1800, PictureHeight = 680;  // pixels of the PNG
-constexpr int DotRange = 50;  // the dot chart shows ±50 px; presses further away sit on its edge
 
 // Writes the picture as Base + ".png" and, when the library offers it,
 // Base + ".svg"; each goes under a temporary name first, so a failure never

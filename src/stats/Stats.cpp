@@ -143,6 +143,23 @@ TCharts Charts(const std::vector<TGameFacts>& Games) {
   return C;
 }
 
+const char* const LayerNames[LayerCount] = {"after", "miss", "1", "5", "10"};
+
+std::vector<std::vector<TPlace>> DotPlaces(const TCharts& Charts) {
+  constexpr int Side = 2 * DotRange + 1;
+  std::vector<std::vector<TPlace>> Layers(LayerCount);
+  std::vector<bool> Taken(static_cast<size_t>(LayerCount * Side * Side));
+  for (const TDot& D : Charts.Dots) {
+    const int Layer = D.AfterHit ? 0 : D.Scored == 0 ? 1 : D.Scored == 1 ? 2 : D.Scored == 5 ? 3 : 4;
+    const int X = std::clamp<int>(D.DX, -DotRange, DotRange), Y = std::clamp<int>(D.DY, -DotRange, DotRange);
+    const size_t Spot = static_cast<size_t>((Layer * Side + Y + DotRange) * Side + X + DotRange);
+    if (Taken[Spot]) continue;
+    Taken[Spot] = true;
+    Layers[static_cast<size_t>(Layer)].push_back({static_cast<int8_t>(X), static_cast<int8_t>(Y)});
+  }
+  return Layers;
+}
+
 bool NameBefore(const std::string& A, const std::string& B) {
   // Names without their extension, numbers by value: games recorded in the
   // same second are "X.replay", "X-2.replay", ... "X-10.replay".

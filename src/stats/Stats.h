@@ -100,6 +100,21 @@ struct TDotFrame {
   double CentreX = 0, CentreY = 0, Scale = 0;
 };
 
+// The places the dot chart draws, layer by layer from the back: presses
+// after a hit, misses, then hits of 1, 5 and 10 points. Presses land on
+// whole pixels, and a dot drawn again on its own place in its own layer adds
+// nothing to see, so each place comes once per layer (a year of games is a
+// million presses but a few thousand places); presses beyond DotRange of
+// the centre sit on the edge.
+constexpr int DotRange = 50;
+constexpr int LayerCount = 5;
+extern const char* const LayerNames[LayerCount];  // "after", "miss", "1", "5", "10"
+struct TPlace {
+  int8_t DX, DY;
+  bool operator==(const TPlace&) const = default;
+};
+std::vector<std::vector<TPlace>> DotPlaces(const TCharts& Charts);
+
 // Median of the values (the mean of the middle two for an even count);
 // reorders them. None for no values.
 std::optional<double> Median(std::vector<double>& Values);
@@ -120,6 +135,21 @@ bool NameBefore(const std::string& A, const std::string& B);
 // The table: a row per game, then the row over all games and a line with
 // best, mean and trend.
 void PrintTable(const std::vector<TGameFacts>& Games, const TSummary& Summary, std::ostream& Out);
+
+// The table's figures and the chart data as one JSON object, for the web
+// page: {"games": [rows], "all": row, "best", "bestGame", "mean",
+// "trend": {"slope", "intercept", "error", "verdict"}, "bins", "binSeconds",
+// "scores", "places": {layer: [x, y, x, y, ...]}, "first", "last",
+// "skipped": [{"name", "why"}]}; a row holds "name", "played", "score",
+// "rings" [10, 5, 1], "misses", "afterHit", "accuracy", "medianDistance",
+// "medianReaction" (null when there is none) and "level".
+struct TSkipped {
+  std::string Name, Why;
+};
+std::string Json(const std::vector<TGameFacts>& Games, const std::vector<TSkipped>& Skipped);
+// The JSON of the recorded games in a folder (hidden files left out), in
+// the order played; names without the folder.
+std::string FolderJson(const std::string& Folder);
 
 // Reads one file into facts, false with a one-line reason.
 using TReader = bool (*)(const std::string& Path, TGameFacts& Facts, std::string& Why);
