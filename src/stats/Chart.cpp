@@ -155,7 +155,7 @@ void Scores(const TCharts& C) {
   plssym(0, N <= 200 ? 1.0 : 0.5);
   plpoin(static_cast<PLINT>(N), Xs.data(), Ys.data(), 17);
   plssym(0, 1.0);
-  if (N > 1) {
+  if (C.Trend.Verdict != TVerdict::TooFew) {
     const PLFLT Lx[] = {1, static_cast<PLFLT>(N)};
     const PLFLT Ly[] = {C.Trend.Intercept + C.Trend.Slope, C.Trend.Intercept + C.Trend.Slope * static_cast<PLFLT>(N)};
     plcol0(Trend);
