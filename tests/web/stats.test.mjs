@@ -98,6 +98,8 @@ function assertDrawnFrom(shown, data) {
 
 describe('the charts on the page', () => {
   test('are drawn from the replays stored in the game\'s folder when one is saved', () => withPage(async page => {
+    // Three games, so that there is a trend.
+    const files = { ...goldenBytes, 'zz-again.replay': goldenBytes[goldenFiles[0]] };
     // The game's side: replay files in its folder, then the call it makes.
     await page.evaluate(async files => {
       const FS = window.Module.FS;
@@ -107,8 +109,9 @@ describe('the charts on the page', () => {
       }
       window.Module.onReplaySaved(`/ringshot/replays/${Object.keys(files).pop()}`);
       await window.Module.chartsDrawn;
-    }, Object.fromEntries(Object.entries(goldenBytes).map(([n, b]) => [n, b.toString('base64')])));
-    const data = await moduleJson(goldenBytes);
+    }, Object.fromEntries(Object.entries(files).map(([n, b]) => [n, b.toString('base64')])));
+    const data = await moduleJson(files);
+    assert.notEqual(data.trend.verdict, 'too few games for a trend');
     const shown = await drawn(page);
     assertDrawnFrom(shown, data);
     assert.ok(Math.abs(shown.slope - data.trend.slope) < 1e-6);
