@@ -228,3 +228,53 @@ TEST(Table, AlignedColumnsWithUnitsAndTheLineOverAllGames) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- The page's data -----------------------------------------------------------
+
+TEST(Json, HoldsTheRowsTheSummaryAndWhatTheChartsDraw) {
+  std::vector<TGameFacts> Games = {
+      Game({Look(3, 0, 10, 45), Look(3, 0, 10, 50), Look(-70, 8, 0, 30), Look(1, 1, 0, 90, true, true)}, 20, 2,
+           {2026, 12, 21, 18, 5, 9}),
+      Game({}, 0, 1, {2026, 12, 22, 7, 30, 0}),
+  };
+  Games[0].Name = "a \"b\".replay";
+  Games[1].Name = "c.replay";
+  EXPECT_EQ(Stats::Json(Games, {{"d.txt", "not a replay"}}),
+            "{\"games\":["
+            "{\"name\":\"a \\\"b\\\".replay\",\"played\":\"2026-12-21 18:05:09\",\"score\":20,\"rings\":[2,0,0],"
+            "\"misses\":1,\"afterHit\":1,\"accuracy\":0.6666666667,\"medianDistance\":3,\"medianReaction\":0.475,"
+            "\"level\":2},"
+            "{\"name\":\"c.replay\",\"played\":\"2026-12-22 07:30:00\",\"score\":0,\"rings\":[0,0,0],\"misses\":0,"
+            "\"afterHit\":0,\"accuracy\":null,\"medianDistance\":null,\"medianReaction\":null,\"level\":1}],"
+            "\"all\":{\"score\":20,\"rings\":[2,0,0],\"misses\":1,\"afterHit\":1,\"accuracy\":0.6666666667,"
+            "\"medianDistance\":3,\"medianReaction\":0.475,\"level\":2},"
+            "\"best\":20,\"bestGame\":1,\"mean\":10,"
+            "\"trend\":{\"slope\":-20,\"intercept\":40,\"error\":0,\"verdict\":\"too few games for a trend\"},"
+            "\"binSeconds\":0.1,\"bins\":[0,0,0,0,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0],\"scores\":[20,0],"
+            // Two presses on one place in the 10 ring are one dot; the miss sits on the edge.
+            "\"dotRange\":50,\"places\":{\"after\":[1,1],\"miss\":[-50,8],\"1\":[],\"5\":[],\"10\":[3,0]},"
+            "\"first\":\"2026-12-21 18:05:09\",\"last\":\"2026-12-22 07:30:00\","
+            "\"skipped\":[{\"name\":\"d.txt\",\"why\":\"not a replay\"}]}");
+}
+
+TEST(SortByDate, NamesOfOneSecondInTheOrderRecorded) {
+  const struct {
+    const char* Before;
+    const char* After;
+  } Cases[] = {
+      {"r/ringshot-2026-12-22-080000.replay", "r/ringshot-2026-12-22-080000-2.replay"},
+      {"ringshot-2026-12-22-080000-2.replay", "ringshot-2026-12-22-080000-10.replay"},
+      {"ringshot-2026-12-22-075959.replay", "ringshot-2026-12-22-080000.replay"},
+      {"game-9", "game-010"},
+      {"a", "b"},
+  };
+  for (const auto& C : Cases) {
+    EXPECT_TRUE(Stats::NameBefore(C.Before, C.After)) << C.Before << " before " << C.After;
+    EXPECT_FALSE(Stats::NameBefore(C.After, C.Before)) << C.After << " after " << C.Before;
+  }
+  EXPECT_FALSE(Stats::NameBefore("same", "same"));
+}
+
+}  // namespace
