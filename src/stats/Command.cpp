@@ -102,7 +102,16 @@ int Main(const std::vector<std::string>& Paths, std::ostream& Out, std::ostream&
 }
 
 int Main(const std::vector<std::string>& Paths, std::ostream& Out, std::ostream& Err) {
-  return Main(Paths, Out, Err, ReadReplay);
+  TFactsCache Cache;
+  const std::string Kept = CachePath();
+  Cache.Load(Kept);
+  const int Status = Main(Paths, Out, Err, [&Cache](const std::string& Path, TGameFacts& Facts, std::string& Why) {
+    return Cache.Read(Path, Facts, Why);
+  });
+  std::string Why;
+  if (Cache.Changed() && !Kept.empty() && !Cache.Save(Kept, Why))
+    Err << "The figures are not kept for next time: " << Why << "\n";
+  return Status;
 }
 
 }  // namespace Stats

@@ -4,9 +4,9 @@
 
 namespace Stats {
 
-bool ReadReplay(const std::string& Path, TGameFacts& Facts, std::string& Why) {
-  Replay::TGame Game;
-  if (!Replay::Load(Path, Game, Why)) return false;
+namespace {
+
+bool Facts(const Replay::TGame& Game, TGameFacts& Facts, std::string& Why) {
   Replay::TOutcome Outcome;
   if (!Replay::Run(Game, Outcome, Why)) return false;
   // Figures from a run that went otherwise than the game would disagree with it.
@@ -20,6 +20,18 @@ bool ReadReplay(const std::string& Path, TGameFacts& Facts, std::string& Why) {
   Facts.Level = Outcome.Result.Level;
   Facts.Presses = std::move(Outcome.Presses);
   return true;
+}
+
+}  // namespace
+
+bool ReadReplay(const std::string& Path, TGameFacts& Out, std::string& Why) {
+  Replay::TGame Game;
+  return Replay::Load(Path, Game, Why) && Facts(Game, Out, Why);
+}
+
+bool ReadReplayBytes(const std::vector<uint8_t>& Bytes, TGameFacts& Out, std::string& Why) {
+  Replay::TGame Game;
+  return Replay::Decode(Bytes.data(), Bytes.size(), Game, Why) && Facts(Game, Out, Why);
 }
 
 }  // namespace Stats

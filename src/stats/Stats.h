@@ -20,9 +20,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Engine.h"
@@ -152,10 +154,46 @@ std::string Json(const std::vector<TGameFacts>& Games, const std::vector<TSkippe
 std::string FolderJson(const std::string& Folder);
 
 // Reads one file into facts, false with a one-line reason.
-using TReader = bool (*)(const std::string& Path, TGameFacts& Facts, std::string& Why);
+using TReader = std::function<bool(const std::string& Path, TGameFacts& Facts, std::string& Why)>;
 // A recorded game through Replay::Load and Replay::Run; refused when the
 // re-run does not reproduce the recorded result.
 bool ReadReplay(const std::string& Path, TGameFacts& Facts, std::string& Why);
+bool ReadReplayBytes(const std::vector<uint8_t>& Bytes, TGameFacts& Facts, std::string& Why);
+
+// The facts of games already re-run, by the bytes of their file, so that a
+// year of games is not re-run every time: a replay never changes, and its
+// re-run always yields the same facts. Kept in one file (CachePath); a
+// missing or damaged one is simply started afresh. Only what the figures
+// use is kept of each press: the offset from the centre (in X and Y, the
+// centre at 0), the distance, the points, the two flags and SinceBorn.
+class TFactsCache {
+ public:
+  // Bump when what a re-run reports changes: older files are then ignored.
+  static constexpr uint32_t Version = 1;
+  bool Load(const std::string& Path);
+  bool Save(const std::string& Path, std::string& Why) const;
+  // The file's facts: from the cache when its bytes are known, else from a
+  // re-run, then kept.
+  bool Read(const std::string& Path, TGameFacts& Facts, std::string& Why);
+  bool Changed() const { return Dirty; }
+  size_t Reruns() const { return Runs; }
+
+ private:
+  struct TKey {
+    uint64_t Hash;
+    uint64_t Size;
+    bool operator==(const TKey&) const = default;
+  };
+  struct THash {
+    size_t operator()(const TKey& K) const { return static_cast<size_t>(K.Hash ^ (K.Size * 0x9E3779B97F4A7C15ull)); }
+  };
+  std::unordered_map<TKey, TGameFacts, THash> Known;
+  bool Dirty = false;
+  size_t Runs = 0;
+};
+// $XDG_CACHE_HOME/ringshot/stats.cache, or ~/.cache/ringshot/stats.cache;
+// "" when there is no home.
+std::string CachePath();
 
 // The whole command: the files named and those in the folders named (the
 // folder "replays" when none; hidden files there, such as a replay being

@@ -158,3 +158,88 @@ TEST_F(ReplayStatsTest, TableChartsAndPictureShowThePressesPlayed) {
 }
 
 }  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The figures that a game's facts make, to compare facts by.
+std::string Figures(const std::vector<Stats::TGameFacts>& Games) {
+  std::ostringstream Out;
+  Stats::PrintTable(Games, Stats::Summarise(Games), Out);
+  return Out.str() + Stats::Json(Games, {});
+}
+
+class CacheTest : public Harness::GameTest {
+ protected:
+  const fs::path Golden = fs::path(RINGSHOT_SOURCE_DIR) / "tests/replay/golden";
+  std::vector<std::string> Replays() const {
+    std::vector<std::string> Files;
+    for (const auto& E : fs::directory_iterator(Golden)) Files.push_back(E.path().string());
+    std::sort(Files.begin(), Files.end());
+    return Files;
+  }
+  std::vector<Stats::TGameFacts> ReadAll(Stats::TFactsCache& Cache) const {
+    std::vector<Stats::TGameFacts> Games;
+    for (const std::string& F : Replays()) {
+      Stats::TGameFacts Facts;
+      std::string Why;
+      EXPECT_TRUE(Cache.Read(F, Facts, Why)) << F << ": " << Why;
+      Facts.Name = F;
+      Games.push_back(Facts);
+    }
+    return Games;
+  }
+};
+
+TEST_F(CacheTest, KeptFactsMakeTheSameFiguresWithoutARerun) {
+  const std::string Kept = (Dir / "cache" / "stats.cache").string();
+  Stats::TFactsCache First;
+  EXPECT_FALSE(First.Load(Kept));  // none yet
+  const std::vector<Stats::TGameFacts> Rerun = ReadAll(First);
+  EXPECT_EQ(First.Reruns(), Replays().size());
+  std::string Why;
+  ASSERT_TRUE(First.Save(Kept, Why)) << Why;
+
+  Stats::TFactsCache Second;
+  ASSERT_TRUE(Second.Load(Kept));
+  const std::vector<Stats::TGameFacts> Cached = ReadAll(Second);
+  EXPECT_EQ(Second.Reruns(), 0u);
+  EXPECT_FALSE(Second.Changed());
+  EXPECT_EQ(Figures(Cached), Figures(Rerun));
+}
+
+TEST_F(CacheTest, ADamagedOrChangedCacheIsStartedAfresh) {
+  const std::string Kept = (Dir / "stats.cache").string();
+  Stats::TFactsCache First;
+  ReadAll(First);
+  std::string Why;
+  ASSERT_TRUE(First.Save(Kept, Why)) << Why;
+  const std::vector<uint8_t> Whole = Harness::ReadFile(Kept);
+  std::vector<uint8_t> OtherVersion = Whole;
+  OtherVersion[4] ^= 0x7F;
+  std::vector<uint8_t> Extra = Whole;
+  Extra.push_back(0);
+  for (const std::vector<uint8_t>& Bytes : {std::vector<uint8_t>(Whole.begin(), Whole.begin() + Whole.size() / 2),
+                                            std::vector<uint8_t>(Whole.begin(), Whole.begin() + 40), OtherVersion, Extra,
+                                            std::vector<uint8_t>{}}) {
+    Harness::WriteFile(Kept, Bytes);
+    Stats::TFactsCache Again;
+    EXPECT_FALSE(Again.Load(Kept)) << Bytes.size() << " bytes";
+    ReadAll(Again);
+    EXPECT_EQ(Again.Reruns(), Replays().size());
+  }
+}
+
+TEST_F(CacheTest, TheCommandKeepsItsFiguresForNextTime) {
+  ASSERT_EQ(setenv("XDG_CACHE_HOME", (Dir / "xdg").c_str(), 1), 0);
+  std::ostringstream Out1, Err1, Out2, Err2;
+  EXPECT_EQ(Stats::Main({Golden.string()}, Out1, Err1), 0) << Err1.str();
+  EXPECT_TRUE(fs::is_regular_file(Dir / "xdg" / "ringshot" / "stats.cache"));
+  EXPECT_EQ(Stats::Main({Golden.string()}, Out2, Err2), 0) << Err2.str();
+  EXPECT_EQ(Out2.str(), Out1.str());
+  EXPECT_EQ(Err1.str() + Err2.str(), "");
+  unsetenv("XDG_CACHE_HOME");
+}
+
+}  // namespace
