@@ -107,7 +107,8 @@ BENCHMARK(BM_StatsPicture)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Ten whole games recorded by the program on the scripted backend, a press
 // at the target every 0.6 to 0.9 s, off its centre by a few pixels; each
-// written a thousand times into one folder.
+// written a thousand times into one folder, each copy with a date of its
+// own.
 class RecordedYear {
  public:
   RecordedYear() {
@@ -145,9 +146,21 @@ class RecordedYear {
     Platform::SetBackend(nullptr);
     std::filesystem::create_directories("year");
     int N = 0;
-    for (const auto& E : std::filesystem::directory_iterator("recorded"))
-      for (int Copy = 0; Copy < YearOfGames / 10; ++Copy)
-        std::filesystem::copy_file(E.path(), Dir / "year" / ("game-" + std::to_string(++N) + ".replay"));
+    for (const auto& E : std::filesystem::directory_iterator("recorded")) {
+      Replay::TGame Game;
+      std::string Why;
+      if (!Replay::Load(E.path().string(), Game, Why)) std::abort();
+      // Each copy played at a time of its own, so that no two files are alike.
+      for (int Copy = 0; Copy < YearOfGames / 10; ++Copy, ++N) {
+        Game.Start.Month = static_cast<uint8_t>(1 + N % 12);
+        Game.Start.Day = static_cast<uint8_t>(1 + N / 12 % 28);
+        Game.Start.Hour = static_cast<uint8_t>(N / 336 % 24);
+        Game.Start.Second = static_cast<uint8_t>(N % 60);
+        const std::vector<uint8_t> Bytes = Replay::Encode(Game);
+        std::ofstream Out(Dir / "year" / ("game-" + std::to_string(N) + ".replay"), std::ios::binary);
+        Out.write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
+      }
+    }
     Games = N;
     std::filesystem::current_path(Before);
   }
@@ -159,19 +172,34 @@ class RecordedYear {
   int Games = 0;
 };
 
-void BM_StatsCommandOnAYearOfReplays(benchmark::State& State) {
+// The whole command; the first time every game is re-run, afterwards their
+// facts come from the cache (kept in the year's scratch folder here).
+void StatsCommand(benchmark::State& State, bool Warm) {
   static RecordedYear Year;
   const std::filesystem::path Before = std::filesystem::current_path();
   std::filesystem::current_path(Year.Dir);
+  setenv("XDG_CACHE_HOME", (Year.Dir / "cache").c_str(), 1);
+  const std::filesystem::path Kept = Year.Dir / "cache" / "ringshot" / "stats.cache";
   Discard Sink;
   std::ostream Out(&Sink);
   std::ostringstream Err;
+  std::error_code Ignored;
+  if (Warm && Stats::Main({"year"}, Out, Err) != 0) State.SkipWithError(Err.str().c_str());
   for (auto _ : State) {
+    if (!Warm) {
+      State.PauseTiming();
+      std::filesystem::remove(Kept, Ignored);
+      State.ResumeTiming();
+    }
     if (Stats::Main({"year"}, Out, Err) != 0) State.SkipWithError(Err.str().c_str());
   }
   State.counters["games"] = Year.Games;
+  unsetenv("XDG_CACHE_HOME");
   std::filesystem::current_path(Before);
 }
-BENCHMARK(BM_StatsCommandOnAYearOfReplays)->Unit(benchmark::kMillisecond)->Iterations(1);
+void BM_StatsCommandOnAYearOfReplays_Rerun(benchmark::State& State) { StatsCommand(State, false); }
+void BM_StatsCommandOnAYearOfReplays_Cached(benchmark::State& State) { StatsCommand(State, true); }
+BENCHMARK(BM_StatsCommandOnAYearOfReplays_Rerun)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_StatsCommandOnAYearOfReplays_Cached)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
