@@ -8,6 +8,10 @@ RINGSHOT_PLAY_PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libx11-dev 
 RINGSHOT_BUILD_PACKAGES=("${RINGSHOT_PLAY_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-dev)
 # The end-to-end tests: an X server, pointer and keyboard input, screenshots.
 RINGSHOT_TEST_PACKAGES=(xvfb xdotool imagemagick libx11-6 python3)
+# The install tests: the desktop entry's and the metainfo's validators, the
+# manual page's renderers, CPack's dependency finder for the Debian package
+# (dpkg-shlibdeps, file) and lintian.
+RINGSHOT_INSTALL_TEST_PACKAGES=(desktop-file-utils appstream man-db groff-base dpkg-dev file lintian)
 # The fuzz targets: clang and its libFuzzer run-time.
 RINGSHOT_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # The browser version (./play web and the third stage of ./test): Debian's

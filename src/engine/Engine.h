@@ -61,6 +61,10 @@ extern uint32_t GamesStarted;
 // ---- Top list -------------------------------------------------------------
 extern TTop Toplist[TopCount];  // rank 1 first
 extern int TopFile;             // the open "Toplist.tpl"; -1 while closed
+// Where a player gets a fresh list, as the hints of the top-list errors name
+// it ("Copy <this> into this folder."): the program block knows where the
+// game was installed and sets it.
+extern std::string InitialListSource;
 
 // ---- Shell ----------------------------------------------------------------
 void InitProgram();

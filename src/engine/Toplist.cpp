@@ -23,22 +23,17 @@
 
 #include "Engine.h"
 
-#ifndef RINGSHOT_DATADIR
-#error "RINGSHOT_DATADIR must name the folder the initial list is installed in"
-#endif
-
 namespace Engine {
 
 const char* const TopFileName = "Toplist.tpl";
 TTop Toplist[TopCount];
 int TopFile = -1;
+std::string InitialListSource = "the initial list, the game's data/Toplist.tpl,";
 
 namespace {
 
 constexpr int RecordSize = 16;
 constexpr int ListSize = TopCount * RecordSize;  // 80
-
-const std::string InitialList = RINGSHOT_DATADIR "/Toplist.tpl";
 
 // The list as the file holds it, to put back what a cut-off save overwrote.
 unsigned char OnDisk[ListSize];
@@ -101,7 +96,7 @@ const char* OpName(TOp Op) {
 }
 
 std::string Name() { return TopFileName; }
-std::string CopyIt() { return "the initial list from " + InitialList + " (or the game's data/" + Name() + ") into this folder."; }
+std::string CopyIt() { return InitialListSource + " into this folder."; }
 
 std::string HintFor(int Code, int Err) {
   const std::string File = Name();

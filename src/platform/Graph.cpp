@@ -1,6 +1,8 @@
 #include "Graph.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -407,22 +409,39 @@ void PutImage(int16_t X, int16_t Y, const void* BitMap, uint16_t BitBlt) {
   const int Stride = (Width + 7) / 8;
   const TBox B = Clip();
   const uint8_t* Row = In + ImageHeader;
+  // Eight pixels at a time: each plane byte spread to one bit in each of
+  // eight bytes, the four planes shifted into place.
+  static const auto Spread = [] {
+    std::array<uint64_t, 256> T{};
+    for (int V = 0; V < 256; ++V)
+      for (int K = 0; K < 8; ++K)
+        if (V & (0x80 >> K)) T[static_cast<size_t>(V)] |= uint64_t{1} << (8 * K);
+    return T;
+  }();
+  // The columns of the image that land inside the clip box.
+  const int First = std::max(0, B.X1 - (View.X1 + X)), Last = std::min(Width - 1, B.X2 - (View.X1 + X));
   for (int R = 0; R < Height; ++R, Row += 4 * Stride) {
     const int AY = View.Y1 + Y + R;
-    if (AY < B.Y1 || AY > B.Y2) continue;
-    for (int C = 0; C < Width; ++C) {
-      const int AX = View.X1 + X + C;
-      if (AX < B.X1 || AX > B.X2) continue;
-      uint8_t Src = 0;
-      for (int Plane = 0; Plane < 4; ++Plane)
-        if (Row[Plane * Stride + C / 8] & (0x80 >> (C % 8))) Src |= static_cast<uint8_t>(1 << Plane);
-      uint8_t& Dst = Pixels[AY * W + AX];
-      switch (BitBlt) {
-        case XorPut: Dst ^= Src; break;
-        case OrPut: Dst |= Src; break;
-        case AndPut: Dst &= Src; break;
-        case NotPut: Dst = static_cast<uint8_t>(~Src & 0x0F); break;
-        default: Dst = Src; break;
+    if (AY < B.Y1 || AY > B.Y2 || First > Last) continue;
+    const int Line = AY * W + View.X1 + X;  // index of the image's column 0
+    for (int Byte = First / 8; Byte <= Last / 8; ++Byte) {
+      const uint64_t Eight = Spread[Row[Byte]] | Spread[Row[Stride + Byte]] << 1 |
+                             Spread[Row[2 * Stride + Byte]] << 2 | Spread[Row[3 * Stride + Byte]] << 3;
+      const int C0 = 8 * Byte;
+      if (BitBlt == CopyPut && C0 >= First && C0 + 7 <= Last && std::endian::native == std::endian::little) {
+        std::memcpy(Pixels + Line + C0, &Eight, 8);  // byte K is pixel K
+        continue;
+      }
+      for (int C = std::max(C0, First); C <= std::min(C0 + 7, Last); ++C) {
+        const auto Src = static_cast<uint8_t>(Eight >> (8 * (C - C0)) & 0x0F);
+        uint8_t& Dst = Pixels[Line + C];
+        switch (BitBlt) {
+          case XorPut: Dst ^= Src; break;
+          case OrPut: Dst |= Src; break;
+          case AndPut: Dst &= Src; break;
+          case NotPut: Dst = static_cast<uint8_t>(~Src & 0x0F); break;
+          default: Dst = Src; break;
+        }
       }
     }
   }

@@ -4,27 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "Commands.h"
+#include "CommandLine.h"
+#include "Locations.h"
 #include "Platform.h"
-#include "Recorder.h"
-#include "Ringshot.h"
 #include "SdlBackend.h"
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> Args(argv + 1, argv + argc);
-  if (!Args.empty() && Args[0] == "--verify") {
-    return Replay::VerifyMain(std::vector<std::string>(Args.begin() + 1, Args.end()), std::cout, std::cerr);
-  }
-  if (Args.size() == 2 && Args[0] == "--replay") {
-    SdlBackend Display;
-    return Replay::WatchMain(Args[1], Display, std::cerr);
-  }
-  if (!Args.empty()) {
-    std::cerr << "usage: ringshot [--replay FILE | --verify FILE...]\n";
-    return 2;
-  }
+  const std::vector<std::string> Args(argv + (argc > 0 ? 1 : 0), argv + argc);
   SdlBackend Backend;
   Platform::SetBackend(&Backend);
-  Replay::Recorder Recorder("replays");
-  return RingshotMain(&Recorder);
+  return RingshotCommandLine(Args, Locations::InstalledInitialList(Locations::ProgramPath()), std::cout, std::cerr);
 }

@@ -199,8 +199,15 @@ TEST_F(ToplistFile, FailuresEndTheProgramWithTheirCode) {
        },
        2,
        "^Runtime error 2 at open of Toplist\\.tpl\\.\n"
-       "Copy the initial list from /.*/Toplist\\.tpl \\(or the game's data/Toplist\\.tpl\\) into this folder\\.\n"
+       "Copy the initial list, the game's data/Toplist\\.tpl, into this folder\\.\n"
        "\\[graphics never opened\\]\n$"},
+      // The program block names the installed list.
+      {"missing file, the list's place known", [] {},
+       [] {
+         Engine::InitialListSource = "the list from /opt/x/Toplist.tpl";
+         Engine::OpenToplist();
+       },
+       2, "^Runtime error 2 at open of Toplist\\.tpl\\.\nCopy the list from /opt/x/Toplist\\.tpl into this folder\\.\n$"},
       {"dangling link", [] { fs::create_symlink("nowhere/Toplist.tpl", "Toplist.tpl"); }, [] { Engine::OpenToplist(); },
        2, "^Runtime error 2 at open of Toplist\\.tpl\\.\nCopy the initial list"},
       {"79 bytes", [&] { WriteAll("Toplist.tpl", Short); }, [] { Engine::OpenToplist(); }, 100,

@@ -1,0 +1,433 @@
+#!/usr/bin/env python3
+"""The installed game: every file an install puts in place, the Debian
+package, and the game started from its own menu entry.
+
+Usage: install_test.py --build DIR --source DIR --app-id ID --icon-sizes N,N,.. CASE
+Cases:
+  prefix    cmake --install into a temporary prefix (with a blank in its name)
+  usr       cmake --install with the prefix /usr, staged by DESTDIR: Debian's
+            layout for games
+  package   cpack -G DEB: its control data, its contents and lintian; then
+            installed (dpkg -i and dpkg -r as root, else unpacked with dpkg -x
+            into a throw-away root), and the game started from the installed
+            desktop entry's Exec line with an empty XDG_DATA_HOME
+Exit status 0 when the case passes; 77 when it cannot run here.
+"""
+
+import argparse
+import gzip
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import xml.etree.ElementTree as ET
+import zlib
+
+sys.dont_write_bytecode = True
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
+
+import desktop  # noqa: E402
+from desktop import Failure, wait_until  # noqa: E402
+
+SKIP = 77
+PALETTE_RED = (0xAA, 0x00, 0x00)
+PALETTE_BROWN = (0xAA, 0x55, 0x00)
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def run(args, **kwargs):
+    """Runs a command; its output, or a Failure that shows it."""
+    result = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                            timeout=kwargs.pop("timeout", 300), **kwargs)
+    if result.returncode != 0:
+        raise Failure(f"{' '.join(args)} exited with {result.returncode}:\n{result.stdout}{result.stderr}")
+    return result
+
+
+# ---- the files one install puts in place ---------------------------------
+
+def expected_files(layout, app_id, sizes):
+    """Every file of an install, relative to its prefix."""
+    bindir, datadir = layout
+    files = {f"{bindir}/ringshot", f"{datadir}/Toplist.tpl",
+             f"share/applications/{app_id}.desktop", f"share/metainfo/{app_id}.metainfo.xml",
+             "share/man/man6/ringshot.6.gz", "share/icons/hicolor/scalable/apps/ringshot.svg",
+             "share/doc/ringshot/copyright", "share/doc/ringshot/changelog.gz"}
+    files |= {f"share/icons/hicolor/{s}x{s}/apps/ringshot.png" for s in sizes}
+    return files
+
+
+def files_under(root):
+    found = set()
+    for folder, _, names in os.walk(root):
+        for name in names:
+            found.add(os.path.relpath(os.path.join(folder, name), root))
+    return found
+
+
+def desktop_entry(path):
+    """The keys of the [Desktop Entry] group."""
+    keys, group = {}, None
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if line.startswith("["):
+                group = line
+            elif group == "[Desktop Entry]" and "=" in line and not line.startswith("#"):
+                key, value = line.split("=", 1)
+                keys[key] = value
+    return keys
+
+
+def exec_argv(value):
+    """An Exec value as the desktop rules read it: the string's escapes, then
+    words split at blanks outside double quotes, field codes dropped."""
+    text = re.sub(r"\\(.)", lambda m: {"s": " ", "n": "\n", "t": "\t", "r": "\r"}.get(m.group(1), m.group(1)), value)
+    words, word, quoted, i, started = [], "", False, 0, False
+    while i < len(text):
+        c = text[i]
+        if quoted and c == "\\" and i + 1 < len(text) and text[i + 1] in '"`$\\':
+            word += text[i + 1]
+            i += 2
+            continue
+        if c == '"':
+            quoted, started = not quoted, True
+        elif c == " " and not quoted:
+            if started:
+                words.append(word)
+            word, started = "", False
+        else:
+            word += c
+            started = True
+        i += 1
+    check(not quoted, f"Exec has an unterminated quote: {value}")
+    if started:
+        words.append(word)
+    words = [w.replace("%%", "\0") for w in words]
+    words = [w for w in words if not re.fullmatch(r"%[fFuUdDnNickvm]", w)]
+    return [w.replace("\0", "%") for w in words]
+
+
+def png_info(path):
+    """Width, height and the RGBA rows of an 8-bit RGBA PNG without interlace."""
+    with open(path, "rb") as f:
+        data = f.read()
+    check(data[:8] == b"\x89PNG\r\n\x1a\n", f"{path}: not a PNG")
+    pos, idat, header = 8, b"", None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    width, height, depth, colour, _, _, interlace = header
+    check(depth == 8 and colour == 6 and interlace == 0, f"{path}: not 8-bit RGBA without interlace")
+    raw, stride, rows, prev = zlib.decompress(idat), width * 4, [], bytearray(width * 4)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for x in range(stride):
+            a = line[x - 4] if x >= 4 else 0
+            b = prev[x]
+            c = prev[x - 4] if x >= 4 else 0
+            if kind == 1:
+                line[x] = (line[x] + a) & 255
+            elif kind == 2:
+                line[x] = (line[x] + b) & 255
+            elif kind == 3:
+                line[x] = (line[x] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line))
+        prev = line
+    return width, height, rows
+
+
+def check_icons(prefix, sizes):
+    for s in sizes:
+        path = os.path.join(prefix, f"share/icons/hicolor/{s}x{s}/apps/ringshot.png")
+        width, height, rows = png_info(path)
+        check((width, height) == (s, s), f"{path}: {width} x {height}, not {s} x {s}")
+        # The corner lies outside the target's rings; the sprite's squares
+        # (45..47, 45..47) and (55..57, 45..47) inside its red middle and its
+        # brown ring.
+        check(rows[0][3] == 0, f"{path}: the corner is not transparent")
+        if s >= 64:
+            for left, colour, name in ((45, PALETTE_RED, "red"), (55, PALETTE_BROWN, "brown")):
+                x, y = -(-left * s // 81), -(-45 * s // 81)
+                pixel = tuple(rows[y][4 * x:4 * x + 4])
+                check(pixel == colour + (255,), f"{path}: ({x}, {y}) is {pixel}, not the {name} of the target")
+    svg = os.path.join(prefix, "share/icons/hicolor/scalable/apps/ringshot.svg")
+    root = ET.parse(svg).getroot()
+    check(root.tag == "{http://www.w3.org/2000/svg}svg", f"{svg}: not an SVG")
+    check(root.get("viewBox") == "0 0 81 81", f"{svg}: viewBox {root.get('viewBox')}")
+    fills = {p.get("fill") for p in root.iter("{http://www.w3.org/2000/svg}path")}
+    check({"#aa0000", "#aa5500", "#ffffff", "#55ff55"} <= fills, f"{svg}: colours {sorted(fills)}")
+
+
+def check_man_page(prefix, program):
+    page = os.path.join(prefix, "share/man/man6/ringshot.6.gz")
+    env = dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8", MAN_KEEP_FORMATTING="0")
+    shown = run(["man", "--warnings=w", "-l", page], env=env)
+    check(shown.stderr == "", f"man warns about {page}:\n{shown.stderr}")
+    with gzip.open(page, "rt", encoding="utf-8") as f:
+        source = f.read()
+    troff = run(["groff", "-man", "-ww", "-z", "-Tutf8"], input=source)
+    check(troff.stderr == "", f"groff warns about {page}:\n{troff.stderr}")
+    text = re.sub(r".\x08", "", shown.stdout)
+    for section in ("NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "KEYS", "FILES", "EXIT STATUS"):
+        check(re.search(rf"^{section}$", text, re.M), f"the manual page has no {section} section")
+    # Every option the program lists is documented, and every exit status the
+    # program can end with (its runtime errors among them).
+    helped = run([program, "--help"]).stdout
+    for option in re.findall(r"^\s+(--[a-z-]+)", helped, re.M):
+        check(re.search(rf"^\s+{option}\b", text, re.M), f"the manual page does not describe {option}")
+    status = text.split("EXIT STATUS", 1)[1]
+    for code in ("0", "1", "2", "3", "4", "5", "6", "8", "29", "30", "31", "100", "101", "203"):
+        check(re.search(rf"^\s+([0-9]+, )*{code}(, [0-9]+)*(\s|$)", status, re.M),
+              f"the manual page does not explain exit status {code}")
+
+
+def check_install(root, prefix, layout, args, shipped_list):
+    """Checks every file of an install whose prefix is `prefix`, found under
+    `root` (the same folder, or a staging root)."""
+    here = os.path.join(root, prefix.lstrip("/")) if root != prefix else prefix
+    found = files_under(here)
+    wanted = expected_files(layout, args.app_id, args.icon_sizes)
+    check(found == wanted, f"installed files differ: missing {sorted(wanted - found)}, extra {sorted(found - wanted)}")
+    program = os.path.join(here, layout[0], "ringshot")
+    check(os.access(program, os.X_OK), f"{program} is not executable")
+    with open(os.path.join(here, layout[1], "Toplist.tpl"), "rb") as f, open(shipped_list, "rb") as g:
+        check(f.read() == g.read(), "the installed initial list differs from data/Toplist.tpl")
+
+    entry_path = os.path.join(here, f"share/applications/{args.app_id}.desktop")
+    run(["desktop-file-validate", entry_path])
+    entry = desktop_entry(entry_path)
+    check(entry.get("Categories") == "Game;ActionGame;", f"Categories={entry.get('Categories')}")
+    keywords = entry.get("Keywords", "").split(";")
+    check({"aim", "mouse"} <= set(keywords), f"Keywords={entry.get('Keywords')}")
+    check(entry.get("Icon") == "ringshot", f"Icon={entry.get('Icon')}")
+    argv = exec_argv(entry["Exec"])
+    check(argv == [os.path.join(prefix, layout[0], "ringshot"), "--home"],
+          f"Exec={entry['Exec']} does not start the installed program with --home")
+
+    metainfo = os.path.join(here, f"share/metainfo/{args.app_id}.metainfo.xml")
+    run(["appstreamcli", "validate", "--no-net", metainfo])
+    component = ET.parse(metainfo).getroot()
+    check(component.findtext("id") == args.app_id, "the metainfo's id is not the desktop entry's name")
+    check(component.findtext("launchable") == f"{args.app_id}.desktop", "the metainfo launches another entry")
+    check(component.find("releases/release/description") is not None, "the metainfo has no release notes")
+    captions = [c.text for c in component.iter("caption")]
+    check(captions and all(captions), "the metainfo's screenshots lack captions")
+
+    check_icons(here, args.icon_sizes)
+    check_man_page(here, program)
+    return program
+
+
+def case_install(args, prefix_name, layout, staged):
+    with tempfile.TemporaryDirectory(prefix="ringshot-install-") as scratch:
+        if staged:
+            prefix, root = prefix_name, os.path.join(scratch, "stage")
+            env = dict(os.environ, DESTDIR=root)
+        else:
+            prefix = root = os.path.join(scratch, prefix_name)
+            env = None
+        run(["cmake", "--install", args.build, "--prefix", prefix], env=env)
+        program = check_install(root, prefix, layout, args, os.path.join(args.source, "data", "Toplist.tpl"))
+        # Where there is no list, the hint names the installed one.
+        empty = os.path.join(scratch, "empty")
+        os.mkdir(empty)
+        result = subprocess.run([program], cwd=empty, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                timeout=30, env=dict(os.environ, SDL_VIDEODRIVER="dummy"))
+        listed = os.path.join(prefix, layout[1], "Toplist.tpl") if not staged else \
+            os.path.join(root, prefix.lstrip("/"), layout[1], "Toplist.tpl")
+        check(result.returncode == 2 and f"Copy the initial list from {listed} " in result.stderr,
+              f"without a list: exit {result.returncode}, {result.stderr!r}")
+
+
+# ---- the package ----------------------------------------------------------
+
+def control_fields(deb):
+    fields, key = {}, None
+    for line in run(["dpkg-deb", "-f", deb]).stdout.splitlines():
+        if not line.strip():
+            continue
+        if line.startswith(" ") and key:
+            fields[key] += "\n" + line
+        else:
+            key, value = line.split(":", 1)
+            fields[key] = value.strip()
+    return fields
+
+
+def package_files(deb):
+    files = set()
+    for line in run(["dpkg-deb", "-c", deb]).stdout.splitlines():
+        mode, path = line.split()[0], line.split(None, 5)[5]
+        if not mode.startswith("d"):
+            files.add(os.path.normpath(path).lstrip("/"))
+    return files
+
+
+def dpkg_installed(name):
+    result = subprocess.run(["dpkg-query", "-W", "-f=${Status}", name], stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, text=True)
+    return result.returncode == 0 and result.stdout.strip() == "install ok installed"
+
+
+def dpkg_locked(command):
+    """Runs a dpkg command, waiting a while when another one holds dpkg's lock."""
+    deadline = time.monotonic() + 120
+    while True:
+        result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=300)
+        if result.returncode == 0:
+            return
+        if "lock" not in result.stderr or time.monotonic() > deadline:
+            raise Failure(f"{' '.join(command)} exited with {result.returncode}:\n{result.stdout}{result.stderr}")
+        time.sleep(2)
+
+
+def start_from_menu(root, app_id, scratch):
+    """Starts the game as the installed menu entry says, with an empty data
+    home; checks the data folder it makes, then quits it with F10."""
+    entry = desktop_entry(os.path.join(root, "usr/share/applications", f"{app_id}.desktop"))
+    argv = exec_argv(entry["Exec"])
+    check(argv[1:] == ["--home"], f"Exec={entry['Exec']}")
+    if root != "/":
+        argv[0] = os.path.join(root, argv[0].lstrip("/"))
+    data_home = os.path.join(scratch, "data-home")
+    os.mkdir(data_home)
+    home = os.path.join(scratch, "home")
+    os.mkdir(home)
+    installed_list = os.path.join(root, "usr/share/games/ringshot/Toplist.tpl")
+    with desktop.XServer() as xserver:
+        env = dict(xserver.env, **desktop.GAME_ENV, XDG_DATA_HOME=data_home, HOME=home)
+        with open(os.path.join(scratch, "game.err"), "w+") as err:
+            game = subprocess.Popen(argv, cwd=scratch, env=env, stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.DEVNULL, stderr=err)
+            try:
+                try:
+                    found = desktop.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(game.pid)],
+                                        env=xserver.env, timeout=20)
+                except subprocess.TimeoutExpired:
+                    err.seek(0)
+                    raise Failure(f"the installed game showed no window:\n{err.read()}") from None
+                window = found.stdout.split()[0]
+                data = os.path.join(data_home, "ringshot")
+                check(os.path.isdir(data), "the data folder was not made")
+                with open(os.path.join(data, "Toplist.tpl"), "rb") as f, open(installed_list, "rb") as g:
+                    check(f.read() == g.read(), "the data folder's list is not the installed initial list")
+                desktop.run(["xdotool", "windowfocus", window], env=xserver.env)
+                desktop.run(["xdotool", "key", "F10"], env=xserver.env)
+                try:
+                    status = game.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    raise Failure("F10 did not end the installed game") from None
+                err.seek(0)
+                check(status == 0, f"the installed game exited with {status}:\n{err.read()}")
+            finally:
+                if game.poll() is None:
+                    game.kill()
+                    game.wait()
+    check(sorted(os.listdir(os.path.join(data_home, "ringshot"))) == ["Toplist.tpl"],
+          "the data folder holds more than the list")
+    return data_home
+
+
+def case_package(args):
+    games = ("games", "share/games/ringshot")
+    with tempfile.TemporaryDirectory(prefix="ringshot-package-") as scratch:
+        out = os.path.join(scratch, "out")
+        run(["cpack", "-G", "DEB", "-B", out], cwd=args.build)
+        debs = [name for name in os.listdir(out) if name.endswith(".deb")]
+        check(len(debs) == 1, f"cpack made {debs}")
+        deb = os.path.join(out, debs[0])
+
+        fields = control_fields(deb)
+        arch = run(["dpkg", "--print-architecture"]).stdout.strip()
+        for key, value in (("Package", "ringshot"), ("Section", "games"), ("Architecture", arch)):
+            check(fields.get(key) == value, f"control field {key}: {fields.get(key)!r}, not {value!r}")
+        depends = fields.get("Depends", "")
+        for library in ("libc6", "libsdl2-2.0-0", "libpng16-16", "libx11-6"):
+            check(re.search(rf"(^|, ){re.escape(library)}( |,|$)", depends), f"Depends lacks {library}: {depends}")
+        check(debs[0] == f"ringshot_{fields['Version']}_{arch}.deb", f"package file name {debs[0]}")
+
+        contents = package_files(deb)
+        wanted = {f"usr/{f}" for f in expected_files(games, args.app_id, args.icon_sizes)}
+        check(contents == wanted,
+              f"package contents differ: missing {sorted(wanted - contents)}, extra {sorted(contents - wanted)}")
+
+        lint = subprocess.run(["lintian", "--no-tag-display-limit", deb], stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, text=True, timeout=600)
+        errors = [line for line in lint.stdout.splitlines() if line.startswith("E:")]
+        check(not errors, "lintian finds errors:\n" + "\n".join(errors))
+
+        # Installed for real only as root, only when dpkg is free of a
+        # ringshot of the machine's own.
+        if os.geteuid() == 0 and not dpkg_installed("ringshot"):
+            dpkg_locked(["dpkg", "-i", deb])
+            try:
+                data_home = start_from_menu("/", args.app_id, scratch)
+            finally:
+                dpkg_locked(["dpkg", "-r", "ringshot"])
+            left = [f for f in wanted if os.path.lexists(os.path.join("/", f))]
+            check(not left, f"removing the package left {sorted(left)}")
+            for folder in ("/usr/share/games/ringshot", "/usr/share/doc/ringshot"):
+                check(not os.path.exists(folder), f"removing the package left {folder}")
+            check(not dpkg_installed("ringshot"), "the package is still installed")
+            check(os.path.isfile(os.path.join(data_home, "ringshot", "Toplist.tpl")),
+                  "removing the package took the player's list")
+            print("installed with dpkg -i, removed with dpkg -r")
+        else:
+            root = os.path.join(scratch, "root")
+            run(["dpkg", "-x", deb, root])
+            check(files_under(root) == wanted, "dpkg -x unpacked other files")
+            start_from_menu(root, args.app_id, scratch)
+            print("unpacked with dpkg -x (not root, or a ringshot package is installed here)")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--app-id", required=True)
+    parser.add_argument("--icon-sizes", required=True, type=lambda s: [int(x) for x in s.split(",")])
+    parser.add_argument("case", choices=("prefix", "usr", "package"))
+    args = parser.parse_args()
+    tools = {"prefix": ["cmake", "desktop-file-validate", "appstreamcli", "man", "groff"],
+             "package": ["cpack", "dpkg-deb", "lintian", "Xvfb", "xdotool"]}
+    tools["usr"] = tools["prefix"]
+    missing = [t for t in tools[args.case] if shutil.which(t) is None]
+    if missing:
+        print(f"SKIP {args.case}: {', '.join(missing)} not installed")
+        return SKIP
+    try:
+        if args.case == "prefix":
+            case_install(args, "my games", ("bin", "share/ringshot"), staged=False)
+        elif args.case == "usr":
+            case_install(args, "/usr", ("games", "share/games/ringshot"), staged=True)
+        else:
+            case_package(args)
+    except Failure as failure:
+        print(f"FAIL {args.case}: {failure}")
+        return 1
+    print(f"PASS {args.case}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,262 @@
+// The program's command line: what each option does, and that without one
+// the game plays in the current folder as it always has.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CommandLine.h"
+#include "Engine.h"
+#include "Harness.h"
+#include "Locations.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets an environment variable (nullopt: unsets it) for one scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* Var, std::optional<std::string> Value) : Name(Var) {
+    if (const char* Old = std::getenv(Var)) Saved = Old;
+    if (Value) ::setenv(Var, Value->c_str(), 1);
+    else ::unsetenv(Name);
+  }
+  ~ScopedEnv() {
+    if (Saved) ::setenv(Name, Saved->c_str(), 1);
+    else ::unsetenv(Name);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* Name;
+  std::optional<std::string> Saved;
+};
+
+class CommandLineTest : public Harness::GameTest {
+ protected:
+  std::vector<uint8_t> Initial = Harness::ToplistBytes({{"Init", 50}, {"B", 40}, {"C", 30}, {"D", 20}, {"E", 10}});
+  fs::path InstalledList;
+  std::string Out, Err;
+
+  void SetUp() override {
+    Harness::GameTest::SetUp();
+    fs::create_directories(Dir / "prefix/share/ringshot");
+    InstalledList = Dir / "prefix/share/ringshot/Toplist.tpl";
+    Harness::WriteFile(InstalledList, Initial);
+    SavedSource = Engine::InitialListSource;
+  }
+  void TearDown() override {
+    Engine::InitialListSource = SavedSource;
+    Harness::GameTest::TearDown();
+  }
+
+  int Run(const std::vector<std::string>& Args, const std::string& Installed) {
+    std::ostringstream O, E;
+    const int Status = RingshotCommandLine(Args, Installed, O, E);
+    Out = O.str();
+    Err = E.str();
+    return Status;
+  }
+
+ private:
+  std::string SavedSource;
+};
+
+// ---- Options that answer and exit, without a game --------------------------
+
+TEST_F(CommandLineTest, AnsweringOptions) {
+  struct Case {
+    std::vector<std::string> Args;
+    int Status;
+    const char* Stdout;  // regular expressions for the whole output
+    const char* Stderr;
+  } const Cases[] = {
+      {{"--help"}, 0,
+       "Usage: ringshot \\[OPTION\\]\\.\\.\\.\n[^]*--home[^]*--help[^]*--version[^]*ringshot\\(6\\)\\.\n", ""},
+      {{"--he"}, 0, "Usage: ringshot [^]*", ""},
+      {{"--home", "--help"}, 0, "Usage: ringshot [^]*", ""},
+      {{"--version"}, 0,
+       "ringshot \\(Ringshot\\) [0-9]+\\.[0-9]+\nCopyright \\(C\\) [0-9]{4} the Ringshot authors\\.\n", ""},
+      {{"--version", "--help"}, 0, "Usage: ringshot [^]*", ""},
+      {{"--bogus"}, 2, "",
+       "ringshot: unrecognized option '--bogus'\nUsage: ringshot \\[OPTION\\]\\.\\.\\.\n(      --[^]*\n)+"},
+      {{"--help", "--bogus"}, 2, "", "ringshot: unrecognized option '--bogus'\nUsage: [^]*"},
+      {{"--h"}, 2, "", "ringshot: option '--h' is ambiguous; possibilities: '--home' '--help'\nUsage: [^]*"},
+      {{"-h"}, 2, "", "ringshot: invalid option -- 'h'\nUsage: [^]*"},
+      {{"Toplist.tpl"}, 2, "", "ringshot: extra operand 'Toplist\\.tpl'\nUsage: [^]*"},
+      {{"--version=2"}, 2, "", "ringshot: option '--version' doesn't allow an argument\nUsage: [^]*"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Args.front());
+    EXPECT_EQ(Run(C.Args, InstalledList), C.Status);
+    EXPECT_TRUE(std::regex_match(Out, std::regex(C.Stdout))) << Out;
+    EXPECT_TRUE(std::regex_match(Err, std::regex(C.Stderr))) << Err;
+    EXPECT_EQ(Backend.Presents(), 0) << "no game was started";
+    EXPECT_FALSE(Platform::GraphicsOpen());
+  }
+}
+
+TEST_F(CommandLineTest, HelpFitsATerminal) {
+  ASSERT_EQ(Run({"--help"}, InstalledList), 0);
+  std::istringstream Lines(Out);
+  for (std::string L; std::getline(Lines, L);) EXPECT_LE(L.size(), 79u) << L;
+}
+
+// ---- The game --------------------------------------------------------------
+
+TEST_F(CommandLineTest, WithoutOptionsPlaysInTheCurrentFolder) {
+  const ScopedEnv Xdg("XDG_DATA_HOME", (Dir / "xdg").string());
+  const std::vector<uint8_t> Mine = Harness::ReadFile("Toplist.tpl");
+  Backend.FunctionKey(10, 100);
+  EXPECT_EQ(Run({}, InstalledList), 0);
+  EXPECT_GT(Backend.Presents(), 0);
+  EXPECT_EQ(fs::current_path(), Dir);
+  EXPECT_FALSE(fs::exists(Dir / "xdg")) << "no data folder without --home";
+  EXPECT_EQ(Harness::ReadFile(Dir / "Toplist.tpl"), Mine);
+}
+
+TEST_F(CommandLineTest, WithoutAListTheHintNamesTheInstalledOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  fs::remove("Toplist.tpl");
+  // The child runs in a folder of its own: only the end of the path is known here.
+  const std::string Expected =
+      "^Runtime error 2 at open of Toplist\\.tpl\\.\nCopy the initial list from /.*/prefix/share/ringshot/Toplist\\.tpl "
+      "\\(or the game's data/Toplist\\.tpl\\) into this folder\\.\n$";
+  EXPECT_EXIT(Run({}, InstalledList), ::testing::ExitedWithCode(2), Expected);
+}
+
+TEST_F(CommandLineTest, HomeMakesAndSeedsTheDataFolderOnce) {
+  const ScopedEnv Xdg("XDG_DATA_HOME", (Dir / "xdg/deeper").string());
+  const fs::path Data = Dir / "xdg/deeper/ringshot";
+  Backend.FunctionKey(10, 100);
+  ASSERT_EQ(Run({"--home"}, InstalledList), 0) << Err;
+  EXPECT_EQ(fs::current_path(), Data) << "the game plays (and saves screenshots) there";
+  EXPECT_EQ(Harness::ReadFile(Data / "Toplist.tpl"), Initial);
+  EXPECT_EQ(fs::status(Data).permissions() & fs::perms::all, fs::perms::owner_all) << "made private";
+  std::vector<fs::path> Names;
+  for (const fs::directory_entry& E : fs::directory_iterator(Data)) Names.push_back(E.path().filename());
+  EXPECT_EQ(Names, std::vector<fs::path>{"Toplist.tpl"}) << "no temporary file left";
+
+  // A later run keeps the player's list, and a changed initial list does not matter.
+  const std::vector<uint8_t> Players = Harness::ToplistBytes({{"Me", 900}, {"B", 40}, {"C", 30}, {"D", 20}, {"E", 10}});
+  Harness::WriteFile(Data / "Toplist.tpl", Players);
+  Harness::WriteFile(InstalledList, Harness::ToplistBytes({{"New", 1}, {"", 0}, {"", 0}, {"", 0}, {"", 0}}));
+  fs::current_path(Dir);
+  Platform::Reset();
+  Engine::ResetUnit();
+  Backend.FunctionKey(10, Backend.Now() + 100);
+  ASSERT_EQ(Run({"--home"}, InstalledList), 0) << Err;
+  EXPECT_EQ(Harness::ReadFile(Data / "Toplist.tpl"), Players);
+}
+
+TEST_F(CommandLineTest, HomeNeverReplacesWhatIsThere) {
+  const ScopedEnv Xdg("XDG_DATA_HOME", (Dir / "xdg").string());
+  const fs::path Data = Dir / "xdg/ringshot";
+  fs::create_directories(Data);
+  // A dangling link is the player's too: the game reports it, the copy stays out.
+  fs::create_symlink("elsewhere/Toplist.tpl", Data / "Toplist.tpl");
+  std::string Why;
+  EXPECT_TRUE(Locations::PrepareDataFolder(Data.string(), InstalledList.string(), Why)) << Why;
+  EXPECT_TRUE(fs::is_symlink(Data / "Toplist.tpl"));
+  EXPECT_EQ(fs::read_symlink(Data / "Toplist.tpl"), "elsewhere/Toplist.tpl");
+}
+
+TEST_F(CommandLineTest, HomeFailuresStopBeforeTheGame) {
+  Harness::WriteFile(Dir / "a-file", {1, 2, 3});
+  struct Case {
+    const char* What;
+    std::optional<std::string> Xdg;
+    std::optional<std::string> Home;
+    std::string Installed;
+    const char* Stderr;
+  } const Cases[] = {
+      {"a file in the way", (Dir / "a-file/xdg").string(), std::nullopt, InstalledList.string(),
+       "ringshot: cannot make the data folder .*/a-file/xdg/ringshot: Not a directory\n"},
+      {"no installed list", (Dir / "xdg").string(), std::nullopt, "",
+       "ringshot: no initial top list was installed with the program: copy the game's data/Toplist\\.tpl into "
+       ".*/xdg/ringshot\n"},
+      {"the installed list unreadable", (Dir / "xdg2").string(), std::nullopt, (Dir / "missing.tpl").string(),
+       "ringshot: cannot read the initial list .*/missing\\.tpl: No such file or directory\n"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.What);
+    const ScopedEnv Xdg("XDG_DATA_HOME", C.Xdg);
+    EXPECT_EQ(Run({"--home"}, C.Installed), 1);
+    EXPECT_TRUE(std::regex_match(Err, std::regex(C.Stderr))) << Err;
+    EXPECT_EQ(Backend.Presents(), 0);
+    EXPECT_EQ(fs::current_path(), Dir);
+  }
+  EXPECT_TRUE(fs::is_empty(Dir / "xdg/ringshot")) << "made, but nothing put in it";
+  EXPECT_TRUE(fs::is_empty(Dir / "xdg2/ringshot")) << "no half copy left";
+}
+
+// ---- Where things are ------------------------------------------------------
+
+TEST_F(CommandLineTest, DataFolderFollowsTheXdgRules) {
+  struct Case {
+    std::optional<std::string> Xdg, Home;
+    std::string Expected;
+  } const Cases[] = {
+      {"/data/x", "/home/p", "/data/x/ringshot"},
+      {"/data/x/", "/home/p", "/data/x/ringshot"},
+      {std::nullopt, "/home/p", "/home/p/.local/share/ringshot"},
+      {"", "/home/p", "/home/p/.local/share/ringshot"},
+      {"relative/x", "/home/p", "/home/p/.local/share/ringshot"},
+  };
+  for (const Case& C : Cases) {
+    const ScopedEnv Xdg("XDG_DATA_HOME", C.Xdg);
+    const ScopedEnv Home("HOME", C.Home);
+    std::string Why;
+    EXPECT_EQ(Locations::DataFolder(Why), C.Expected) << C.Xdg.value_or("(unset)");
+  }
+}
+
+TEST_F(CommandLineTest, InstalledListIsFoundBesideTheProgram) {
+  struct Case {
+    const char* What;
+    const char* Program;
+    const char* List;  // made beside it; nullptr: none
+    const char* Found;
+  } const Cases[] = {
+      {"Debian's games", "usr/games/ringshot", "usr/share/games/ringshot/Toplist.tpl",
+       "usr/share/games/ringshot/Toplist.tpl"},
+      {"any other prefix", "opt/r/bin/ringshot", "opt/r/share/ringshot/Toplist.tpl", "opt/r/share/ringshot/Toplist.tpl"},
+      {"not installed", "build/src/program/ringshot", nullptr, ""},
+      {"a folder by that name", "x/bin/ringshot", "x/share/ringshot/Toplist.tpl/", ""},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.What);
+    const fs::path Root = Dir / "trees" / C.What;
+    fs::create_directories((Root / C.Program).parent_path());
+    Harness::WriteFile(Root / C.Program, {});
+    if (C.List != nullptr) {
+      const std::string List = C.List;
+      if (List.ends_with('/')) {
+        fs::create_directories(Root / List);
+      } else {
+        fs::create_directories((Root / List).parent_path());
+        Harness::WriteFile(Root / List, Initial);
+      }
+    }
+    const std::string Found = Locations::InstalledInitialList((Root / C.Program).string());
+    EXPECT_EQ(Found, *C.Found ? (Root / C.Found).string() : "");
+  }
+  EXPECT_EQ(Locations::InstalledInitialList(""), "");
+}
+
+TEST_F(CommandLineTest, HintNamesTheInstalledListAndTheSource) {
+  EXPECT_EQ(Locations::InitialListSource("/usr/share/games/ringshot/Toplist.tpl"),
+            "the initial list from /usr/share/games/ringshot/Toplist.tpl (or the game's data/Toplist.tpl)");
+  EXPECT_EQ(Locations::InitialListSource(""), "the initial list, the game's data/Toplist.tpl,");
+}
+
+}  // namespace
