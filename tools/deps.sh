@@ -53,3 +53,8 @@ ringshot_install_missing() {
 ringshot_install_npm() {
   command -v npm >/dev/null 2>&1 || ringshot_install_missing npm
 }
+
+# --stats draws its charts with PLplot; the cairo driver writes the PNG and
+# the SVG (loaded by the library at run time, so the game needs it too).
+RINGSHOT_PLAY_PACKAGES+=(libplplot-dev plplot-driver-cairo)
+RINGSHOT_BUILD_PACKAGES+=(libplplot-dev plplot-driver-cairo)

@@ -13,6 +13,7 @@
 #include "Platform.h"
 #include "Recorder.h"
 #include "Ringshot.h"
+#include "Stats.h"
 
 #ifndef RINGSHOT_VERSION
 #error "RINGSHOT_VERSION must be the version of the program"
@@ -33,6 +34,9 @@ const Options::TOption Table[] = {
     {"verify", Options::TTakes::Values, "FILE",
      "replay each recorded game FILE with no window, as fast as possible, and say whether it reproduces its "
      "score, hits, level and final picture"},
+    {"stats", Options::TTakes::AnyValues, "FILE|FOLDER",
+     "print the aim statistics of the recorded games (by default those in replays/) and draw them in "
+     "ringshot-stats.png and ringshot-stats.svg"},
     {"no-replays", Options::TTakes::Nothing, "", "do not record the games in replays/"},
     {"help", Options::TTakes::Nothing, "", "display this help and exit"},
     {"version", Options::TTakes::Nothing, "", "output version information and exit"},
@@ -87,6 +91,7 @@ int RingshotCommandLine(std::span<const std::string> Args, const std::string& In
     return 0;
   }
   if (const Options::TUse* Verify = Line.Find("verify")) return Replay::VerifyMain(Verify->Values, Out, Err);
+  if (const Options::TUse* Figures = Line.Find("stats")) return Stats::Main(Figures->Values, Out, Err);
   if (const Options::TUse* Watch = Line.Find("replay")) {
     Platform::Backend* Display = Platform::CurrentBackend();
     if (Display == nullptr) {

@@ -182,8 +182,14 @@ bool RunOn(const TGame& Game, Player& B, TOutcome& Out, std::string& Why, bool W
   F_Mouse::ResetUnit();
   Out = TOutcome{};
   static TOutcome* Collect = nullptr;
+  // The game's clock at each look of the pass under way.
+  static std::vector<int64_t> SeenAt;
   Collect = &Out;
-  Engine::PressLog = [](const Engine::TPress& P) { Collect->Presses.push_back(P); };
+  SeenAt.clear();
+  Engine::PressLog = [](const Engine::TPress& P) {
+    Collect->Presses.push_back(P);
+    SeenAt.push_back(Platform::ClockSec100());
+  };
 
   Engine::InitProgram();
   bool Ok = PutStart(Game.Start);
@@ -198,7 +204,17 @@ bool RunOn(const TGame& Game, Player& B, TOutcome& Out, std::string& Why, bool W
     const uint64_t Base = Platform::DeliveryPoint();
     bool Began = false;
     for (;;) {
+      const size_t Looks = Out.Presses.size();
       MainLoopPass();
+      // CheckMouse looks before its pass reads the clock, so a look's times
+      // are as of the pass before, which may have slept long since; the
+      // reading its own pass makes next is the time of the press.
+      for (size_t I = Looks; I < Out.Presses.size(); ++I) {
+        const int32_t Late = static_cast<int32_t>(Platform::ClockSec100() - SeenAt[I - Looks]);
+        Out.Presses[I].SinceBorn += Late;
+        Out.Presses[I].SinceStart += Late;
+      }
+      SeenAt.clear();
       if (!Began) {
         Began = true;
         if (Engine::GamesStarted == GamesBefore) break;  // no game: the result says so

@@ -67,6 +67,15 @@
   document.getElementById('again').addEventListener('click', () => location.reload());
   fit();
 
+  // The charts of the games stored in this browser, drawn afresh from the
+  // game's replay folder; Module.chartsDrawn is the latest drawing.
+  const replayFolder = '/ringshot/replays';
+  function showCharts() {
+    if (!window.RingshotCharts || !window.Module.FS) return;
+    window.Module.chartsDrawn = window.RingshotCharts.update(window.Module.FS, replayFolder)
+      .catch(error => { console.error('The charts could not be drawn: ' + error); return null; });
+  }
+
   window.Module = {
     canvas: canvas,
     print: text => console.log(text),
@@ -75,7 +84,10 @@
       errors.push(text);
       statusLine.textContent = text;
     },
+    // The game wrote a replay (under replayFolder).
+    onReplaySaved: () => showCharts(),
     onDisplayOpened: () => {
+      showCharts();
       if (!errors.length) statusLine.textContent = 'Click the game or press a key: it has the keyboard while it has focus.';
       fit();
     },

@@ -1,0 +1,195 @@
+// The facts of games already re-run, kept by the bytes of their replay.
+//
+// The file, all numbers little-endian: "RSFC", the version (u32), the count
+// of games (u32); per game its key (FNV-1a 64 of the replay's bytes, u64;
+// their count, u64), the date (u16 year, u8 month, day, hour, minute,
+// second), the score (u16), the level (u8), the count of presses (u32), and
+// per press DX, DY (i16), the distance (u16), the points (u8), the flags
+// (u8: 1 in the field, 2 at a target already hit) and SinceBorn (i32).
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "Stats.h"
+
+namespace Stats {
+
+namespace {
+
+constexpr char Magic[4] = {'R', 'S', 'F', 'C'};
+constexpr size_t MaxReplay = 64u << 20;  // larger files are no replays
+
+uint64_t Fnv1a(const std::vector<uint8_t>& Bytes) {
+  uint64_t H = 0xcbf29ce484222325ull;
+  for (const uint8_t B : Bytes) H = (H ^ B) * 0x100000001b3ull;
+  return H;
+}
+
+class TWriter {
+ public:
+  std::vector<uint8_t> Bytes;
+  void U8(uint32_t V) { Bytes.push_back(static_cast<uint8_t>(V)); }
+  void U16(uint32_t V) { U8(V & 0xFF), U8(V >> 8 & 0xFF); }
+  void U32(uint32_t V) { U16(V & 0xFFFF), U16(V >> 16); }
+  void U64(uint64_t V) { U32(static_cast<uint32_t>(V)), U32(static_cast<uint32_t>(V >> 32)); }
+};
+
+class TReaderOf {
+ public:
+  TReaderOf(const std::vector<uint8_t>& B) : Bytes(B) {}
+  bool Ok = true;
+  uint32_t U8() {
+    if (At >= Bytes.size()) {
+      Ok = false;
+      return 0;
+    }
+    return Bytes[At++];
+  }
+  uint32_t U16() { return U8() | U8() << 8; }
+  uint32_t U32() { return U16() | U16() << 16; }
+  uint64_t U64() { return U32() | uint64_t{U32()} << 32; }
+  size_t Left() const { return Bytes.size() - At; }
+
+ private:
+  const std::vector<uint8_t>& Bytes;
+  size_t At = 0;
+};
+
+bool ReadAll(const std::string& Path, std::vector<uint8_t>& Bytes, size_t Limit) {
+  std::ifstream In(Path, std::ios::binary);
+  if (!In) return false;
+  char Buffer[65536];
+  while (In.read(Buffer, sizeof Buffer) || In.gcount() > 0) {
+    Bytes.insert(Bytes.end(), Buffer, Buffer + In.gcount());
+    if (Bytes.size() > Limit) return false;
+  }
+  return !In.bad();
+}
+
+}  // namespace
+
+std::string CachePath() {
+  const char* Cache = std::getenv("XDG_CACHE_HOME");
+  if (Cache != nullptr && Cache[0] == '/') return std::string(Cache) + "/ringshot/stats.cache";
+  const char* Home = std::getenv("HOME");
+  if (Home != nullptr && Home[0] == '/') return std::string(Home) + "/.cache/ringshot/stats.cache";
+  return std::string();
+}
+
+bool TFactsCache::Load(const std::string& Path) {
+  Known.clear();
+  std::vector<uint8_t> Bytes;
+  if (Path.empty() || !ReadAll(Path, Bytes, size_t{1} << 31)) return false;
+  TReaderOf R(Bytes);
+  for (const char M : Magic)
+    if (R.U8() != static_cast<uint8_t>(M)) return false;
+  if (R.U32() != Version) return false;
+  const uint32_t Games = R.U32();
+  std::unordered_map<TKey, TGameFacts, THash> Read;
+  for (uint32_t G = 0; G < Games && R.Ok; ++G) {
+    TKey K{R.U64(), R.U64()};
+    TGameFacts F;
+    F.Played.Year = static_cast<uint16_t>(R.U16());
+    F.Played.Month = static_cast<uint8_t>(R.U8());
+    F.Played.Day = static_cast<uint8_t>(R.U8());
+    F.Played.Hour = static_cast<uint8_t>(R.U8());
+    F.Played.Minute = static_cast<uint8_t>(R.U8());
+    F.Played.Second = static_cast<uint8_t>(R.U8());
+    F.Score = static_cast<uint16_t>(R.U16());
+    F.Level = static_cast<uint8_t>(R.U8());
+    const uint32_t Presses = R.U32();
+    // Each press takes 12 bytes: a count beyond what is left is damage.
+    if (!R.Ok || Presses > R.Left() / 12) return false;
+    F.Presses.resize(Presses);
+    for (Engine::TPress& P : F.Presses) {
+      P.Count = 1;
+      P.X = static_cast<int16_t>(R.U16());
+      P.Y = static_cast<int16_t>(R.U16());
+      P.Distance = static_cast<uint16_t>(R.U16());
+      P.Scored = static_cast<uint16_t>(R.U8());
+      const uint32_t Flags = R.U8();
+      P.InField = (Flags & 1) != 0;
+      P.TargetWasHit = (Flags & 2) != 0;
+      P.SinceBorn = static_cast<int32_t>(R.U32());
+    }
+    Read[K] = std::move(F);
+  }
+  if (!R.Ok || R.Left() != 0) return false;
+  Known = std::move(Read);
+  return true;
+}
+
+bool TFactsCache::Save(const std::string& Path, std::string& Why) const {
+  TWriter W;
+  for (const char M : Magic) W.U8(static_cast<uint8_t>(M));
+  W.U32(Version);
+  W.U32(static_cast<uint32_t>(Known.size()));
+  for (const auto& [K, F] : Known) {
+    W.U64(K.Hash);
+    W.U64(K.Size);
+    W.U16(F.Played.Year);
+    for (const uint8_t V : {F.Played.Month, F.Played.Day, F.Played.Hour, F.Played.Minute, F.Played.Second}) W.U8(V);
+    W.U16(F.Score);
+    W.U8(F.Level);
+    W.U32(static_cast<uint32_t>(F.Presses.size()));
+    for (const Engine::TPress& P : F.Presses) {
+      W.U16(static_cast<uint16_t>(P.X - P.CentreX));
+      W.U16(static_cast<uint16_t>(P.Y - P.CentreY));
+      W.U16(P.Distance);
+      W.U8(P.Scored);
+      W.U8((P.InField ? 1u : 0u) | (P.TargetWasHit ? 2u : 0u));
+      W.U32(static_cast<uint32_t>(P.SinceBorn));
+    }
+  }
+  std::error_code Error;
+  const std::filesystem::path Final(Path), Part(Path + ".part");
+  std::filesystem::create_directories(Final.parent_path(), Error);
+  {
+    std::ofstream Out(Part, std::ios::binary | std::ios::trunc);
+    Out.write(reinterpret_cast<const char*>(W.Bytes.data()), static_cast<std::streamsize>(W.Bytes.size()));
+    Out.close();
+    if (!Out) {
+      Why = "cannot write " + Part.string() + ": " + std::strerror(errno);
+      std::filesystem::remove(Part, Error);
+      return false;
+    }
+  }
+  std::filesystem::rename(Part, Final, Error);
+  if (Error) {
+    Why = "cannot write " + Final.string() + ": " + Error.message();
+    std::filesystem::remove(Part, Error);
+    return false;
+  }
+  return true;
+}
+
+bool TFactsCache::Read(const std::string& Path, TGameFacts& Facts, std::string& Why) {
+  std::error_code Error;
+  if (!std::filesystem::is_regular_file(Path, Error)) {
+    Why = "not a file";
+    return false;
+  }
+  std::vector<uint8_t> Bytes;
+  if (!ReadAll(Path, Bytes, MaxReplay)) {
+    Why = Bytes.size() > MaxReplay ? "too large for a replay" : "cannot be read";
+    return false;
+  }
+  const TKey K{Fnv1a(Bytes), Bytes.size()};
+  if (const auto It = Known.find(K); It != Known.end()) {
+    Facts = It->second;
+    return true;
+  }
+  ++Runs;
+  if (!ReadReplayBytes(Bytes, Facts, Why)) return false;
+  Known[K] = Facts;
+  Dirty = true;
+  return true;
+}
+
+}  // namespace Stats

@@ -1,0 +1,117 @@
+// The --stats command: gathers the files, reads each one, prints the table
+// and writes the picture.
+#include <algorithm>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "Chart.h"
+#include "Stats.h"
+
+namespace Stats {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The files named and the regular files in the folders named but hidden
+// ones, each folder's in name order. False when one of them is missing or
+// unreadable.
+bool Gather(const std::vector<std::string>& Paths, std::vector<std::string>& Files, std::ostream& Err) {
+  bool Ok = true;
+  for (const std::string& P : Paths) {
+    std::error_code Error;
+    const fs::file_status Status = fs::status(P, Error);
+    if (Error || !fs::exists(Status)) {
+      Err << "No such file or folder: " << P << "\n";
+      Ok = false;
+      continue;
+    }
+    if (!fs::is_directory(Status)) {
+      Files.push_back(P);
+      continue;
+    }
+    std::vector<std::string> Inside;
+    for (fs::directory_iterator It(P, Error), End; !Error && It != End; It.increment(Error)) {
+      std::error_code Ignored;
+      if (It->path().filename().string().starts_with(".")) continue;
+      if (It->is_regular_file(Ignored)) Inside.push_back(It->path().string());
+    }
+    if (Error) {
+      Err << "Cannot read the folder " << P << ": " << Error.message() << "\n";
+      Ok = false;
+      continue;
+    }
+    std::sort(Inside.begin(), Inside.end());
+    Files.insert(Files.end(), Inside.begin(), Inside.end());
+  }
+  return Ok;
+}
+
+}  // namespace
+
+int Main(const std::vector<std::string>& Paths, std::ostream& Out, std::ostream& Err, TReader Read,
+         TCharts* Drawn, TDotFrame* Frame) {
+  const std::vector<std::string> Named = Paths.empty() ? std::vector<std::string>{"replays"} : Paths;
+  std::vector<std::string> Files;
+  if (!Gather(Named, Files, Err)) return 1;
+  if (Files.empty()) {
+    Out << "No recorded games in";
+    for (const std::string& P : Named) Out << " " << P;
+    Out << ".\n";
+    return 0;
+  }
+
+  std::vector<TGameFacts> Games;
+  Games.reserve(Files.size());
+  for (const std::string& F : Files) {
+    TGameFacts Facts;
+    std::string Why;
+    if (Read(F, Facts, Why)) {
+      Facts.Name = F;
+      Games.push_back(std::move(Facts));
+    } else {
+      Err << "Skipped " << F << ": " << Why << "\n";
+    }
+  }
+  if (Games.empty()) {
+    Err << "None of the " << Files.size() << (Files.size() == 1 ? " file is" : " files are")
+        << " a recorded game.\n";
+    return 1;
+  }
+
+  SortByDate(Games);
+  PrintTable(Games, Summarise(Games), Out);
+  const TCharts C = Charts(Games);
+  std::vector<std::string> Written;
+  std::string Why;
+  const bool Ok = DrawCharts(C, "ringshot-stats", Written, Why, Frame);
+  if (Drawn != nullptr) *Drawn = C;
+  if (!Written.empty()) {
+    Out << "Picture:";
+    for (const std::string& W : Written) Out << " " << W;
+    Out << "\n";
+  }
+  if (!Ok) {
+    Err << "No picture: " << Why << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+int Main(const std::vector<std::string>& Paths, std::ostream& Out, std::ostream& Err) {
+  TFactsCache Cache;
+  const std::string Kept = CachePath();
+  Cache.Load(Kept);
+  const int Status = Main(Paths, Out, Err, [&Cache](const std::string& Path, TGameFacts& Facts, std::string& Why) {
+    return Cache.Read(Path, Facts, Why);
+  });
+  std::string Why;
+  if (Cache.Changed() && !Kept.empty() && !Cache.Save(Kept, Why))
+    Err << "The figures are not kept for next time: " << Why << "\n";
+  return Status;
+}
+
+}  // namespace Stats

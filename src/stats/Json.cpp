@@ -1,0 +1,126 @@
+// The figures and the chart data as JSON, for the web page's charts.
+#include <cstdio>
+#include <string>
+
+#include "Stats.h"
+
+namespace Stats {
+
+namespace {
+
+void Text(std::string& Out, const std::string& S) {
+  Out += '"';
+  for (const char C : S) {
+    const auto U = static_cast<unsigned char>(C);
+    if (C == '"' || C == '\\') {
+      Out += '\\';
+      Out += C;
+    } else if (U < 0x20) {
+      char Escape[8];
+      std::snprintf(Escape, sizeof Escape, "\\u%04x", U);
+      Out += Escape;
+    } else {
+      Out += C;
+    }
+  }
+  Out += '"';
+}
+
+void Number(std::string& Out, double V) {
+  char Buffer[32];
+  std::snprintf(Buffer, sizeof Buffer, "%.10g", V);
+  Out += Buffer;
+}
+
+void Maybe(std::string& Out, const std::optional<double>& V) {
+  if (V)
+    Number(Out, *V);
+  else
+    Out += "null";
+}
+
+std::string DateText(const TDate& D) {
+  char Buffer[32];
+  std::snprintf(Buffer, sizeof Buffer, "%04u-%02u-%02u %02u:%02u:%02u", unsigned{D.Year}, unsigned{D.Month},
+                unsigned{D.Day}, unsigned{D.Hour}, unsigned{D.Minute}, unsigned{D.Second});
+  return Buffer;
+}
+
+void Row(std::string& Out, const TRow& R) {
+  Out += "\"score\":" + std::to_string(R.Score);
+  Out += ",\"rings\":[" + std::to_string(R.Rings[0]) + "," + std::to_string(R.Rings[1]) + "," +
+         std::to_string(R.Rings[2]) + "]";
+  Out += ",\"misses\":" + std::to_string(R.Misses) + ",\"afterHit\":" + std::to_string(R.AfterHit);
+  Out += ",\"accuracy\":";
+  Maybe(Out, R.Accuracy);
+  Out += ",\"medianDistance\":";
+  Maybe(Out, R.MedianDistance);
+  Out += ",\"medianReaction\":";
+  Maybe(Out, R.MedianReaction);
+  Out += ",\"level\":" + std::to_string(R.Level);
+}
+
+}  // namespace
+
+std::string Json(const std::vector<TGameFacts>& Games, const std::vector<TSkipped>& Skipped) {
+  const TSummary S = Summarise(Games);
+  const TCharts C = Charts(Games);
+  std::string Out = "{\"games\":[";
+  for (size_t I = 0; I < Games.size(); ++I) {
+    Out += I == 0 ? "{" : ",{";
+    Out += "\"name\":";
+    Text(Out, Games[I].Name);
+    Out += ",\"played\":";
+    Text(Out, DateText(Games[I].Played));
+    Out += ",";
+    Row(Out, GameRow(Games[I]));
+    Out += "}";
+  }
+  Out += "],\"all\":{";
+  Row(Out, S.All);
+  Out += "},\"best\":" + std::to_string(S.Best) + ",\"bestGame\":" + std::to_string(S.BestGame) + ",\"mean\":";
+  Number(Out, S.Mean);
+  Out += ",\"trend\":{\"slope\":";
+  Number(Out, S.Trend.Slope);
+  Out += ",\"intercept\":";
+  Number(Out, S.Trend.Intercept);
+  Out += ",\"error\":";
+  Number(Out, S.Trend.SlopeError);
+  Out += ",\"verdict\":";
+  Text(Out, VerdictText(S.Trend.Verdict));
+  Out += "},\"binSeconds\":";
+  Number(Out, BinSeconds);
+  Out += ",\"bins\":[";
+  for (int B = 0; B < BinCount; ++B) Out += (B == 0 ? "" : ",") + std::to_string(C.Bins[B]);
+  Out += "],\"scores\":[";
+  for (size_t I = 0; I < C.Scores.size(); ++I) Out += (I == 0 ? "" : ",") + std::to_string(C.Scores[I]);
+  Out += "],\"dotRange\":" + std::to_string(DotRange) + ",\"places\":{";
+  const std::vector<std::vector<TPlace>> Places = DotPlaces(C);
+  for (int L = 0; L < LayerCount; ++L) {
+    Out += L == 0 ? "" : ",";
+    Text(Out, LayerNames[L]);
+    Out += ":[";
+    bool First = true;
+    for (const TPlace& P : Places[static_cast<size_t>(L)]) {
+      Out += (First ? "" : ",") + std::to_string(P.DX) + "," + std::to_string(P.DY);
+      First = false;
+    }
+    Out += "]";
+  }
+  Out += "},\"first\":";
+  Text(Out, Games.empty() ? std::string() : DateText(C.First));
+  Out += ",\"last\":";
+  Text(Out, Games.empty() ? std::string() : DateText(C.Last));
+  Out += ",\"skipped\":[";
+  for (size_t I = 0; I < Skipped.size(); ++I) {
+    Out += I == 0 ? "{\"name\":" : ",{\"name\":";
+    Text(Out, Skipped[I].Name);
+    Out += ",\"why\":";
+    Text(Out, Skipped[I].Why);
+    Out += "}";
+  }
+  Out += "]}";
+  return Out;
+}
+
+}  // namespace Stats

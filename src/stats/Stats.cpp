@@ -1,0 +1,201 @@
+// The figures: pure functions of the games' facts.
+#include "Stats.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+namespace Stats {
+
+namespace {
+
+int RingIndex(uint16_t Scored) { return Scored == 10 ? 0 : Scored == 5 ? 1 : 2; }
+
+// Adds one game's presses to a row and its distances and reaction times.
+void Count(const TGameFacts& Game, TRow& Row, std::vector<double>& Distances, std::vector<double>& Reactions) {
+  for (const Engine::TPress& P : Game.Presses) {
+    if (!P.InField) continue;
+    if (P.TargetWasHit) {
+      ++Row.AfterHit;
+      continue;
+    }
+    Distances.push_back(P.Distance);
+    if (P.Scored == 0) {
+      ++Row.Misses;
+    } else {
+      ++Row.Rings[RingIndex(P.Scored)];
+      Reactions.push_back(P.SinceBorn / 100.0);
+    }
+  }
+}
+
+void Finish(TRow& Row, std::vector<double>& Distances, std::vector<double>& Reactions) {
+  if (Row.Aims() > 0) Row.Accuracy = static_cast<double>(Row.Hits()) / Row.Aims();
+  Row.MedianDistance = Median(Distances);
+  Row.MedianReaction = Median(Reactions);
+}
+
+}  // namespace
+
+const char* VerdictText(TVerdict Verdict) {
+  switch (Verdict) {
+    case TVerdict::Improving: return "improving";
+    case TVerdict::Steady: return "steady";
+    case TVerdict::Declining: return "declining";
+    case TVerdict::TooFew: break;
+  }
+  return "too few games for a trend";
+}
+
+std::optional<double> Median(std::vector<double>& Values) {
+  if (Values.empty()) return std::nullopt;
+  const size_t Mid = Values.size() / 2;
+  std::nth_element(Values.begin(), Values.begin() + static_cast<std::ptrdiff_t>(Mid), Values.end());
+  const double Upper = Values[Mid];
+  if (Values.size() % 2 == 1) return Upper;
+  const double Lower = *std::max_element(Values.begin(), Values.begin() + static_cast<std::ptrdiff_t>(Mid));
+  return (Lower + Upper) / 2;
+}
+
+TTrend Trend(const std::vector<uint32_t>& Scores) {
+  TTrend T;
+  const size_t N = Scores.size();
+  if (N == 0) return T;
+  double MeanX = 0, MeanY = 0;
+  for (size_t I = 0; I < N; ++I) {
+    MeanX += static_cast<double>(I + 1);
+    MeanY += Scores[I];
+  }
+  MeanX /= static_cast<double>(N);
+  MeanY /= static_cast<double>(N);
+  double Sxx = 0, Sxy = 0;
+  for (size_t I = 0; I < N; ++I) {
+    const double DX = static_cast<double>(I + 1) - MeanX;
+    Sxx += DX * DX;
+    Sxy += DX * (Scores[I] - MeanY);
+  }
+  T.Slope = Sxx > 0 ? Sxy / Sxx : 0;
+  T.Intercept = MeanY - T.Slope * MeanX;
+  if (N < 3) return T;
+  double Residuals = 0;
+  for (size_t I = 0; I < N; ++I) {
+    const double E = Scores[I] - (T.Intercept + T.Slope * static_cast<double>(I + 1));
+    Residuals += E * E;
+  }
+  T.SlopeError = std::sqrt(Residuals / static_cast<double>(N - 2) / Sxx);
+  const bool Counts = std::abs(T.Slope) > 2 * T.SlopeError;
+  T.Verdict = !Counts ? TVerdict::Steady : T.Slope > 0 ? TVerdict::Improving : TVerdict::Declining;
+  return T;
+}
+
+TRow GameRow(const TGameFacts& Game) {
+  TRow Row;
+  std::vector<double> Distances, Reactions;
+  Count(Game, Row, Distances, Reactions);
+  Finish(Row, Distances, Reactions);
+  Row.Score = Game.Score;
+  Row.Level = Game.Level;
+  return Row;
+}
+
+TSummary Summarise(const std::vector<TGameFacts>& Games) {
+  TSummary S;
+  std::vector<double> Distances, Reactions;
+  std::vector<uint32_t> Scores;
+  Scores.reserve(Games.size());
+  for (const TGameFacts& G : Games) {
+    Count(G, S.All, Distances, Reactions);
+    S.All.Score += G.Score;
+    S.All.Level = std::max(S.All.Level, G.Level);
+    Scores.push_back(G.Score);
+    ++S.Games;
+    if (S.BestGame == 0 || G.Score > S.Best) {
+      S.Best = G.Score;
+      S.BestGame = S.Games;
+    }
+  }
+  Finish(S.All, Distances, Reactions);
+  if (S.Games > 0) S.Mean = static_cast<double>(S.All.Score) / S.Games;
+  S.Trend = Trend(Scores);
+  return S;
+}
+
+TCharts Charts(const std::vector<TGameFacts>& Games) {
+  TCharts C;
+  for (const TGameFacts& G : Games) {
+    for (const Engine::TPress& P : G.Presses) {
+      if (!P.InField) continue;
+      C.Dots.push_back({static_cast<int16_t>(P.X - P.CentreX), static_cast<int16_t>(P.Y - P.CentreY), P.Scored,
+                        P.TargetWasHit});
+      if (!P.TargetWasHit && P.Scored > 0) {
+        // In whole ticks, so that a bin's edge is exact.
+        const int32_t Bin = std::clamp<int32_t>(P.SinceBorn / 10, 0, BinCount - 1);
+        ++C.Bins[Bin];
+      }
+    }
+    C.Scores.push_back(G.Score);
+  }
+  C.Trend = Trend(C.Scores);
+  if (!Games.empty()) {
+    C.First = Games.front().Played;
+    C.Last = Games.back().Played;
+  }
+  return C;
+}
+
+const char* const LayerNames[LayerCount] = {"after", "miss", "1", "5", "10"};
+
+std::vector<std::vector<TPlace>> DotPlaces(const TCharts& Charts) {
+  constexpr int Side = 2 * DotRange + 1;
+  std::vector<std::vector<TPlace>> Layers(LayerCount);
+  std::vector<bool> Taken(static_cast<size_t>(LayerCount * Side * Side));
+  for (const TDot& D : Charts.Dots) {
+    const int Layer = D.AfterHit ? 0 : D.Scored == 0 ? 1 : D.Scored == 1 ? 2 : D.Scored == 5 ? 3 : 4;
+    const int X = std::clamp<int>(D.DX, -DotRange, DotRange), Y = std::clamp<int>(D.DY, -DotRange, DotRange);
+    const size_t Spot = static_cast<size_t>((Layer * Side + Y + DotRange) * Side + X + DotRange);
+    if (Taken[Spot]) continue;
+    Taken[Spot] = true;
+    Layers[static_cast<size_t>(Layer)].push_back({static_cast<int8_t>(X), static_cast<int8_t>(Y)});
+  }
+  return Layers;
+}
+
+bool NameBefore(const std::string& A, const std::string& B) {
+  // Names without their extension, numbers by value: games recorded in the
+  // same second are "X.replay", "X-2.replay", ... "X-10.replay".
+  const auto Stem = [](const std::string& Name) {
+    const size_t Slash = Name.find_last_of('/');
+    const size_t Dot = Name.find_last_of('.');
+    return Dot != std::string::npos && (Slash == std::string::npos || Dot > Slash + 1) ? Name.substr(0, Dot) : Name;
+  };
+  const std::string X = Stem(A), Y = Stem(B);
+  const auto Digit = [](char C) { return C >= '0' && C <= '9'; };
+  size_t I = 0, J = 0;
+  while (I < X.size() && J < Y.size()) {
+    if (Digit(X[I]) && Digit(Y[J])) {
+      size_t EndI = I, EndJ = J;
+      while (EndI < X.size() && Digit(X[EndI])) ++EndI;
+      while (EndJ < Y.size() && Digit(Y[EndJ])) ++EndJ;
+      // By value: leading zeros aside, the longer run is the larger number.
+      const size_t SkipI = std::min(X.find_first_not_of('0', I), EndI), SkipJ = std::min(Y.find_first_not_of('0', J), EndJ);
+      const std::string_view NI(X.data() + SkipI, EndI - SkipI), NJ(Y.data() + SkipJ, EndJ - SkipJ);
+      if (NI.size() != NJ.size()) return NI.size() < NJ.size();
+      if (NI != NJ) return NI < NJ;
+      I = EndI;
+      J = EndJ;
+    } else {
+      if (X[I] != Y[J]) return X[I] < Y[J];
+      ++I;
+      ++J;
+    }
+  }
+  return X.size() - I < Y.size() - J;
+}
+
+void SortByDate(std::vector<TGameFacts>& Games) {
+  std::stable_sort(Games.begin(), Games.end(), [](const TGameFacts& A, const TGameFacts& B) {
+    return A.Played != B.Played ? A.Played < B.Played : NameBefore(A.Name, B.Name);
+  });
+}
+
+}  // namespace Stats

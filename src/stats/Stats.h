@@ -1,0 +1,210 @@
+// Aim statistics from recorded games: what each game's re-run reports about
+// its presses, turned into a table per game, figures over all games and the
+// data of three charts. Everything here but Main is a pure function of its
+// arguments.
+//
+// What the figures count, from Engine::TPress (one look CheckMouse took at
+// the presses since its previous look):
+// - a look whose pointer was outside the field (the button bar, the status
+//   row) is no aim and counts nowhere;
+// - a look in the field at a target already scored is a press "after a hit":
+//   the game ignores it, so it is neither a hit nor a miss; the dot chart
+//   shows it in grey;
+// - every other look in the field is an aim: a hit when it scored (10, 5 or
+//   1 by its ring), a miss when it scored 0 (30 px or more from the centre);
+// - accuracy is hits / aims; the median distance is over all aims, as the
+//   game rounds it; the reaction time is the time from a target's
+//   appearance to the aim that hit it.
+// When several presses fall between two looks only the last one is seen,
+// by the game as here.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Engine.h"
+
+namespace Stats {
+
+struct TDate {
+  uint16_t Year = 0;
+  uint8_t Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
+  auto operator<=>(const TDate&) const = default;
+};
+
+// What one recorded game's re-run yielded.
+struct TGameFacts {
+  std::string Name;  // the file it came from
+  TDate Played;
+  uint16_t Score = 0;
+  uint8_t Level = 0;
+  std::vector<Engine::TPress> Presses;
+};
+
+// One row of the table.
+struct TRow {
+  uint32_t Score = 0;  // over all games: their sum
+  uint32_t Rings[3] = {};  // hits scoring 10, 5, 1
+  uint32_t Misses = 0;
+  uint32_t AfterHit = 0;  // presses at a target already scored
+  uint8_t Level = 0;      // over all games: the highest
+  uint32_t Aims() const { return Rings[0] + Rings[1] + Rings[2] + Misses; }
+  uint32_t Hits() const { return Rings[0] + Rings[1] + Rings[2]; }
+  std::optional<double> Accuracy;        // 0..1, none without aims
+  std::optional<double> MedianDistance;  // pixels, none without aims
+  std::optional<double> MedianReaction;  // seconds, none without hits
+};
+
+// A least-squares line through the scores against the game's number (1, 2,
+// ... in the order played).
+enum class TVerdict { TooFew, Improving, Steady, Declining };
+struct TTrend {
+  double Slope = 0;      // points per game
+  double Intercept = 0;  // the line's score at game 0
+  double SlopeError = 0; // standard error of the slope
+  TVerdict Verdict = TVerdict::TooFew;
+};
+const char* VerdictText(TVerdict Verdict);
+
+struct TSummary {
+  TRow All;
+  uint32_t Games = 0;
+  uint32_t Best = 0;
+  uint32_t BestGame = 0;  // its number, from 1
+  double Mean = 0;
+  TTrend Trend;
+};
+
+// The chart data, as drawn.
+struct TDot {
+  int16_t DX = 0, DY = 0;  // from the target's centre, y down as on screen
+  uint16_t Scored = 0;     // 10, 5, 1 or 0
+  bool AfterHit = false;
+};
+constexpr double BinSeconds = 0.1;
+constexpr int BinCount = 20;  // 0 to 2 s, a level-1 target's lifetime; the last bin holds longer ones
+struct TCharts {
+  std::vector<TDot> Dots;          // every press in the field, in the order of the games
+  uint32_t Bins[BinCount] = {};    // hits by reaction time
+  std::vector<uint32_t> Scores;    // per game, in the order played
+  TTrend Trend;
+  TDate First, Last;               // the first and last game played
+};
+
+// Where the dot chart's target sits in the PNG: the centre's pixel and the
+// picture's pixels per pixel of the game.
+struct TDotFrame {
+  double CentreX = 0, CentreY = 0, Scale = 0;
+};
+
+// The places the dot chart draws, layer by layer from the back: presses
+// after a hit, misses, then hits of 1, 5 and 10 points. Presses land on
+// whole pixels, and a dot drawn again on its own place in its own layer adds
+// nothing to see, so each place comes once per layer (a year of games is a
+// million presses but a few thousand places); presses beyond DotRange of
+// the centre sit on the edge.
+constexpr int DotRange = 50;
+constexpr int LayerCount = 5;
+extern const char* const LayerNames[LayerCount];  // "after", "miss", "1", "5", "10"
+struct TPlace {
+  int8_t DX, DY;
+  bool operator==(const TPlace&) const = default;
+};
+std::vector<std::vector<TPlace>> DotPlaces(const TCharts& Charts);
+
+// Median of the values (the mean of the middle two for an even count);
+// reorders them. None for no values.
+std::optional<double> Median(std::vector<double>& Values);
+// The trend of scores in the order played; the verdict: fewer than three
+// games are too few; otherwise the slope counts only when it is more than
+// twice its standard error (then unlikely to be chance), else "steady".
+TTrend Trend(const std::vector<uint32_t>& Scores);
+
+TRow GameRow(const TGameFacts& Game);
+// Games in the order played.
+TSummary Summarise(const std::vector<TGameFacts>& Games);
+TCharts Charts(const std::vector<TGameFacts>& Games);
+// Sorts by date played, then by name: without the extension, and numbers
+// in names by their value ("X" before "X-2" before "X-10").
+void SortByDate(std::vector<TGameFacts>& Games);
+bool NameBefore(const std::string& A, const std::string& B);
+
+// The table: a row per game, then the row over all games and a line with
+// best, mean and trend.
+void PrintTable(const std::vector<TGameFacts>& Games, const TSummary& Summary, std::ostream& Out);
+
+// The table's figures and the chart data as one JSON object, for the web
+// page: {"games": [rows], "all": row, "best", "bestGame", "mean",
+// "trend": {"slope", "intercept", "error", "verdict"}, "bins", "binSeconds",
+// "scores", "places": {layer: [x, y, x, y, ...]}, "first", "last",
+// "skipped": [{"name", "why"}]}; a row holds "name", "played", "score",
+// "rings" [10, 5, 1], "misses", "afterHit", "accuracy", "medianDistance",
+// "medianReaction" (null when there is none) and "level".
+struct TSkipped {
+  std::string Name, Why;
+};
+std::string Json(const std::vector<TGameFacts>& Games, const std::vector<TSkipped>& Skipped);
+// The JSON of the recorded games in a folder (hidden files left out), in
+// the order played; names without the folder.
+std::string FolderJson(const std::string& Folder);
+
+// Reads one file into facts, false with a one-line reason.
+using TReader = std::function<bool(const std::string& Path, TGameFacts& Facts, std::string& Why)>;
+// A recorded game through Replay::Load and Replay::Run; refused when the
+// re-run does not reproduce the recorded result.
+bool ReadReplay(const std::string& Path, TGameFacts& Facts, std::string& Why);
+bool ReadReplayBytes(const std::vector<uint8_t>& Bytes, TGameFacts& Facts, std::string& Why);
+
+// The facts of games already re-run, by the bytes of their file, so that a
+// year of games is not re-run every time: a replay never changes, and its
+// re-run always yields the same facts. Kept in one file (CachePath); a
+// missing or damaged one is simply started afresh. Only what the figures
+// use is kept of each press: the offset from the centre (in X and Y, the
+// centre at 0), the distance, the points, the two flags and SinceBorn.
+class TFactsCache {
+ public:
+  // Bump when what a re-run reports changes: older files are then ignored.
+  static constexpr uint32_t Version = 1;
+  bool Load(const std::string& Path);
+  bool Save(const std::string& Path, std::string& Why) const;
+  // The file's facts: from the cache when its bytes are known, else from a
+  // re-run, then kept.
+  bool Read(const std::string& Path, TGameFacts& Facts, std::string& Why);
+  bool Changed() const { return Dirty; }
+  size_t Reruns() const { return Runs; }
+
+ private:
+  struct TKey {
+    uint64_t Hash;
+    uint64_t Size;
+    bool operator==(const TKey&) const = default;
+  };
+  struct THash {
+    size_t operator()(const TKey& K) const { return static_cast<size_t>(K.Hash ^ (K.Size * 0x9E3779B97F4A7C15ull)); }
+  };
+  std::unordered_map<TKey, TGameFacts, THash> Known;
+  bool Dirty = false;
+  size_t Runs = 0;
+};
+// $XDG_CACHE_HOME/ringshot/stats.cache, or ~/.cache/ringshot/stats.cache;
+// "" when there is no home.
+std::string CachePath();
+
+// The whole command: the files named and those in the folders named (the
+// folder "replays" when none; hidden files there, such as a replay being
+// written, are left out), the table on Out, the picture written to the
+// current folder; skipped files and errors on Err. The exit status: 0
+// when the table was printed or the folders hold no files; 1 when a path
+// is missing, no file is a recorded game, or the picture could not be
+// written.
+int Main(const std::vector<std::string>& Paths, std::ostream& Out, std::ostream& Err);
+// With another reader; Drawn and Frame receive what the picture shows.
+int Main(const std::vector<std::string>& Paths, std::ostream& Out, std::ostream& Err, TReader Read,
+         TCharts* Drawn = nullptr, TDotFrame* Frame = nullptr);
+
+}  // namespace Stats

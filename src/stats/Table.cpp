@@ -1,0 +1,67 @@
+// The text table: aligned columns, the unit beside each figure, "-" where a
+// figure does not exist (no aims, no hits).
+#include <cstdio>
+#include <ostream>
+#include <string>
+
+#include "Stats.h"
+
+namespace Stats {
+
+namespace {
+
+// The columns after the game's number and date, and their widths.
+constexpr const char* RowFormat = "%5s  %-19s %6s %5s %4s %4s %7s %9s %10s %10s %6s\n";
+
+std::string Printf(const char* Format, auto... Args) {
+  char Buffer[256];
+  std::snprintf(Buffer, sizeof Buffer, Format, Args...);
+  return Buffer;
+}
+
+// A line without the blanks of empty columns at its end.
+std::string Trimmed(std::string Text) {
+  const size_t End = Text.find_last_not_of(" \n");
+  Text.erase(End == std::string::npos ? 0 : End + 1);
+  return Text + "\n";
+}
+
+std::string Figure(const std::optional<double>& Value, const char* Format) {
+  return Value ? Printf(Format, *Value) : std::string("-");
+}
+
+std::string DateText(const TDate& D) {
+  return Printf("%04u-%02u-%02u %02u:%02u:%02u", unsigned{D.Year}, unsigned{D.Month}, unsigned{D.Day},
+                unsigned{D.Hour}, unsigned{D.Minute}, unsigned{D.Second});
+}
+
+void Line(std::ostream& Out, const std::string& Number, const std::string& Played, const TRow& Row) {
+  Out << Printf(RowFormat, Number.c_str(), Played.c_str(), std::to_string(Row.Score).c_str(),
+                std::to_string(Row.Rings[0]).c_str(), std::to_string(Row.Rings[1]).c_str(),
+                std::to_string(Row.Rings[2]).c_str(), std::to_string(Row.Misses).c_str(),
+                Figure(Row.Accuracy ? std::optional<double>(*Row.Accuracy * 100) : std::nullopt, "%.1f %%").c_str(),
+                Figure(Row.MedianDistance, "%.1f px").c_str(), Figure(Row.MedianReaction, "%.2f s").c_str(),
+                std::to_string(Row.Level).c_str());
+}
+
+}  // namespace
+
+void PrintTable(const std::vector<TGameFacts>& Games, const TSummary& Summary, std::ostream& Out) {
+  Out << Trimmed(Printf("%5s  %-19s %6s %15s %7s %9s %10s %10s %6s\n", "", "", "", "Hits by ring", "", "",
+                        "Median", "Median", ""));
+  Out << Printf(RowFormat, "Game", "Played", "Score", "10", "5", "1", "Misses", "Accuracy", "distance", "reaction",
+                "Level");
+  for (size_t I = 0; I < Games.size(); ++I)
+    Line(Out, std::to_string(I + 1), DateText(Games[I].Played), GameRow(Games[I]));
+  Line(Out, "All", std::to_string(Summary.Games) + (Summary.Games == 1 ? " game" : " games"), Summary.All);
+  Out << "\n"
+      << Printf("Best score %u (game %u), mean %.1f. ", Summary.Best, Summary.BestGame, Summary.Mean);
+  if (Summary.Trend.Verdict == TVerdict::TooFew) {
+    Out << "Trend: " << VerdictText(Summary.Trend.Verdict) << ".\n";
+  } else {
+    Out << Printf("Trend: %+.2f points per game (standard error %.2f): %s.\n", Summary.Trend.Slope,
+                  Summary.Trend.SlopeError, VerdictText(Summary.Trend.Verdict));
+  }
+}
+
+}  // namespace Stats

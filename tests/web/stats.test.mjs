@@ -1,0 +1,141 @@
+// The charts under the game: the stats module agrees with the desktop build
+// on the same replays, and the page draws exactly what the module makes of
+// the replays stored in the game's folder.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { clickAt, launch, openGame, repo, site, startServer, tempProfile, waitFor } from './harness.mjs';
+
+const golden = join(repo, 'tests/replay/golden');
+const goldenFiles = readdirSync(golden).filter(name => name.endsWith('.replay')).sort();
+const nativeJson = join(repo, 'build/release/src/stats/stats_json');
+
+// The stats module in node, on the given files (name -> bytes).
+async function moduleJson(files) {
+  const factory = createRequire(import.meta.url)(join(site, 'ringshot-stats.js'));
+  const M = await factory({ wasmBinary: readFileSync(join(site, 'ringshot-stats.wasm')) });
+  M.FS.mkdir('/replays');
+  for (const [name, bytes] of Object.entries(files)) M.FS.writeFile(`/replays/${name}`, bytes);
+  return JSON.parse(M.ccall('ringshot_stats', 'string', ['string'], ['/replays']));
+}
+
+const goldenBytes = Object.fromEntries(goldenFiles.map(name => [name, readFileSync(join(golden, name))]));
+
+describe('the stats module', () => {
+  test('makes of the recorded games what the desktop build makes of them', async () => {
+    assert.ok(existsSync(nativeJson), `${nativeJson} is built by the release preset`);
+    const fromWasm = await moduleJson(goldenBytes);
+    const fromNative = JSON.parse(execFileSync(nativeJson, [golden], { encoding: 'utf8' }));
+    assert.deepEqual(fromWasm, fromNative);
+    assert.equal(fromWasm.games.length, goldenFiles.length);
+    assert.ok(fromWasm.all.rings[0] > 0, 'the full game hit the 10 ring');
+  });
+
+  test('skips a damaged or foreign file and says why', async () => {
+    const [first] = goldenFiles;
+    const data = await moduleJson({
+      [first]: goldenBytes[first],
+      'cut.replay': goldenBytes[first].subarray(0, 30),
+      'notes.txt': Buffer.from('my best games\n'),
+    });
+    assert.equal(data.games.length, 1);
+    assert.deepEqual(data.skipped.map(s => s.name), ['cut.replay', 'notes.txt']);
+    for (const s of data.skipped) assert.ok(s.why.length > 0);
+  });
+});
+
+let server;
+before(async () => { server = await startServer(); });
+after(() => new Promise(done => server.server.close(done)));
+
+async function withPage(body) {
+  const profile = tempProfile();
+  const context = await launch(profile.dir);
+  try {
+    const page = context.pages()[0] || await context.newPage();
+    const problems = await openGame(page, server.url);
+    await body(page);
+    assert.deepEqual(problems.filter(p => p !== 'ExitStatus'), [], 'errors in the page');
+  } finally {
+    await context.close().catch(() => {});
+    profile.remove();
+  }
+}
+
+// What the page's SVG charts show, read back from their elements.
+async function drawn(page) {
+  return page.evaluate(() => {
+    const places = {};
+    for (const g of document.querySelectorAll('#chart-dots g.dots')) {
+      places[g.dataset.layer] = [...g.querySelectorAll('circle')].flatMap(c => [+c.dataset.x, +c.dataset.y]);
+    }
+    const canvas = document.getElementById('canvas').getBoundingClientRect();
+    const charts = document.getElementById('charts').getBoundingClientRect();
+    return {
+      places,
+      bins: [...document.querySelectorAll('#chart-reactions .bars rect')].map(r => +r.dataset.count),
+      scores: [...document.querySelectorAll('#chart-scores .scores circle')].map(c => +c.dataset.score),
+      slope: +(document.querySelector('#chart-scores .trend')?.dataset.slope ?? NaN),
+      shown: !document.getElementById('charts').hidden && charts.height > 300,
+      below: charts.top >= canvas.bottom,
+      titles: [...document.querySelectorAll('#charts-box .chart-title')].map(t => t.textContent),
+    };
+  });
+}
+
+function assertDrawnFrom(shown, data) {
+  assert.ok(shown.shown, 'the charts are shown');
+  assert.ok(shown.below, 'under the canvas');
+  assert.deepEqual(shown.titles, ['Where the presses land', 'Reaction times', 'Score per game']);
+  assert.deepEqual(shown.places, data.places);
+  assert.deepEqual(shown.bins, data.bins);
+  assert.deepEqual(shown.scores, data.scores);
+}
+
+describe('the charts on the page', () => {
+  test('are drawn from the replays stored in the game\'s folder when one is saved', () => withPage(async page => {
+    // Three games, so that there is a trend.
+    const files = { ...goldenBytes, 'zz-again.replay': goldenBytes[goldenFiles[0]] };
+    // The game's side: replay files in its folder, then the call it makes.
+    await page.evaluate(async files => {
+      const FS = window.Module.FS;
+      if (!FS.analyzePath('/ringshot/replays').exists) FS.mkdir('/ringshot/replays');
+      for (const [name, base64] of Object.entries(files)) {
+        FS.writeFile(`/ringshot/replays/${name}`, Uint8Array.from(atob(base64), c => c.charCodeAt(0)));
+      }
+      window.Module.onReplaySaved(`/ringshot/replays/${Object.keys(files).pop()}`);
+      await window.Module.chartsDrawn;
+    }, Object.fromEntries(Object.entries(files).map(([n, b]) => [n, b.toString('base64')])));
+    const data = await moduleJson(files);
+    assert.notEqual(data.trend.verdict, 'too few games for a trend');
+    const shown = await drawn(page);
+    assertDrawnFrom(shown, data);
+    assert.ok(Math.abs(shown.slope - data.trend.slope) < 1e-6);
+    assert.match(await page.textContent('#charts-summary'), new RegExp(`^${data.games.length} games, `));
+  }));
+
+  // The game itself records: a game started and started afresh at once
+  // leaves one replay, and the charts show it.
+  const recording = readFileSync(join(site, 'ringshot.js'), 'utf8').includes('onReplaySaved');
+  test('follow a game played in the page', { skip: !recording && 'the web build records no replays yet' },
+    () => withPage(async page => {
+      await clickAt(page, 320, 240);
+      await page.keyboard.press('F1');
+      await page.waitForTimeout(500);
+      await page.keyboard.press('F1');
+      await waitFor('the charts', () => page.evaluate(() => !document.getElementById('charts').hidden));
+      await page.evaluate(() => window.Module.chartsDrawn);
+      const stored = await page.evaluate(() => {
+        const FS = window.Module.FS;
+        return Object.fromEntries(FS.readdir('/ringshot/replays').filter(n => !n.startsWith('.'))
+          .map(n => [n, btoa(String.fromCharCode(...FS.readFile(`/ringshot/replays/${n}`)))]));
+      });
+      assert.ok(Object.keys(stored).length >= 1);
+      const data = await moduleJson(Object.fromEntries(Object.entries(stored).map(([n, b]) => [n, Buffer.from(b, 'base64')])));
+      assertDrawnFrom(await drawn(page), data);
+    }));
+});
