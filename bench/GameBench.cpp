@@ -151,7 +151,7 @@ void BM_TimingAccuracy(benchmark::State& State) {
       }
       Born = Engine::TargetBorn;
       BornAt = Now;
-      Wanted = 220 - 20 * int64_t{Engine::Level};
+      Wanted = Engine::Lifetime(Engine::Level);
       Backend->Click(Engine::TargetX + 40, Engine::TargetY + 40);
     }
     const int64_t Length = Backend->Now() - Start;

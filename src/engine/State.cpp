@@ -1,5 +1,4 @@
 // Engine state, the game clock and the random numbers.
-#include <cstring>
 #include <random>
 
 #include "Dos.h"
@@ -77,9 +76,12 @@ uint16_t Random(uint16_t Range) {
 }
 
 void ResetUnit() {
-  bExit = false;
-  bRan = false;
-  FirstState = 0;
+  Internal::ResetShell();
+  Internal::ResetState();
+  Internal::ResetToplist();
+}
+
+void Internal::ResetState() {
   Level = 0;
   GameStart = 0;
   TargetBorn = 0;
@@ -92,8 +94,6 @@ void ResetUnit() {
   HitFlag = false;
   PrevTicks = 0;
   OldPoints = 0;
-  std::memset(Toplist, 0, sizeof Toplist);
-  TopFile = -1;
   ClockStarted = false;
   ClockOrigin = 0;
   MonoOrigin = 0;

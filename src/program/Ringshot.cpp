@@ -24,6 +24,8 @@ void MainLoopPass() {
   Platform::WakeAt(Engine::bRan ? Dos::LastMonotonicSec100() + Engine::TicksToNextChange() : -1);
 }
 
+void ResetProgramBlock() { PressedKey = 0; }
+
 int RingshotMain() {
   Engine::InitProgram();
   do {

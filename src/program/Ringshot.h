@@ -8,3 +8,6 @@ extern unsigned char PressedKey;
 void MainLoopPass();
 
 int RingshotMain();
+
+// The program block's variables as at program start.
+void ResetProgramBlock();

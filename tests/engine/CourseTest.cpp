@@ -255,7 +255,7 @@ TEST_F(CourseTest, GameOverWithATopScoreTakesTheNameAndPutsATargetAfter) {
   EXPECT_EQ(TopName(Toplist[3]), "Dave");
   EXPECT_EQ(TopName(Toplist[4]), "Zed");
   EXPECT_EQ(Toplist[4].Score, 150);
-  const std::vector<uint8_t> File = Harness::ReadFile(Dir / "Toplist.tpl");
+  const std::vector<uint8_t> File = TestSupport::ReadFile(Dir / "Toplist.tpl");
   ASSERT_EQ(File.size(), 80u);
   EXPECT_EQ(File[64], 3);
   EXPECT_EQ(std::string(File.begin() + 65, File.begin() + 68), "Zed");

@@ -32,8 +32,8 @@ const Bytes Fixture = {
     3,  'B', 'o', 'b', 0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0x07, 0x00,  // 7
 };
 
-Bytes ReadAll(const char* Path) { return Harness::ReadFile(Path); }
-void WriteAll(const char* Path, const Bytes& Data) { Harness::WriteFile(Path, Data); }
+Bytes ReadAll(const char* Path) { return TestSupport::ReadFile(Path); }
+void WriteAll(const char* Path, const Bytes& Data) { TestSupport::WriteFile(Path, Data); }
 
 Engine::TTop Entry(const std::string& Name, uint16_t Score) {
   Engine::TTop T{};
@@ -256,7 +256,7 @@ TEST_F(ToplistFile, SaveCutShortLeavesTheOldListWhole) {
         Engine::SaveToplist();
       },
       ::testing::ExitedWithCode(101), "^Runtime error 101 at write");
-  EXPECT_EQ(Harness::ReadFile("Toplist.tpl"), Fixture) << "never a mix of old and new records";
+  EXPECT_EQ(TestSupport::ReadFile("Toplist.tpl"), Fixture) << "never a mix of old and new records";
 }
 
 TEST_F(ToplistFile, ReadOnlyFileIsAccessDenied) {

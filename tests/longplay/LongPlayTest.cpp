@@ -193,7 +193,7 @@ TEST_F(LongPlayTest, HoursOfPlayKeepMemoryAndTiming) {
     // A replacement during a game; the one that ends it may wait for a name.
     if (WasRunning && bRan && BornInGame) {
       const int32_t Lived = TargetBorn - Born;
-      const int32_t Lifetime = 220 - 20 * BornLevel;
+      const int32_t Lifetime = Engine::Lifetime(BornLevel);
       ++Measured[BornLevel];
       if (Lived < Lifetime || Lived > Lifetime + 1)
         Off.push_back("level " + std::to_string(BornLevel) + ": " + std::to_string(Lived));

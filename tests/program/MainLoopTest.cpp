@@ -71,10 +71,10 @@ TEST_F(MainLoopTest, QuitRequestOnTheMainScreen) {
 
 TEST_F(MainLoopTest, QuitRequestWhileAButtonIsHeld) {
   Backend.FunctionKey(1, 100);
-  Backend.Move(64 * 5 + 10, 474, 200);
+  Backend.Move(Engine::ButtonCellWidth * 5 + 10, 474, 200);
   Backend.Press(0, 200);
   bool Held = false;
-  Backend.Do([&] { Held = Pixel(64 * 5 + 1, 478) == Graph::LightGreen; }, 300);
+  Backend.Do([&] { Held = Pixel(Engine::ButtonCellWidth * 5 + 1, 478) == Graph::LightGreen; }, 300);
   Backend.Quit(400);
   EXPECT_EQ(RingshotMain(), 0);
   EXPECT_TRUE(Held);
@@ -261,7 +261,7 @@ TEST_F(MainLoopTest, AGameEndingInRedrawTargetGetsNoStatusRefresh) {
 
 TEST_F(MainLoopTest, HeldButtonFreezesTheGameUntilReleased) {
   Backend.FunctionKey(1, 100);
-  Backend.Move(64 * 5 + 10, 474, 400);
+  Backend.Move(Engine::ButtonCellWidth * 5 + 10, 474, 400);
   Backend.Press(0, 400);
   TCounter BornWhileHeld = 0;
   Backend.Do([&] { BornWhileHeld = TargetBorn; }, 800);

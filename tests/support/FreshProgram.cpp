@@ -1,0 +1,19 @@
+#include "FreshProgram.h"
+
+#include "Engine.h"
+#include "F_Mouse.h"
+#include "Files.h"
+#include "Platform.h"
+#include "Ringshot.h"
+
+namespace TestSupport {
+
+void ResetProgram() {
+  Platform::Reset();
+  Platform::SetFileStore(nullptr);
+  Engine::ResetUnit();
+  F_Mouse::ResetUnit();
+  ResetProgramBlock();
+}
+
+}  // namespace TestSupport
