@@ -4,6 +4,7 @@
 #include "Crt.h"
 #include "Dos.h"
 #include "Engine.h"
+#include "Keys.h"
 #include "Platform.h"
 
 unsigned char PressedKey = 0;
@@ -12,9 +13,9 @@ void MainLoopPass() {
   PressedKey = 255;  // no key this time round
   if (Crt::KeyPressed()) PressedKey = Crt::ReadKey();
   // Only function keys F1..F10 mean something; other keys are dropped.
-  if (PressedKey == 0) {
+  if (PressedKey == Keys::Extended) {
     PressedKey = Crt::ReadKey();
-    if (PressedKey >= 59 && PressedKey <= 68) Engine::PushButton(static_cast<uint8_t>(PressedKey - 59));
+    if (const int F = Keys::FunctionNumber(PressedKey)) Engine::PushButton(static_cast<uint8_t>(F - 1));
   }
   Engine::CheckMouse();
   if (Engine::bRan) Engine::RedrawTarget();
