@@ -6,7 +6,7 @@ Usage:
 
 Builds the release tree (build/release) and a measurement tree (build/spin,
 configured with RINGSHOT_SPIN=ON: the same sources with the idle wait turned
-off, so the main loop runs flat out as the DOS original did; never install
+off, so the main loop runs flat out without waiting; never install
 it), then measures both and prints a Markdown table (also written to FILE):
 
 - CPU share of one core in a private Xvfb over S seconds (5 by default) on

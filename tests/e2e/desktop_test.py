@@ -388,11 +388,13 @@ def hit_target_centre(game, font, attempts=4):
     raise Failure("no target stayed long enough to be hit:\n  " + "\n  ".join(late))
 
 
-def exit_code_zero(game, timeout=10.0):
+def exit_code_zero(game, timeout=10.0, list_kept=True):
+    """The game ends with exit code 0 and, unless list_kept is false, leaves
+    Toplist.tpl as it was."""
     code = game.wait_exit(timeout)
     if code != 0:
         raise Failure(f"exit code {code}, not 0{game.output()}")
-    if not game.toplist_unchanged():
+    if list_kept and not game.toplist_unchanged():
         raise Failure("Toplist.tpl changed")
 
 
@@ -692,6 +694,14 @@ CASES = {
 }
 
 
+def list_cases_if_asked(cases):
+    """With --list alone, prints the case names one a line and exits: CTest
+    takes its list of tests from there."""
+    if sys.argv[1:] == ["--list"]:
+        print("\n".join(cases))
+        sys.exit(0)
+
+
 def case_runner_parser(doc, cases):
     """The command line every case runner takes: the program, where to keep
     the screenshots of failed cases, the font to read text with, the cases."""
@@ -715,6 +725,7 @@ def chosen_cases(parser, args, cases):
 
 
 def main():
+    list_cases_if_asked(CASES)
     parser = case_runner_parser(__doc__, CASES)
     parser.add_argument("--data", help="the repository's data folder (for Toplist.tpl)")
     args = parser.parse_args()
