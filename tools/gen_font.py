@@ -8,7 +8,10 @@ character that code shows. The characters the font lacks, or shows wrongly,
 are drawn here by hand.
 
 Outputs (in the platform source folder unless --out says otherwise):
-  Font8x8.cpp  256 glyphs x 8 rows for codes 0..255
+  Font8x8.cpp   256 glyphs x 8 rows for codes 0..255
+  Font8x8.json  the same glyphs as plain data, for the tests that read text
+                off the screen (a list of 256 lists of 8 row bytes, the
+                leftmost pixel in the top bit)
   Cp437.cpp    the code <-> Unicode mapping, from the table in this script
 
 Usage: gen_font.py [FONT.psf[.gz]] [--out DIR]
@@ -242,6 +245,12 @@ def write_font(path, font_name, table, font, lacking, replaced):
         f.write("\n".join(lines))
 
 
+def write_glyph_data(path, font):
+    rows = ",\n".join("  [" + ", ".join(str(b) for b in glyph) + "]" for glyph in font)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("[\n" + rows + "\n]\n")
+
+
 def write_cp437(path, table):
     back = sorted((u, code) for code, u in enumerate(table) if code >= 0x80)
     lines = [
@@ -304,7 +313,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("font", nargs="?", default=DEFAULT_FONT, help="PSF1 font (default %(default)s)")
     parser.add_argument("--out", default=os.path.join(here, "..", "src", "platform"),
-                        help="folder for Font8x8.cpp and Cp437.cpp")
+                        help="folder for Font8x8.cpp, Font8x8.json and Cp437.cpp")
     args = parser.parse_args()
 
     table = cp437_table()
@@ -326,6 +335,7 @@ def main():
 
     font_name = os.path.basename(args.font).split(".")[0]
     write_font(os.path.join(args.out, "Font8x8.cpp"), font_name, table, font, lacking, replaced)
+    write_glyph_data(os.path.join(args.out, "Font8x8.json"), font)
     write_cp437(os.path.join(args.out, "Cp437.cpp"), table)
 
 

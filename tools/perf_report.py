@@ -176,7 +176,7 @@ def main():
     args = parser.parse_args()
     if not args.no_build:
         build()
-    font = steps.Font(steps.load_font(os.path.join(ROOT, "src", "platform", "Font8x8.cpp")))
+    font = steps.Font(steps.load_font(os.path.join(ROOT, "src", "platform", "Font8x8.json")))
 
     results = {}
     for name, tree in VARIANTS:

@@ -7,8 +7,8 @@ all pass. The cases are listed in CASES at the bottom.
 """
 
 import argparse
+import json
 import os
-import re
 import signal
 import struct
 import sys
@@ -166,13 +166,11 @@ def arrow_pixels_in_rows(screen, y1, y2):
 
 def load_font(path):
     """The 256 glyphs of the program's font, eight row bytes each, leftmost
-    pixel in the top bit, read from the C++ table."""
+    pixel in the top bit, from the generator's plain data."""
     with open(path, encoding="utf-8") as f:
-        source = f.read()
-    rows = re.findall(r"\{((?:\s*0x[0-9A-Fa-f]{2}\s*,){7}\s*0x[0-9A-Fa-f]{2})\s*\}", source)
-    glyphs = [tuple(int(v, 16) for v in row.split(",")) for row in rows]
-    if len(glyphs) != 256:
-        raise Failure(f"{path}: found {len(glyphs)} glyphs, not 256")
+        glyphs = [tuple(rows) for rows in json.load(f)]
+    if len(glyphs) != 256 or any(len(g) != 8 for g in glyphs):
+        raise Failure(f"{path}: not 256 glyphs of 8 rows")
     return glyphs
 
 
@@ -708,7 +706,7 @@ def case_runner_parser(doc, cases):
     parser = argparse.ArgumentParser(description=doc.splitlines()[0])
     parser.add_argument("--program", required=True, help="the ringshot binary")
     parser.add_argument("--artifacts", help="where screenshots of failed cases go")
-    parser.add_argument("--font", default=os.path.join(HERE, "..", "..", "src", "platform", "Font8x8.cpp"),
+    parser.add_argument("--font", default=os.path.join(HERE, "..", "..", "src", "platform", "Font8x8.json"),
                         help="the program's font table, to read text off the screen")
     parser.add_argument("cases", nargs="+", help=f"cases to run: {', '.join(cases)} or all")
     return parser

@@ -7,7 +7,7 @@ import { after, before, describe, test } from 'node:test';
 
 import {
   Arrow, Colour, H, W, at, boundsOf, clickAt, drawText, frame, launch, openGame, pointAt,
-  readText, repo, startServer, stats, tempProfile, waitFor,
+  readText, repo, startServer, stats, tempProfile, TimedOut, waitFor,
 } from './harness.mjs';
 
 const Field = { x1: 6, y1: 12, x2: 624, y2: 468 };
@@ -110,11 +110,12 @@ describe('the main screen', () => {
   test('shows the frames, separators, labels and title, and the pointer', () => withGame(async page => {
     await pointAt(page, 100, 150);
     const expected = mainScreen();
-    let wrong = [];
+    // Only the timeout is caught: a canvas that cannot be read fails the test.
+    let wrong = null;
     await waitFor('the main screen with the arrow at (100, 150)', async () => {
       wrong = differences(await frame(page), expected, 100, 150);
       return wrong.length === 0;
-    }, 5000).catch(() => {});
+    }, 5000).catch(e => { if (!(e instanceof TimedOut)) throw e; });
     assert.deepEqual(wrong, [], 'the canvas differs from the main screen');
   }));
 

@@ -123,13 +123,17 @@ export async function clickAt(page, x, y) {
 }
 
 // Polls probe (async, returning a truthy value when done) until timeout.
+// What waitFor throws when the time is up; any other error of the probe
+// comes through as it is.
+export class TimedOut extends Error {}
+
 export async function waitFor(what, probe, timeout = 10000, interval = 50) {
   const deadline = Date.now() + timeout;
   let last;
   for (;;) {
     last = await probe();
     if (last) return last;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    if (Date.now() > deadline) throw new TimedOut(`timed out waiting for ${what}`);
     await new Promise(done => setTimeout(done, interval));
   }
 }
@@ -137,10 +141,9 @@ export async function waitFor(what, probe, timeout = 10000, interval = 50) {
 // ---- The 8 x 8 font, from the generated table the game draws with -------
 
 const glyphs = (() => {
-  const source = readFileSync(join(repo, 'src/platform/Font8x8.cpp'), 'utf8');
-  const rows = [...source.matchAll(/\{((?:0x[0-9A-Fa-f]{2},\s*){7}0x[0-9A-Fa-f]{2})\}/g)];
-  if (rows.length !== 256) throw new Error(`font table has ${rows.length} glyphs, not 256`);
-  return rows.map(m => m[1].split(',').map(v => parseInt(v, 16)));
+  const data = JSON.parse(readFileSync(join(repo, 'src/platform/Font8x8.json'), 'utf8'));
+  if (data.length !== 256 || data.some(g => g.length !== 8)) throw new Error('the font data is not 256 glyphs of 8 rows');
+  return data;
 })();
 
 // The bit rows of the cell at (x, y): set where the pixel has the colour.
