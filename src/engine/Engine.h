@@ -78,6 +78,10 @@ int32_t LastTicks(TCounter Counter);
 void Randomize();
 // Uniform in 0 .. Range - 1.
 uint16_t Random(uint16_t Range);
+// For tests: the numbers Random returns come from Source, which must answer
+// 0 .. Range - 1; nullptr (also after ResetUnit): from the generator.
+using TRandomSource = uint16_t (*)(uint16_t Range);
+void SetRandomSource(TRandomSource Source);
 
 // ---- Screen ---------------------------------------------------------------
 void FullRedraw();

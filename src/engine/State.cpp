@@ -30,6 +30,7 @@ int64_t ClockOrigin = 0;  // ticks since midnight at the first reading
 int64_t MonoOrigin = 0;   // the monotonic clock at that moment
 
 std::mt19937 Generator;
+TRandomSource Source = nullptr;
 
 int64_t TimeOfDayTicks() {
   uint16_t Hour = 0;
@@ -69,8 +70,11 @@ void Randomize() {
   Generator.seed(static_cast<std::mt19937::result_type>(TimeOfDay));
 }
 
+void SetRandomSource(TRandomSource NewSource) { Source = NewSource; }
+
 uint16_t Random(uint16_t Range) {
   if (Range == 0) return 0;
+  if (Source != nullptr) return Source(Range);
   std::uniform_int_distribution<uint16_t> Uniform(0, static_cast<uint16_t>(Range - 1));
   return Uniform(Generator);
 }
@@ -98,6 +102,7 @@ void Internal::ResetState() {
   ClockOrigin = 0;
   MonoOrigin = 0;
   Generator.seed(std::mt19937::default_seed);
+  Source = nullptr;
 }
 
 }  // namespace Engine

@@ -55,8 +55,8 @@ void AddTop() {
   SetColor(LightBlue);
   OutTextXY(I16(GetMaxX() / 2 - 88), 60, "You have new highscore!");
   OutTextXY(I16(GetMaxX() / 2 - 64), 80, "Input your name:");
-  std::string Name = ReadString(static_cast<uint16_t>(GetMaxX() / 2 - 48), 100);
-  if (Name.size() > NameMax) Name.resize(NameMax);
+  // The line editor takes at most NameMax characters.
+  const std::string Name = ReadString(static_cast<uint16_t>(GetMaxX() / 2 - 48), 100);
   TTop NewTop{};
   NewTop.NameLen = static_cast<uint8_t>(Name.size());
   std::memcpy(NewTop.Name, Name.data(), Name.size());

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -163,20 +162,6 @@ TEST_F(ToplistFile, QualificationAndInsertion) {
 
 // ---- Failures: each ends the program with its code and tells how to fix it.
 
-// True when this process may drop root for a child (tests often run as root,
-// who may write a read-only file anyway).
-bool CanDropRootInChild() {
-  const pid_t Pid = fork();
-  if (Pid == 0) _exit(setresgid(65534, 65534, 65534) == 0 && setresuid(65534, 65534, 65534) == 0 ? 0 : 1);
-  int Status = 0;
-  return Pid > 0 && waitpid(Pid, &Status, 0) == Pid && WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
-}
-
-void DropRoot() {
-  if (geteuid() != 0) return;
-  if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(77);
-}
-
 // Reported by the dying child: had graphics been opened?
 void ReportGraphics() {
   std::fprintf(stderr, "[graphics %s]\n", Platform::GraphicsOpen() ? "opened" : "never opened");
@@ -260,14 +245,14 @@ TEST_F(ToplistFile, SaveCutShortLeavesTheOldListWhole) {
 }
 
 TEST_F(ToplistFile, ReadOnlyFileIsAccessDenied) {
-  if (geteuid() == 0 && !CanDropRootInChild()) GTEST_SKIP() << "running as root, and root may write a read-only file";
+  if (!TestSupport::CanDropRootInChild()) GTEST_SKIP() << "running as root, and root may write a read-only file";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   WriteAll("Toplist.tpl", Fixture);
   fs::permissions("Toplist.tpl", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   fs::permissions(Dir, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
   EXPECT_EXIT(
       {
-        DropRoot();
+        TestSupport::DropRoot();
         Engine::OpenToplist();
       },
       ::testing::ExitedWithCode(5), "^Runtime error 5 at open of Toplist\\.tpl\\.\nMake Toplist\\.tpl writable");

@@ -1,5 +1,6 @@
 #include "TestFiles.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,6 +20,19 @@ bool WriteFile(const std::filesystem::path& Path, const std::vector<uint8_t>& By
 std::vector<uint8_t> ReadFile(const std::filesystem::path& Path) {
   std::ifstream In(Path, std::ios::binary);
   return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+}
+
+bool CanDropRootInChild() {
+  if (geteuid() != 0) return true;
+  const pid_t Pid = fork();
+  if (Pid == 0) _exit(setresgid(65534, 65534, 65534) == 0 && setresuid(65534, 65534, 65534) == 0 ? 0 : 1);
+  int Status = 0;
+  return Pid > 0 && waitpid(Pid, &Status, 0) == Pid && WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
+}
+
+void DropRoot() {
+  if (geteuid() != 0) return;
+  if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(77);
 }
 
 TempFolder::TempFolder(const std::string& Prefix) {

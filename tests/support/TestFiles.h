@@ -14,6 +14,13 @@ bool WriteFile(const std::filesystem::path& Path, const std::vector<uint8_t>& By
 // The whole file; empty when there is none.
 std::vector<uint8_t> ReadFile(const std::filesystem::path& Path);
 
+// Tests of permissions run in a child as an unprivileged user (nobody), since
+// root may write anything. True when this process could start such a child.
+bool CanDropRootInChild();
+// In that child: from root to nobody; a child that is not root stays as it
+// is. Ends the child with exit code 77 when it fails.
+void DropRoot();
+
 // A fresh folder under the system's temporary folder, made the current one;
 // the previous current folder comes back and the folder goes when it ends.
 class TempFolder {
