@@ -75,7 +75,7 @@ std::string ReadString(uint16_t X, uint16_t Y) {
   for (;;) {
     const uint8_t Ch = Crt::ReadKey();
     switch (Ch) {
-      case Keys::Extended:
+      case Keys::ScanPrefix:
         Crt::ReadKey();  // the scan code goes too
         break;
       case Keys::Esc:

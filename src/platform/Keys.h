@@ -14,7 +14,7 @@ constexpr uint8_t Enter = 13;
 constexpr uint8_t Esc = 27;
 
 // The byte before a scan code.
-constexpr uint8_t Extended = 0;
+constexpr uint8_t ScanPrefix = 0;
 
 // Scan codes.
 constexpr uint8_t F1 = 59;  // F1..F10 are 59..68

@@ -13,7 +13,7 @@ void MainLoopPass() {
   PressedKey = 255;  // no key this time round
   if (Crt::KeyPressed()) PressedKey = Crt::ReadKey();
   // Only function keys F1..F10 mean something; other keys are dropped.
-  if (PressedKey == Keys::Extended) {
+  if (PressedKey == Keys::ScanPrefix) {
     PressedKey = Crt::ReadKey();
     if (const int F = Keys::FunctionNumber(PressedKey)) Engine::PushButton(static_cast<uint8_t>(F - 1));
   }

@@ -11,7 +11,7 @@ TEST(Keys, AreThePcCodes) {
   EXPECT_EQ(Keys::Tab, 9);
   EXPECT_EQ(Keys::Enter, 13);
   EXPECT_EQ(Keys::Esc, 27);
-  EXPECT_EQ(Keys::Extended, 0);
+  EXPECT_EQ(Keys::ScanPrefix, 0);
   const uint8_t Function[] = {59, 60, 61, 62, 63, 64, 65, 66, 67, 68};
   for (int N = 1; N <= 10; ++N) {
     EXPECT_EQ(Keys::Function(N), Function[N - 1]) << "F" << N;

@@ -58,7 +58,7 @@ void QueueQuitKeys() {
   // Enter answers every screen that waits for a key and keeps a name typed
   // so far; F10 then ends the program.
   Push(Keys::Enter);
-  Push(Keys::Extended);
+  Push(Keys::ScanPrefix);
   Push(Keys::F10);
 }
 
@@ -81,7 +81,7 @@ bool KeyPressed() {
     if (Count > 0 && Queue[Head] == Keys::Enter) Pop();
     // Whatever consumed the quit keys, the main loop still gets its F10.
     if (Count == 0) {
-      Push(Keys::Extended);
+      Push(Keys::ScanPrefix);
       Push(Keys::F10);
     }
   }
