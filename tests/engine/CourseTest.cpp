@@ -70,6 +70,34 @@ TEST_F(CourseTest, PressesBeforeTheStartAreNotScored) {
 
 // ---- RedrawTarget --------------------------------------------------------------
 
+// TicksToNextChange: when the next pass without input changes anything, and
+// that the pass then does.
+TEST_F(CourseTest, NextChangeIsTheTargetsEndOrTheClocksNextSecond) {
+  StartGame();
+  Backend.Advance(30);
+  DisplayState();
+  (void)GetTicks(0);  // the clock's last reading is now
+  EXPECT_EQ(TicksToNextChange(), 70) << "the status clock's next second";
+  Backend.Advance(70);
+  DisplayState();
+  (void)GetTicks(0);
+  EXPECT_EQ(TicksToNextChange(), Lifetime(Level) - 100) << "the target's end";
+}
+
+// After a clock jump of more than 2^31 ticks (a machine suspended for
+// months) the wrapped tick counts are far behind: nothing is due for a long
+// time, and saying "now" would spin the loop.
+TEST_F(CourseTest, NoChangeIsDueAfterAClockJumpPastTheWrap) {
+  StartGame();
+  Backend.Advance(int64_t{1} << 31);
+  (void)GetTicks(0);
+  RedrawTarget();
+  DisplayState();
+  const TCounter Born = TargetBorn;
+  EXPECT_GT(TicksToNextChange(), 1'000'000);
+  EXPECT_EQ(TargetBorn, Born);
+}
+
 // The ranges RedrawTarget asked Random for, in order.
 std::vector<uint16_t> Asked;
 
