@@ -44,7 +44,8 @@ class FileStore {
   virtual bool Close(int Handle, FileError& Err) = 0;
 };
 
-// The store the game's files go through now.
+// The store the game's files go through now. Platform::Reset leaves the
+// choice as it is, so a run can be given its store before it starts.
 FileStore& Files();
 // nullptr: the build's own (POSIX files, or the browser's storage).
 void SetFileStore(FileStore* Store);

@@ -22,10 +22,10 @@ import traceback
 
 # No bytecode caches in the source tree.
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 
 import desktop  # noqa: E402
-import desktop_test as steps  # noqa: E402
+import steps  # noqa: E402
 from desktop import BLACK, LIGHT_BLUE, LIGHT_GREEN, Failure  # noqa: E402
 
 # Five entries without points: any hit makes a new high score, and a save

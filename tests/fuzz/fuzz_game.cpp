@@ -25,6 +25,7 @@
 #include "FuzzSupport.h"
 #include "Graph.h"
 #include "Heap.h"
+#include "Keys.h"
 #include "Platform.h"
 #include "Ringshot.h"
 #include "Records.h"
@@ -177,7 +178,7 @@ class TReader {
 
 // Schedules the events of the input; returns the moment after the last.
 int64_t Schedule(TReader& In, Scripted::ScriptedBackend& B) {
-  static const uint8_t Special[] = {27, 13, 8};
+  static const uint8_t Special[] = {Keys::Esc, Keys::Enter, Keys::Backspace};
   static const int Buttons[] = {0, 1, 2};  // 2: a button the mouse does not have
   int64_t At = 0;
   while (!In.Empty()) {
@@ -242,7 +243,7 @@ int64_t Schedule(TReader& In, Scripted::ScriptedBackend& B) {
         std::string Name;
         for (uint8_t I = 0; I < Len; ++I) Name += static_cast<char>('A' + I);
         B.Type(Name, At);
-        B.Key(13, At);
+        B.Key(Keys::Enter, At);
         break;
       }
     }

@@ -8,7 +8,7 @@ import { after, before, describe, test } from 'node:test';
 import {
   Arrow, Colour, H, W, at, boundsOf, clickAt, drawText, frame, launch, openGame, pointAt,
   readText, repo, startServer, stats, tempProfile, TimedOut, waitFor,
-} from './harness.mjs';
+} from '../support/browser.mjs';
 
 const Field = { x1: 6, y1: 12, x2: 624, y2: 468 };
 const Buttons = { x1: 0, y1: 468, x2: 639, y2: 479 };

@@ -2,7 +2,7 @@
 """Ringshot's performance, side by side with the same program spinning.
 
 Usage:
-  tools/perf_report.py [--seconds S] [--real-clock] [--out FILE]
+  tools/measure/perf_report.py [--seconds S] [--real-clock] [--out FILE]
 
 Builds the release tree (build/release) and a measurement tree (build/spin,
 configured with RINGSHOT_SPIN=ON: the same sources with the idle wait turned
@@ -28,12 +28,12 @@ import subprocess
 import sys
 import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
 
 import desktop  # noqa: E402
-import desktop_test as steps  # noqa: E402
+import steps  # noqa: E402
 
 VARIANTS = (("waiting", os.path.join(ROOT, "build", "release")),
             ("spinning", os.path.join(ROOT, "build", "spin")))

@@ -1,15 +1,18 @@
+// Shared by the browser tests and the browser measurements.
 // Drives the browser build in Debian's headless Chromium: serve the page,
 // open it, read the canvas in 640 x 480 screen pixels, point and click at
 // screen pixels, read text drawn in the game's 8 x 8 font.
 import { accessSync, constants, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { delimiter, dirname, join, resolve } from 'node:path';
+import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
 
-import { serve } from '../../tools/web_serve.mjs';
+import { serve } from '../../src/platform/backends/web/serve.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
+// playwright-core is installed (npm ci) beside the browser tests.
+const { chromium } = createRequire(join(here, '../web/package.json'))('playwright-core');
 export const repo = resolve(here, '../..');
 export const site = process.env.RINGSHOT_WEB_SITE || join(repo, 'build/web/site');
 
