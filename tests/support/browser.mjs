@@ -16,6 +16,9 @@ const { chromium } = createRequire(join(here, '../web/package.json'))('playwrigh
 export const repo = resolve(here, '../..');
 export const site = process.env.RINGSHOT_WEB_SITE || join(repo, 'build/web/site');
 
+// The engine's layout as plain data (a unit test holds it to the engine).
+export const Layout = JSON.parse(readFileSync(join(repo, 'src/engine/Layout.json'), 'utf8'));
+
 export const W = 640;
 export const H = 480;
 export const Colour = {

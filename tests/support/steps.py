@@ -20,9 +20,15 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 # ---- the main screen as it must look -------------------------------------
 
-FIELD = (6, 12, 624, 468)
-BUTTONS = (0, 468, 639, 479)
-STATE = (401, 0, 624, 12)
+# The engine's layout as plain data (a unit test holds it to the engine).
+with open(os.path.join(HERE, "..", "..", "src", "engine", "Layout.json"), encoding="utf-8") as _f:
+    LAYOUT = json.load(_f)
+FIELD = tuple(LAYOUT["field"])
+BUTTONS = tuple(LAYOUT["buttons"])
+STATE = tuple(LAYOUT["state"])
+CELL_W = LAYOUT["buttonCellWidth"]
+LABEL_ROW = LAYOUT["labelRow"]
+LABEL_INSET = LAYOUT["labelInset"]
 LABELLED_CELLS = (0, 3, 9)
 BLANK_CELLS = (1, 2, 4, 5, 6, 7, 8)
 TITLE_AREA = (1, 1, 1 + 48 * 8 - 1, 8)
@@ -44,17 +50,18 @@ def frame_pixels():
     for rect in (FIELD, BUTTONS, STATE):
         pixels.update(outline(rect))
     for i in range(1, 10):
-        pixels.update((64 * i, y) for y in range(469, 480))
+        pixels.update((CELL_W * i, y) for y in range(BUTTONS[1] + 1, BUTTONS[3] + 1))
     return pixels
 
 
 def label_area(cell):
-    return (64 * cell + 2, 470, 64 * cell + 2 + 7 * 8 - 1, 477)
+    x = CELL_W * cell + LABEL_INSET
+    return (x, LABEL_ROW, x + 7 * 8 - 1, LABEL_ROW + 7)
 
 
 def cell_interior(cell):
     """Between the separators and inside the bar's frame."""
-    return (64 * cell + 1, 469, 64 * cell + 63 - (1 if cell == 9 else 0), 478)
+    return (CELL_W * cell + 1, BUTTONS[1] + 1, CELL_W * cell + CELL_W - 1 - (1 if cell == 9 else 0), BUTTONS[3] - 1)
 
 
 def inside(rect, x, y):
