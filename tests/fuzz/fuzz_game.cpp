@@ -103,10 +103,10 @@ void CheckNewEntry() {
   const std::vector<uint8_t> Now = TestSupport::ReadFile(TopFileName);
   FUZZ_CHECK(Now.size() == Watch.File.size());
   for (int K = 0; K < TopCount; ++K) {
-    const uint8_t* R = Now.data() + 16 * K;
-    FUZZ_CHECK(R[0] == std::min<uint8_t>(Toplist[K].NameLen, NameMax));
-    FUZZ_CHECK(std::memcmp(R + 1, Toplist[K].Name, R[0]) == 0);
-    FUZZ_CHECK((R[14] | R[15] << 8) == Toplist[K].Score);
+    const TTop Saved = TestSupport::RecordFrom(Now.data() + TestSupport::RecordSize * static_cast<size_t>(K));
+    FUZZ_CHECK(Saved.NameLen == std::min<uint8_t>(Toplist[K].NameLen, NameMax));
+    FUZZ_CHECK(std::memcmp(Saved.Name, Toplist[K].Name, Saved.NameLen) == 0);
+    FUZZ_CHECK(Saved.Score == Toplist[K].Score);
   }
   FUZZ_CHECK(std::equal(Now.begin() + ListSize, Now.end(), Watch.File.begin() + ListSize));
   Watch.File = Now;
