@@ -1,4 +1,4 @@
-// Helpers shared by the engine's source files; not part of the unit's interface.
+// Shared by the engine's source files; not part of the unit's interface.
 #pragma once
 
 #include <cstdint>

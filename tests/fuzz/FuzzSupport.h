@@ -1,4 +1,4 @@
-// Small helpers shared by the fuzz targets: a failed check that libFuzzer
+// What the fuzz targets share: a failed check that libFuzzer
 // reports as a crash (with the input saved), and a private working folder.
 #pragma once
 
