@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Files.h"
 #include "Harness.h"
 
 namespace fs = std::filesystem;
@@ -268,6 +269,84 @@ TEST_F(ToplistFile, CloseLeavesNoDescriptorAndMayBeRepeated) {
   EXPECT_EQ(fcntl(Fd, F_GETFD), -1);  // really closed
   Engine::CloseToplist();
   EXPECT_EQ(Engine::TopFile, -1);
+}
+
+// The same rules on files held in memory: nothing on disk is read or
+// written, and a save's failures end the program with the same codes.
+class ToplistInMemory : public Harness::GameTest {
+ protected:
+  Platform::MemoryFileStore Memory;
+  void SetUp() override {
+    Harness::GameTest::SetUp();
+    Memory.Put(Engine::TopFileName, Fixture);
+    Platform::SetFileStore(&Memory);
+  }
+  void TearDown() override {
+    Engine::CloseToplist();
+    Platform::SetFileStore(nullptr);
+    Harness::GameTest::TearDown();
+  }
+};
+
+TEST_F(ToplistInMemory, LoadsAndSavesWithoutTouchingTheDisk) {
+  const Bytes OnDisk = ReadAll("Toplist.tpl");
+  Engine::OpenToplist();
+  EXPECT_EQ(Engine::TopName(Engine::Toplist[0]), "Annie Oakley");
+  Engine::InsertTop(TestSupport::Entry("New", 5000));
+  Engine::SaveToplist();
+  const Bytes& Saved = Memory.Get(Engine::TopFileName);
+  ASSERT_EQ(Saved.size(), 80u);
+  EXPECT_EQ(Bytes(Saved.begin(), Saved.begin() + 16),
+            (Bytes{3, 'N', 'e', 'w', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x88, 0x13}));
+  EXPECT_EQ(ReadAll("Toplist.tpl"), OnDisk);
+  Engine::CloseToplist();
+  EXPECT_EQ(Memory.OpenCount(), 0);
+}
+
+TEST_F(ToplistInMemory, FailuresEndTheProgramWithTheirCode) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Memory.Remove(Engine::TopFileName);
+        Engine::OpenToplist();
+      },
+      ::testing::ExitedWithCode(2), "^Runtime error 2 at open of Toplist\\.tpl\\.\nCopy the initial list");
+  EXPECT_EXIT(
+      {
+        Memory.Put(Engine::TopFileName, Bytes(Fixture.begin(), Fixture.begin() + 79));
+        Engine::OpenToplist();
+      },
+      ::testing::ExitedWithCode(100), "^Runtime error 100 at read of Toplist\\.tpl\\.");
+  EXPECT_EXIT(
+      {
+        Engine::OpenToplist();
+        Memory.Remove(Engine::TopFileName);
+        Engine::InsertTop(TestSupport::Entry("Ann", 5000));
+        Engine::SaveToplist();
+      },
+      ::testing::ExitedWithCode(2), "^Runtime error 2 at write of Toplist\\.tpl\\.\nToplist\\.tpl was deleted");
+}
+
+// Set while a child saves into memory: its exit checks what the list holds.
+const Platform::MemoryFileStore* Watched = nullptr;
+
+TEST_F(ToplistInMemory, SaveCutShortLeavesTheOldListWhole) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Engine::OpenToplist();
+  Memory.SetSizeLimit(60);  // the write stops after 60 of 80 bytes
+  Engine::InsertTop(TestSupport::Entry("Ann", 5000));
+  Watched = &Memory;
+  // The child's memory is its own: a list that is not the old one changes
+  // its exit code.
+  EXPECT_EXIT(
+      {
+        std::atexit([] {
+          if (Watched->Get(Engine::TopFileName) != Fixture) _exit(99);
+        });
+        Engine::SaveToplist();
+      },
+      ::testing::ExitedWithCode(101), "^Runtime error 101 at write of Toplist\\.tpl\\.\nThe disk is full");
+  Watched = nullptr;
 }
 
 }  // namespace
