@@ -3,52 +3,32 @@
 // score in the framebuffer. Each benchmark starts the program for real and
 // measures only the passes.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <vector>
 
 #include "Engine.h"
-#include "F_Mouse.h"
+#include "FreshProgram.h"
 #include "Platform.h"
 #include "Ringshot.h"
+#include "Records.h"
 #include "ScriptedBackend.h"
+#include "TestFiles.h"
 
 namespace {
 
-// A scratch folder holding a top list, the current folder while benchmarks run.
-class Scratch {
- public:
+// A scratch folder holding a top list no benchmark beats, the current
+// folder while benchmarks run.
+struct Scratch {
+  TestSupport::TempFolder Folder{"ringshot-bench-"};
   Scratch() {
-    std::string Template = (std::filesystem::temp_directory_path() / "ringshot-bench-XXXXXX").string();
-    if (!mkdtemp(Template.data())) std::abort();
-    Dir = Template;
-    std::filesystem::current_path(Dir);
-    std::ofstream Out(Dir / "Toplist.tpl", std::ios::binary);
-    for (int I = 0; I < Engine::TopCount; ++I) {
-      char Record[16] = {};
-      Record[0] = 3;
-      Record[1] = 'A';
-      Record[2] = 'B';
-      Record[3] = 'C';
-      const uint16_t Score = static_cast<uint16_t>(50000 - 1000 * I);  // never beaten here
-      Record[14] = static_cast<char>(Score & 0xFF);
-      Record[15] = static_cast<char>(Score >> 8);
-      Out.write(Record, sizeof Record);
-    }
+    std::vector<TestSupport::Record> Records;
+    for (int I = 0; I < Engine::TopCount; ++I) Records.push_back({"ABC", static_cast<uint16_t>(50000 - 1000 * I)});
+    if (!TestSupport::WriteFile("Toplist.tpl", TestSupport::ToplistBytes(Records))) std::abort();
   }
-  ~Scratch() {
-    std::error_code Ignored;
-    std::filesystem::current_path(Dir.parent_path(), Ignored);
-    std::filesystem::remove_all(Dir, Ignored);
-  }
-
- private:
-  std::filesystem::path Dir;
 };
 
 Scripted::ScriptedBackend* Backend = nullptr;
@@ -59,9 +39,7 @@ void StartProgram() {
   static Scripted::ScriptedBackend TheBackend;
   Backend = &TheBackend;
   Platform::SetBackend(Backend);
-  Platform::Reset();
-  Engine::ResetUnit();
-  F_Mouse::ResetUnit();
+  TestSupport::ResetProgram();
   Engine::InitProgram();
 }
 
@@ -151,7 +129,7 @@ void BM_TimingAccuracy(benchmark::State& State) {
       }
       Born = Engine::TargetBorn;
       BornAt = Now;
-      Wanted = 220 - 20 * int64_t{Engine::Level};
+      Wanted = Engine::Lifetime(Engine::Level);
       Backend->Click(Engine::TargetX + 40, Engine::TargetY + 40);
     }
     const int64_t Length = Backend->Now() - Start;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Engine.h"
+#include "FreshProgram.h"
 #include "F_Mouse.h"
 #include "Platform.h"
 #include "Recorder.h"
@@ -54,9 +55,7 @@ void BM_GamePassRecording(benchmark::State& State) {
   }
   Scripted::ScriptedBackend Backend;
   Platform::SetBackend(&Backend);
-  Platform::Reset();
-  Engine::ResetUnit();
-  F_Mouse::ResetUnit();
+  TestSupport::ResetProgram();
   Platform::SetWakeEveryHundredth(true);
   Engine::InitProgram();
   const bool Recording = State.range(0) == 1;

@@ -18,6 +18,7 @@
 
 #include "Chart.h"
 #include "Engine.h"
+#include "FreshProgram.h"
 #include "F_Mouse.h"
 #include "Platform.h"
 #include "Recorder.h"
@@ -126,9 +127,7 @@ class RecordedYear {
     }
     Scripted::ScriptedBackend Backend;
     Platform::SetBackend(&Backend);
-    Platform::Reset();
-    Engine::ResetUnit();
-    F_Mouse::ResetUnit();
+    TestSupport::ResetProgram();
     constexpr int64_t Slot = Engine::GameTime + 400;
     for (int G = 0; G < 10; ++G) {
       const int64_t Start = 100 + G * Slot;

@@ -34,6 +34,11 @@ constexpr TCounter GameTime = 12000;  // 120 s
 constexpr TRect FieldRect{6, 12, 624, 468};
 constexpr TRect ButtonsRect{0, 468, 639, 479};
 constexpr TRect StateRect{401, 0, 624, 12};
+// Cell i of the button bar starts at x = ButtonCellWidth * i; its label's
+// top row is LabelRow, two pixels in from the cell's left border.
+constexpr int ButtonCellWidth = 64;
+constexpr int LabelRow = 470;
+constexpr int LabelInset = 2;
 extern const TButtons Buttons;
 extern const char* const Title;  // at most 48 characters
 extern const char* const TopFileName;  // "Toplist.tpl"
@@ -86,6 +91,10 @@ void GetRandomState(uint32_t& Seed, uint64_t& Draws);
 void SetRandomState(uint32_t Seed, uint64_t Draws);
 void GetClockState(bool& Started, int64_t& Origin, int64_t& MonoAtOrigin);
 void SetClockState(bool Started, int64_t Origin, int64_t MonoAtOrigin);
+// For tests: the numbers Random returns come from Source, which must answer
+// 0 .. Range - 1; nullptr (also after ResetUnit): from the generator.
+using TRandomSource = uint16_t (*)(uint16_t Range);
+void SetRandomSource(TRandomSource Source);
 
 // ---- Screen ---------------------------------------------------------------
 void FullRedraw();

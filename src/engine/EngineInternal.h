@@ -1,4 +1,4 @@
-// Helpers shared by the engine's source files; not part of the unit's interface.
+// Shared by the engine's source files; not part of the unit's interface.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,11 @@
 #include "Engine.h"
 
 namespace Engine::Internal {
+
+// Program-start values of the variables of each part, for ResetUnit.
+void ResetShell();
+void ResetState();
+void ResetToplist();
 
 // Signed 32-bit wrap-around, as the LongInt arithmetic of the game has it.
 inline int32_t Wrap32(int64_t Value) { return static_cast<int32_t>(static_cast<uint32_t>(Value)); }

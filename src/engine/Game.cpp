@@ -1,5 +1,6 @@
 // The course of a game: start, target replacement, end.
 #include <algorithm>
+#include <cstdint>
 
 #include "Engine.h"
 #include "EngineInternal.h"
@@ -80,10 +81,14 @@ int32_t TicksToNextChange() {
   // RedrawTarget acts once the target has lived its lifetime (and only then
   // notices the game's end); DisplayState once the remaining time is a
   // second below what it shows.
-  const int32_t ToTarget = Wrap32(int64_t{Lifetime(Level)} - LastTicks(TargetBorn));
+  // Both counts are wrapped 32-bit values that grow by one a tick, so the
+  // wait is worked out unwrapped: after a clock jump of months it may be
+  // longer than a 32-bit count, never "now" while nothing is due.
+  const int64_t ToTarget = int64_t{Lifetime(Level)} - LastTicks(TargetBorn);
   const int32_t Remains = Wrap32(int64_t{GameTime} - LastTicks(GameStart));
-  const int32_t ToClock = Wrap32(100 - Wrap32(int64_t{PrevTicks} - Remains));
-  return std::max(0, std::min(ToTarget, ToClock));
+  const int64_t ToClock = int64_t{100} - Wrap32(int64_t{PrevTicks} - Remains);
+  const int64_t Wait = std::clamp<int64_t>(std::min(ToTarget, ToClock), 0, INT32_MAX);
+  return static_cast<int32_t>(Wait);
 }
 
 void GameOver() {

@@ -19,10 +19,10 @@ void FullRedraw() {
   Graph::Rectangle(I16(ButtonsRect.X1), I16(ButtonsRect.Y1), I16(ButtonsRect.X2), I16(ButtonsRect.Y2));
   Graph::Rectangle(I16(StateRect.X1), I16(StateRect.Y1), I16(StateRect.X2), I16(StateRect.Y2));
   for (int I = 1; I <= 9; ++I) {
-    Graph::Line(I16(64 * I), I16(ButtonsRect.Y1 + 1), I16(64 * I), I16(ButtonsRect.Y2));
+    Graph::Line(I16(ButtonCellWidth * I), I16(ButtonsRect.Y1 + 1), I16(ButtonCellWidth * I), I16(ButtonsRect.Y2));
   }
   for (int I = 0; I <= 9; ++I) {
-    Graph::OutTextXY(I16(64 * I + 2), 470, Internal::ButtonLabel(I));
+    Graph::OutTextXY(I16(ButtonCellWidth * I + LabelInset), LabelRow, Internal::ButtonLabel(I));
   }
   Graph::OutTextXY(1, 1, Title);
 }

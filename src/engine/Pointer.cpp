@@ -70,10 +70,10 @@ void CheckMouse() {
   }
 
   if (MouseInRect(ButtonsRect) && MouseClicks > 0) {
-    const int NewX = (MouseX - ButtonsRect.X1) / 64;
-    const int16_t Left = I16(64 * NewX + 1);
+    const int NewX = (MouseX - ButtonsRect.X1) / ButtonCellWidth;
+    const int16_t Left = I16(ButtonCellWidth * NewX + 1);
     const int16_t Top = I16(ButtonsRect.Y1 + 1);
-    const int16_t Right = I16(64 * NewX + 63);
+    const int16_t Right = I16(ButtonCellWidth * NewX + ButtonCellWidth - 1);
     const int16_t Bottom = I16(ButtonsRect.Y2 - 1);
     F_Mouse::HideMouse();
     Graph::SetFillStyle(Graph::SolidFill, Graph::LightGreen);
@@ -86,7 +86,7 @@ void CheckMouse() {
     Graph::SetFillStyle(Graph::SolidFill, Graph::DarkGray);
     Graph::Bar(Left, Top, Right, Bottom);
     Graph::Rectangle(I16(ButtonsRect.X1), I16(ButtonsRect.Y1), I16(ButtonsRect.X2), I16(ButtonsRect.Y2));
-    Graph::OutTextXY(I16(64 * NewX + 2), 470, Internal::ButtonLabel(NewX));
+    Graph::OutTextXY(I16(ButtonCellWidth * NewX + LabelInset), LabelRow, Internal::ButtonLabel(NewX));
     F_Mouse::ShowMouse();
     PushButton(static_cast<uint8_t>(NewX));
   }

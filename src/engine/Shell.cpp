@@ -1,5 +1,6 @@
 // Start-up, shut-down and the commands of the function keys and the button bar.
 #include "Engine.h"
+#include "EngineInternal.h"
 #include "F_Mouse.h"
 #include "Graph.h"
 #include "Heap.h"
@@ -9,6 +10,12 @@ namespace Engine {
 bool bExit = false;
 bool bRan = false;
 Heap::TMark FirstState = 0;
+
+void Internal::ResetShell() {
+  bExit = false;
+  bRan = false;
+  FirstState = 0;
+}
 
 const char* const Title = "Ringshot 1.0 (c) 2026 the Ringshot authors";
 

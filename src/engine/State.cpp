@@ -1,5 +1,4 @@
 // Engine state, the game clock and the random numbers.
-#include <cstring>
 #include <random>
 
 #include "Dos.h"
@@ -39,6 +38,7 @@ uint32_t Draw() {
   ++Draws;
   return static_cast<uint32_t>(Generator());
 }
+TRandomSource Source = nullptr;
 
 int64_t TimeOfDayTicks() {
   uint16_t Hour = 0;
@@ -78,6 +78,8 @@ void Randomize() {
   SetRandomState(static_cast<uint32_t>(TimeOfDay), 0);
 }
 
+void SetRandomSource(TRandomSource NewSource) { Source = NewSource; }
+
 // Our own mapping from the generator's 32-bit outputs to 0 .. Range - 1, so
 // that every build and every standard library draws the same targets from
 // the same seed (std::uniform_int_distribution is left to each library).
@@ -86,6 +88,7 @@ void Randomize() {
 // remainder. At most one output in 65536 is drawn again for any Range.
 uint16_t Random(uint16_t Range) {
   if (Range == 0) return 0;
+  if (Source != nullptr) return Source(Range);
   const uint64_t Outputs = uint64_t{1} << 32;
   const uint64_t Limit = Outputs - Outputs % Range;
   for (;;) {
@@ -119,9 +122,12 @@ void SetClockState(bool Started, int64_t Origin, int64_t MonoAtOrigin) {
 }
 
 void ResetUnit() {
-  bExit = false;
-  bRan = false;
-  FirstState = 0;
+  Internal::ResetShell();
+  Internal::ResetState();
+  Internal::ResetToplist();
+}
+
+void Internal::ResetState() {
   Level = 0;
   GameStart = 0;
   TargetBorn = 0;
@@ -134,13 +140,12 @@ void ResetUnit() {
   HitFlag = false;
   PrevTicks = 0;
   OldPoints = 0;
-  std::memset(Toplist, 0, sizeof Toplist);
-  TopFile = -1;
   ClockStarted = false;
   ClockOrigin = 0;
   MonoOrigin = 0;
   SetRandomState(std::mt19937::default_seed, 0);
   GamesStarted = 0;
+  Source = nullptr;
 }
 
 }  // namespace Engine

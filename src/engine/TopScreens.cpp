@@ -9,6 +9,7 @@
 #include "EngineInternal.h"
 #include "F_Mouse.h"
 #include "Graph.h"
+#include "Keys.h"
 
 namespace Engine {
 
@@ -16,11 +17,6 @@ using namespace Graph;
 using Internal::I16;
 
 namespace {
-
-constexpr uint8_t KeyExtended = 0;
-constexpr uint8_t KeyBackspace = 8;
-constexpr uint8_t KeyEnter = 13;
-constexpr uint8_t KeyEsc = 27;
 
 // Width of a text in the 8-pixel font, halved: the offset that centres it.
 int HalfWidth(const std::string& S) { return 4 * static_cast<int>(S.size()); }
@@ -59,8 +55,8 @@ void AddTop() {
   SetColor(LightBlue);
   OutTextXY(I16(GetMaxX() / 2 - 88), 60, "You have new highscore!");
   OutTextXY(I16(GetMaxX() / 2 - 64), 80, "Input your name:");
-  std::string Name = ReadString(static_cast<uint16_t>(GetMaxX() / 2 - 48), 100);
-  if (Name.size() > NameMax) Name.resize(NameMax);
+  // The line editor takes at most NameMax characters.
+  const std::string Name = ReadString(static_cast<uint16_t>(GetMaxX() / 2 - 48), 100);
   TTop NewTop{};
   NewTop.NameLen = static_cast<uint8_t>(Name.size());
   std::memcpy(NewTop.Name, Name.data(), Name.size());
@@ -79,14 +75,14 @@ std::string ReadString(uint16_t X, uint16_t Y) {
   for (;;) {
     const uint8_t Ch = Crt::ReadKey();
     switch (Ch) {
-      case KeyExtended:
+      case Keys::ScanPrefix:
         Crt::ReadKey();  // the scan code goes too
         break;
-      case KeyEsc:
+      case Keys::Esc:
         return std::string();
-      case KeyEnter:
+      case Keys::Enter:
         return TempStr;
-      case KeyBackspace:
+      case Keys::Backspace:
         // The character is not wiped but redrawn in grey: a ghost stays
         // until something is typed over it.
         if (!TempStr.empty()) {

@@ -49,7 +49,8 @@ void SetDefaults() {
   ViewClip = true;
 }
 
-// The original library reports this on the screen and ends the program.
+// Drawing before InitGraph succeeded: the report goes to the screen's text
+// output and the program ends.
 [[noreturn]] void NotInitialized() {
   if (!DisplayFailure.empty()) std::printf("%s\n", DisplayFailure.c_str());
   std::printf("BGI Error: Graphics not initialized (use InitGraph)\n");

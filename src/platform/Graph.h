@@ -1,6 +1,6 @@
 // 640 x 480, 16-colour graphics over an in-memory framebuffer of colour
-// numbers, with the calls and semantics of the Borland Graphics Interface
-// that the game was written against.
+// numbers: the drawing calls the game makes, with their clipping, viewport
+// and error rules.
 #pragma once
 
 #include <cstdint>
@@ -41,7 +41,7 @@ enum : uint16_t {
 
 // The EGA/VGA driver linked into the program. Registering it lets InitGraph
 // open the screen without a driver file; without it InitGraph fails with
-// grFileNotFound, as a missing EGAVGA.BGI would.
+// grFileNotFound: there is no driver file to load.
 struct TBGIDriver {
   const char* Name;
 };

@@ -1,5 +1,4 @@
-// An emulation of the Microsoft mouse driver (interrupt 33h) and of the
-// video BIOS mode query (interrupt 10h, function 0Fh).
+// An emulation of the Microsoft mouse driver, the handler of interrupt 33h.
 #include <algorithm>
 #include <cstdint>
 
@@ -30,8 +29,6 @@ struct TDriver {
 };
 
 TDriver Driver;
-// What GetIntVec hands out for a handled interrupt.
-unsigned char MouseEntry, VideoEntry;
 
 bool Shown() { return Driver.Installed && Driver.HideCounter == 0; }
 
@@ -241,32 +238,11 @@ void ReleaseAllButtons() {
   for (int B = 0; B < ButtonsOnMouse; ++B) SetDown(B, false);
 }
 
+bool MouseDriverInstalled() { return Driver.Installed; }
+
+void MouseInterrupt(Dos::Registers& Regs) {
+  if (Driver.Installed) MouseCall(Regs);
+}
+
 }  // namespace Internal
 }  // namespace Platform
-
-namespace Dos {
-
-void Intr(uint8_t IntNo, Registers& Regs) {
-  using namespace Platform;
-  if (IntNo == 0x33) {
-    if (Driver.Installed) MouseCall(Regs);
-  } else if (IntNo == 0x10) {
-    if (Hi(Regs.AX) == 0x0F) {
-      // AL mode, AH columns, BH page.
-      Regs.AX = static_cast<uint16_t>(80 << 8 | (GraphicsOpen() ? 0x12 : 0x03));
-      Regs.BX = static_cast<uint16_t>(Regs.BX & 0x00FF);
-    }
-  }
-}
-
-void GetIntVec(uint8_t IntNo, void*& Vector) {
-  using namespace Platform;
-  if (IntNo == 0x33)
-    Vector = Driver.Installed ? &MouseEntry : nullptr;
-  else if (IntNo == 0x10)
-    Vector = &VideoEntry;
-  else
-    Vector = nullptr;
-}
-
-}  // namespace Dos

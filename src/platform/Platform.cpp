@@ -272,7 +272,7 @@ void Idle(bool TimeMatters) {
     }
   }
 #ifdef RINGSHOT_SPIN
-  // Built only to measure against: the loop runs flat out as on DOS.
+  // Built only to measure against: the loop runs flat out, never waiting.
   (void)TimeMatters;
   return;
 #endif

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Dos.h"
 #include "Platform.h"
 
 namespace Platform::Internal {
@@ -48,6 +49,10 @@ void Idle(bool TimeMatters);
 
 // The mouse driver lets go of every button (counting the releases).
 void ReleaseAllButtons();
+// The mouse driver is installed (interrupt 33h has a handler).
+bool MouseDriverInstalled();
+// Interrupt 33h: one call of the mouse driver; nothing without a driver.
+void MouseInterrupt(Dos::Registers& Regs);
 // Empties the key queue and queues Enter, then F10 (the quit sequence).
 void QueueQuitKeys();
 

@@ -4,6 +4,8 @@
 #include "Crt.h"
 #include "Dos.h"
 #include "Engine.h"
+#include "F_Mouse.h"
+#include "Keys.h"
 #include "Platform.h"
 
 unsigned char PressedKey = 0;
@@ -12,9 +14,9 @@ void MainLoopPass() {
   PressedKey = 255;  // no key this time round
   if (Crt::KeyPressed()) PressedKey = Crt::ReadKey();
   // Only function keys F1..F10 mean something; other keys are dropped.
-  if (PressedKey == 0) {
+  if (PressedKey == Keys::ScanPrefix) {
     PressedKey = Crt::ReadKey();
-    if (PressedKey >= 59 && PressedKey <= 68) Engine::PushButton(static_cast<uint8_t>(PressedKey - 59));
+    if (const int F = Keys::FunctionNumber(PressedKey)) Engine::PushButton(static_cast<uint8_t>(F - 1));
   }
   Engine::CheckMouse();
   if (Engine::bRan) Engine::RedrawTarget();
@@ -22,6 +24,15 @@ void MainLoopPass() {
   if (Engine::bRan) Engine::DisplayState();
   // Without input nothing changes before then: the platform may sleep.
   Platform::WakeAt(Engine::bRan ? Dos::LastMonotonicSec100() + Engine::TicksToNextChange() : -1);
+}
+
+void ResetProgramBlock() { PressedKey = 0; }
+
+void ResetProgram() {
+  Platform::Reset();
+  Engine::ResetUnit();
+  F_Mouse::ResetUnit();
+  ResetProgramBlock();
 }
 
 int RingshotMain(PassWatcher* Watcher) {

@@ -16,3 +16,9 @@ class PassWatcher {
 };
 
 int RingshotMain(PassWatcher* Watcher = nullptr);
+
+// The program block's variables as at program start.
+void ResetProgramBlock();
+// The whole program as at its start, in this process: the platform core,
+// the units and the program block (the file store chosen stays).
+void ResetProgram();

@@ -3,11 +3,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 
 #include "Engine.h"
 #include "F_Mouse.h"
+#include "Files.h"
 #include "Heap.h"
 #include "ReplayInternal.h"
 #include "Ringshot.h"
@@ -135,51 +134,23 @@ void Player::Linger() {
   }
 }
 
-// The list the game started with, in a folder of its own, so that whatever
-// the replay types the player's list is never touched.
-class PrivateFolder {
- public:
-  explicit PrivateFolder(const Engine::TTop* List) {
-    std::error_code E;
-    Old = std::filesystem::current_path(E);
-    std::string Template = (std::filesystem::temp_directory_path(E) / "ringshot-replay-XXXXXX").string();
-    if (::mkdtemp(Template.data()) == nullptr) return;
-    Dir = Template;
-    std::ofstream Out(Dir / Engine::TopFileName, std::ios::binary);
-    for (int K = 0; K < Engine::TopCount; ++K) {
-      const Engine::TTop& T = List[K];
-      char R[16] = {};
-      R[0] = static_cast<char>(T.NameLen);
-      for (int I = 0; I < Engine::NameMax; ++I) R[1 + I] = T.Name[I];
-      R[14] = static_cast<char>(T.Score & 0xFF);
-      R[15] = static_cast<char>(T.Score >> 8);
-      Out.write(R, sizeof R);
-    }
-    Out.close();
-    Ready = Out.good() && ::chdir(Dir.c_str()) == 0;
-  }
-  ~PrivateFolder() {
-    std::error_code E;
-    if (!Old.empty() && Ready) std::filesystem::current_path(Old, E);
-    if (!Dir.empty()) std::filesystem::remove_all(Dir, E);
-  }
-  bool Ready = false;
-
- private:
-  std::filesystem::path Old, Dir;
-};
-
 bool RunOn(const TGame& Game, Player& B, TOutcome& Out, std::string& Why, bool Watch) {
-  PrivateFolder Folder(Game.Start.Toplist);
-  if (!Folder.Ready) {
-    Why = "cannot make a private folder to play it in";
-    return false;
+  // The list the game started with, held in memory: whatever the replay
+  // types, no file on disk is touched.
+  Platform::MemoryFileStore Memory;
+  std::vector<uint8_t> List;
+  for (const Engine::TTop& T : Game.Start.Toplist) {
+    List.push_back(T.NameLen);
+    List.insert(List.end(), T.Name, T.Name + Engine::NameMax);
+    List.push_back(static_cast<uint8_t>(T.Score & 0xFF));
+    List.push_back(static_cast<uint8_t>(T.Score >> 8));
   }
+  Memory.Put(Engine::TopFileName, std::move(List));
+  Platform::FileStore& StoreBefore = Platform::Files();
+  Platform::SetFileStore(&Memory);
   Platform::Backend* Before = Platform::CurrentBackend();
   Platform::SetBackend(&B);
-  Platform::Reset();
-  Engine::ResetUnit();
-  F_Mouse::ResetUnit();
+  ResetProgram();
   Out = TOutcome{};
   static TOutcome* Collect = nullptr;
   // The game's clock at each look of the pass under way.
@@ -235,6 +206,7 @@ bool RunOn(const TGame& Game, Player& B, TOutcome& Out, std::string& Why, bool W
   Engine::PressLog = nullptr;
   Engine::CleanUp();
   Platform::SetBackend(Before);
+  Platform::SetFileStore(&StoreBefore);
   return Ok;
 }
 

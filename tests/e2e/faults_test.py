@@ -22,10 +22,10 @@ import traceback
 
 # No bytecode caches in the source tree.
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 
 import desktop  # noqa: E402
-import desktop_test as steps  # noqa: E402
+import steps  # noqa: E402
 from desktop import BLACK, LIGHT_BLUE, LIGHT_GREEN, Failure  # noqa: E402
 
 # Five entries without points: any hit makes a new high score, and a save
@@ -132,12 +132,30 @@ def to_held_button(ctx, game):
     game.wait_asleep()
 
 
+TYPED = NAME[:2]
+
+
+def to_name_typed(ctx, game):
+    """The name entry with part of a name typed."""
+    to_name_entry(ctx, game)
+    game.type_text(TYPED)
+    steps.wait_for_picture(
+        game, lambda p: [] if reads(ctx, p.screen(), steps.NAME_AT, TYPED, LIGHT_BLUE, BLACK)
+        else [f"no \"{TYPED}\" typed at {steps.NAME_AT}"], "the name typed so far")
+    game.wait_asleep()
+
+
 SCREENS = {"main": to_main, "game": to_game, "toplist": to_toplist, "entry": to_name_entry,
-           "held": to_held_button}
+           "typed": to_name_typed, "held": to_held_button}
+
+# What the list holds after a quit from each screen: a name typed so far is
+# saved as Enter would save it; with no name there is no entry.
+AFTER_QUIT = {"typed": steps.toplist_record(TYPED.encode(), 10) + OLD_LIST[:64]}
 
 
 def quit_case(screen, how):
-    """Reaches the screen, quits from outside: exit code 0, the file as it was."""
+    """Reaches the screen, quits from outside: exit code 0, and the file as
+    it was, or holding the name typed so far."""
     def case(ctx):
         with ctx.game() as game:
             SCREENS[screen](ctx, game)
@@ -145,7 +163,12 @@ def quit_case(screen, how):
                 game.close_window()
             else:
                 game.signal(how)
-            steps.exit_code_zero(game, timeout=5.0)
+            steps.exit_code_zero(game, timeout=5.0, list_kept=screen not in AFTER_QUIT)
+            wanted = AFTER_QUIT.get(screen, OLD_LIST)
+            written = file_bytes(game.toplist_path)
+            if written != wanted:
+                raise Failure(f"after the quit the list holds {written.hex(' ')},"
+                              f" not {wanted.hex(' ')}{game.output()}")
     case.__doc__ = f"{quit_case.__doc__} ({screen}, {how})"
     return case
 
@@ -343,9 +366,10 @@ def case_display_lost(ctx):
 
 
 CASES = {f"quit_{screen}_{name}": quit_case(screen, how)
-         for screen in ("game", "toplist", "entry")
+         for screen in ("game", "toplist", "entry", "typed")
          for name, how in (("sigterm", signal.SIGTERM), ("sigint", signal.SIGINT))}
-CASES.update({f"close_{screen}": quit_case(screen, "close") for screen in ("game", "toplist", "entry", "held")})
+CASES.update({f"close_{screen}": quit_case(screen, "close")
+              for screen in ("game", "toplist", "entry", "typed", "held")})
 CASES.update({
     "list_deleted": file_changed_case(os.remove, expect(2, no_entry)),
     "list_replaced_by_folder": file_changed_case(replace_by_folder, expect(2, folder_untouched)),
@@ -358,6 +382,7 @@ CASES.update({
 
 
 def main():
+    steps.list_cases_if_asked(CASES)
     parser = steps.case_runner_parser(__doc__, CASES)
     parser.add_argument("--clock-shift", required=True, help="the preloaded clock-shift library")
     args = parser.parse_args()

@@ -19,10 +19,10 @@ import time
 import traceback
 
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 
 import desktop  # noqa: E402
-import desktop_test as steps  # noqa: E402
+import steps  # noqa: E402
 from desktop import Failure  # noqa: E402
 
 
@@ -167,14 +167,22 @@ CASES = {"record": case_record, "watch": case_watch, "full_game": case_full_game
          "damaged_files": case_damaged_files}
 
 
-class Context(steps.Context):
+class Context:
     def __init__(self, args, case, scratch):
-        super().__init__(args, case)
+        self.program = args.program
+        self.toplist = args.toplist
+        self.font = args.font
+        self.artifacts = os.path.join(args.artifacts, case) if args.artifacts else None
         self.keep = args.keep
         self.scratch = scratch
 
+    def game(self, toplist=None, **kwargs):
+        return desktop.running_game(self.program, toplist or self.toplist, keep_on_failure=self.artifacts,
+                                    **kwargs)
+
 
 def main():
+    steps.list_cases_if_asked(CASES)
     parser = steps.case_runner_parser(__doc__, CASES)
     parser.add_argument("--keep", help="copy the replays made here")
     args = parser.parse_args()

@@ -70,6 +70,79 @@ TEST_F(CourseTest, PressesBeforeTheStartAreNotScored) {
 
 // ---- RedrawTarget --------------------------------------------------------------
 
+// TicksToNextChange: when the next pass without input changes anything, and
+// that the pass then does.
+TEST_F(CourseTest, NextChangeIsTheTargetsEndOrTheClocksNextSecond) {
+  StartGame();
+  Backend.Advance(30);
+  DisplayState();
+  (void)GetTicks(0);  // the clock's last reading is now
+  EXPECT_EQ(TicksToNextChange(), 70) << "the status clock's next second";
+  Backend.Advance(70);
+  DisplayState();
+  (void)GetTicks(0);
+  EXPECT_EQ(TicksToNextChange(), Lifetime(Level) - 100) << "the target's end";
+}
+
+// After a clock jump of more than 2^31 ticks (a machine suspended for
+// months) the wrapped tick counts are far behind: nothing is due for a long
+// time, and saying "now" would spin the loop.
+TEST_F(CourseTest, NoChangeIsDueAfterAClockJumpPastTheWrap) {
+  StartGame();
+  Backend.Advance(int64_t{1} << 31);
+  (void)GetTicks(0);
+  RedrawTarget();
+  DisplayState();
+  const TCounter Born = TargetBorn;
+  EXPECT_GT(TicksToNextChange(), 1'000'000);
+  EXPECT_EQ(TargetBorn, Born);
+}
+
+// The ranges RedrawTarget asked Random for, in order.
+std::vector<uint16_t> Asked;
+
+struct PlacementCase {
+  const char* Name;
+  Engine::TRandomSource Source;
+  int X, Y;  // where the target's top-left corner goes
+};
+
+void PrintTo(const PlacementCase& C, std::ostream* Os) { *Os << C.Name; }
+
+class PlacementTest : public EngineTest, public ::testing::WithParamInterface<PlacementCase> {};
+
+// Random(N) answers 0 .. N - 1; its smallest answers put the target's
+// top-left corner on the field's interior corner (7, 13), its largest put
+// the 81 x 81 image's right and bottom edges one pixel short of the
+// interior's (623, 467).
+TEST_P(PlacementTest, RandomsExtremesPutTheTargetAtTheFieldsEdges) {
+  const PlacementCase& C = GetParam();
+  StartGame();
+  Asked.clear();
+  SetRandomSource(C.Source);
+  Backend.Advance(Lifetime(Level));
+  RedrawTarget();
+  EXPECT_EQ(Asked, (std::vector<uint16_t>{536, 374}));
+  EXPECT_EQ(TargetX, C.X);
+  EXPECT_EQ(TargetY, C.Y);
+  EXPECT_TRUE(TargetShownAt(TargetX, TargetY));
+  EXPECT_TRUE(AreaIs(6, 12, 624, 12, Graph::LightGreen));
+  EXPECT_TRUE(AreaIs(6, 468, 624, 468, Graph::LightGreen));
+  EXPECT_TRUE(AreaIs(6, 12, 6, 468, Graph::LightGreen));
+  EXPECT_TRUE(AreaIs(624, 12, 624, 468, Graph::LightGreen));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Extremes, PlacementTest,
+    ::testing::Values(PlacementCase{"Smallest", [](uint16_t N) { Asked.push_back(N); return uint16_t{0}; }, 7, 13},
+                      PlacementCase{"Largest",
+                                    [](uint16_t N) {
+                                      Asked.push_back(N);
+                                      return static_cast<uint16_t>(N - 1);
+                                    },
+                                    542, 386}),
+    [](const ::testing::TestParamInfo<PlacementCase>& I) { return std::string(I.param.Name); });
+
 TEST_F(CourseTest, FirstReplacementComesRightAfterNewGame) {
   Start();
   NewGame();
@@ -255,7 +328,7 @@ TEST_F(CourseTest, GameOverWithATopScoreTakesTheNameAndPutsATargetAfter) {
   EXPECT_EQ(TopName(Toplist[3]), "Dave");
   EXPECT_EQ(TopName(Toplist[4]), "Zed");
   EXPECT_EQ(Toplist[4].Score, 150);
-  const std::vector<uint8_t> File = Harness::ReadFile(Dir / "Toplist.tpl");
+  const std::vector<uint8_t> File = TestSupport::ReadFile(Dir / "Toplist.tpl");
   ASSERT_EQ(File.size(), 80u);
   EXPECT_EQ(File[64], 3);
   EXPECT_EQ(std::string(File.begin() + 65, File.begin() + 68), "Zed");

@@ -59,7 +59,7 @@ class EngineTest : public Harness::GameTest {
   }
 
   // A button cell was pressed and restored: its inside holds DarkGray, not 0.
-  static bool CellRestored(int Cell) { return Pixel(64 * Cell + 1, 478) == Graph::DarkGray; }
+  static bool CellRestored(int Cell) { return Pixel(Engine::ButtonCellWidth * Cell + 1, 478) == Graph::DarkGray; }
 };
 
 }  // namespace EngineTests

@@ -155,8 +155,8 @@ TEST_P(RegionTest, PointerAtThePollDecides) {
   const TRegion R = GetParam();
   StartGame();
   // Put the target's centre over cell 4, which does nothing.
-  TargetX = 64 * 4 + 20 - 40;
-  const int Cell = CentreX() / 64;
+  TargetX = Engine::ButtonCellWidth * 4 + 20 - 40;
+  const int Cell = CentreX() / Engine::ButtonCellWidth;
   ASSERT_EQ(Cell, 4);
   PressAndRelease(CentreX(), CentreY());
   Platform::Post(Platform::Event::MakeMove(CentreX(), R.PollY));
@@ -184,7 +184,7 @@ class CellTest : public EngineTest, public ::testing::WithParamInterface<int> {}
 TEST_P(CellTest, PressedCellIsRestoredWithItsLabel) {
   const int Cell = GetParam();
   StartGame();
-  Click(64 * Cell + 30, 474);
+  Click(Engine::ButtonCellWidth * Cell + 30, 474);
   EXPECT_TRUE(CellRestored(Cell));
   EXPECT_TRUE(Platform::PointerShown());
   EXPECT_TRUE(bRan);
@@ -192,8 +192,8 @@ TEST_P(CellTest, PressedCellIsRestoredWithItsLabel) {
   // Inside the cell: only DarkGray and the label's glyphs.
   const std::string Label(Buttons[Cell], 7);
   for (int Y = 469; Y <= 478; ++Y)
-    for (int X = 64 * Cell + 1; X <= 64 * Cell + 63; ++X) {
-      const int Col = X - (64 * Cell + 2), Row = Y - 470;
+    for (int X = Engine::ButtonCellWidth * Cell + 1; X <= Engine::ButtonCellWidth * Cell + Engine::ButtonCellWidth - 1; ++X) {
+      const int Col = X - (Engine::ButtonCellWidth * Cell + Engine::LabelInset), Row = Y - Engine::LabelRow;
       const bool Ink = Col >= 0 && Col < 56 && Row >= 0 && Row < 8 &&
                        ((Font8x8::Glyphs[static_cast<uint8_t>(Label[Col / 8])][Row] >> (7 - Col % 8)) & 1);
       ASSERT_EQ(Pixel(X, Y), Ink ? Graph::LightGreen : Graph::DarkGray) << "(" << X << ", " << Y << ")";
@@ -202,7 +202,7 @@ TEST_P(CellTest, PressedCellIsRestoredWithItsLabel) {
   EXPECT_TRUE(AreaIs(0, 468, 639, 468, Graph::LightGreen));
   EXPECT_TRUE(AreaIs(0, 479, 639, 479, Graph::LightGreen));
   EXPECT_TRUE(AreaIs(639, 468, 639, 479, Graph::LightGreen));
-  EXPECT_TRUE(AreaIs(64 * Cell, 469, 64 * Cell, 479, Graph::LightGreen));
+  EXPECT_TRUE(AreaIs(Engine::ButtonCellWidth * Cell, 469, Engine::ButtonCellWidth * Cell, 479, Graph::LightGreen));
   for (int Other = 0; Other <= 9; ++Other) {
     if (Other != Cell) {
       EXPECT_FALSE(CellRestored(Other)) << "cell " << Other;
@@ -232,7 +232,7 @@ TEST_F(PointerTest, StartCellRestartsTheGame) {
 
 TEST_F(PointerTest, HeldButtonHighlightsTheCellAndFreezesTheGame) {
   StartGame();
-  Platform::Post(Platform::Event::MakeMove(64 * 5 + 10, 474));
+  Platform::Post(Platform::Event::MakeMove(Engine::ButtonCellWidth * 5 + 10, 474));
   Platform::Post(Platform::Event::MakeButton(0, true));
   const int64_t Pressed = Backend.Now();
   bool Highlighted = false;
@@ -240,7 +240,7 @@ TEST_F(PointerTest, HeldButtonHighlightsTheCellAndFreezesTheGame) {
   TCounter Born = 0;
   Backend.Do(
       [&] {
-        Highlighted = AreaIs(64 * 5 + 1, 469, 64 * 5 + 63, 478, Graph::LightGreen);
+        Highlighted = AreaIs(Engine::ButtonCellWidth * 5 + 1, 469, Engine::ButtonCellWidth * 5 + Engine::ButtonCellWidth - 1, 478, Graph::LightGreen);
         Shown = Platform::PointerShown();
         Born = TargetBorn;
       },

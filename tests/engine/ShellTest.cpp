@@ -36,11 +36,11 @@ std::vector<uint8_t> ExpectedMainScreen() {
   Frame(0, 468, 639, 479);
   Frame(401, 0, 624, 12);
   for (int I = 1; I <= 9; ++I)
-    for (int Y = 469; Y <= 479; ++Y) Set(64 * I, Y);
+    for (int Y = 469; Y <= 479; ++Y) Set(Engine::ButtonCellWidth * I, Y);
   // The seven-blank cells show nothing.
-  Text(2, 470, "StartF1");
-  Text(194, 470, "Top  F4");
-  Text(578, 470, "ExitF10");
+  Text(Engine::LabelInset, Engine::LabelRow, "StartF1");
+  Text(3 * Engine::ButtonCellWidth + Engine::LabelInset, Engine::LabelRow, "Top  F4");
+  Text(9 * Engine::ButtonCellWidth + Engine::LabelInset, Engine::LabelRow, "ExitF10");
   Text(1, 1, "Ringshot 1.0 (c) 2026 the Ringshot authors");
   return Px;
 }
@@ -75,7 +75,7 @@ TEST_F(ShellTest, StartUpShowsTheMainScreen) {
 
 TEST_F(ShellTest, FullRedrawWipesAGameInProgress) {
   StartGame();
-  PressAndRelease(64 * 4 + 10, 472);
+  PressAndRelease(Engine::ButtonCellWidth * 4 + 10, 472);
   CheckMouse();  // a pressed cell leaves DarkGray behind
   FullRedraw();
   EXPECT_TRUE(IsMainScreen());

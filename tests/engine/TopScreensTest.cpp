@@ -55,14 +55,14 @@ class TopScreens : public Harness::GameTest {
   }
   int64_t Soon(int64_t Sec100) const { return Backend.Now() + Sec100; }
 
-  static void WriteList(const std::vector<uint8_t>& Bytes) { Harness::WriteFile("Toplist.tpl", Bytes); }
+  static void WriteList(const std::vector<uint8_t>& Bytes) { TestSupport::WriteFile("Toplist.tpl", Bytes); }
 
   // The empty main screen, as after FullRedraw.
   static void ExpectEmptyMainScreen() {
     EXPECT_EQ(Platform::BackgroundColour(), DarkGray);
-    EXPECT_TRUE(TextAt(2, 470, "StartF1", LightGreen));
-    EXPECT_TRUE(TextAt(194, 470, "Top  F4", LightGreen));
-    EXPECT_TRUE(TextAt(578, 470, "ExitF10", LightGreen));
+    EXPECT_TRUE(TextAt(Engine::LabelInset, Engine::LabelRow, "StartF1", LightGreen));
+    EXPECT_TRUE(TextAt(3 * Engine::ButtonCellWidth + Engine::LabelInset, Engine::LabelRow, "Top  F4", LightGreen));
+    EXPECT_TRUE(TextAt(9 * Engine::ButtonCellWidth + Engine::LabelInset, Engine::LabelRow, "ExitF10", LightGreen));
     EXPECT_TRUE(AreaIs(7, 13, 623, 467, 0)) << "field";
     EXPECT_TRUE(AreaIs(402, 1, 623, 11, 0)) << "status box";
   }
@@ -71,7 +71,7 @@ class TopScreens : public Harness::GameTest {
 // ---- The top-list screen --------------------------------------------------
 
 TEST_F(TopScreens, TopListShowsRanksNamesAndScoresCentred) {
-  std::vector<uint8_t> List = Harness::ToplistBytes(
+  std::vector<uint8_t> List = TestSupport::ToplistBytes(
       {{"Calamity Jane", 12345}, {"J\x81rgen", 700}, {"Al", 55}, {"", 7}, {"Bo", 0}});
   List[0] = 200;  // a damaged length byte: the name still ends with its record
   WriteList(List);
@@ -121,7 +121,7 @@ TEST_F(TopScreens, AnyKeyReturnsToAnEmptyMainScreenWithNoGame) {
       {"F1", "\0\x3b"s, 59},
       {"cursor up", "\0\x48"s, 72},
   };
-  const std::vector<uint8_t> Before = Harness::ReadFile("Toplist.tpl");
+  const std::vector<uint8_t> Before = TestSupport::ReadFile("Toplist.tpl");
   Engine::InitProgram();
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.What);
@@ -141,7 +141,7 @@ TEST_F(TopScreens, AnyKeyReturnsToAnEmptyMainScreenWithNoGame) {
     }
     EXPECT_EQ(Crt::ReadKey(), 'z');
   }
-  EXPECT_EQ(Harness::ReadFile("Toplist.tpl"), Before) << "no entry for an abandoned game";
+  EXPECT_EQ(TestSupport::ReadFile("Toplist.tpl"), Before) << "no entry for an abandoned game";
 }
 
 // ---- The line editor ------------------------------------------------------
@@ -201,8 +201,8 @@ TEST_F(TopScreens, LineEditor) {
 // ---- The new-high-score screen --------------------------------------------
 
 TEST_F(TopScreens, NewHighScore) {
-  using Harness::Record;
-  const std::vector<Record> Start = Harness::DefaultRecords();  // Alice 500 .. Eve 100
+  using TestSupport::Record;
+  const std::vector<Record> Start = TestSupport::DefaultRecords();  // Alice 500 .. Eve 100
   struct Case {
     const char* What;
     uint16_t Points;
@@ -221,7 +221,7 @@ TEST_F(TopScreens, NewHighScore) {
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.What);
-    WriteList(Harness::ToplistBytes(Start));
+    WriteList(TestSupport::ToplistBytes(Start));
     Engine::InitProgram();
     const std::vector<uint8_t> MainScreen = Snapshot();
     Engine::Points = C.Points;
@@ -249,7 +249,7 @@ TEST_F(TopScreens, NewHighScore) {
 
     EXPECT_EQ(Shown, C.Screen);
     EXPECT_EQ(Crt::ReadKey(), 'z') << "the screen read exactly its keys";
-    EXPECT_EQ(Harness::ReadFile("Toplist.tpl"), Harness::ToplistBytes(C.After));
+    EXPECT_EQ(TestSupport::ReadFile("Toplist.tpl"), TestSupport::ToplistBytes(C.After));
     std::string Names;
     for (const Engine::TTop& T : Engine::Toplist) Names += Engine::TopName(T) + ",";
     std::string Want;
@@ -270,7 +270,7 @@ TEST_F(TopScreens, NewHighScore) {
 
 // A game scored by real clicks, ended by the clock; a name typed at the end.
 TEST_F(TopScreens, GameEndThroughNameEntryToTheFile) {
-  using Harness::Record;
+  using TestSupport::Record;
   const std::vector<Record> Start = {{"Alice", 50}, {"Bob", 40}, {"Carol", 30}, {"Dave", 20}, {"Eve", 5}};
   struct Case {
     const char* What;
@@ -285,7 +285,7 @@ TEST_F(TopScreens, GameEndThroughNameEntryToTheFile) {
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.What);
-    WriteList(Harness::ToplistBytes(Start));
+    WriteList(TestSupport::ToplistBytes(Start));
     Engine::InitProgram();
     Engine::NewGame();
     Engine::RedrawTarget();
@@ -312,7 +312,7 @@ TEST_F(TopScreens, GameEndThroughNameEntryToTheFile) {
 
     EXPECT_FALSE(Engine::bRan);
     EXPECT_EQ(Asked, C.Enters);
-    EXPECT_EQ(Harness::ReadFile("Toplist.tpl"), Harness::ToplistBytes(C.After));
+    EXPECT_EQ(TestSupport::ReadFile("Toplist.tpl"), TestSupport::ToplistBytes(C.After));
     EXPECT_FALSE(AreaIs(7, 13, 623, 467, 0)) << "a new target is put all the same";
     EXPECT_TRUE(Platform::PointerShown());
     if (C.Enters) {

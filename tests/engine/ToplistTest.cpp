@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Files.h"
 #include "Harness.h"
 
 namespace fs = std::filesystem;
@@ -32,8 +32,8 @@ const Bytes Fixture = {
     3,  'B', 'o', 'b', 0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0x07, 0x00,  // 7
 };
 
-Bytes ReadAll(const char* Path) { return Harness::ReadFile(Path); }
-void WriteAll(const char* Path, const Bytes& Data) { Harness::WriteFile(Path, Data); }
+Bytes ReadAll(const char* Path) { return TestSupport::ReadFile(Path); }
+void WriteAll(const char* Path, const Bytes& Data) { TestSupport::WriteFile(Path, Data); }
 
 Engine::TTop Entry(const std::string& Name, uint16_t Score) {
   Engine::TTop T{};
@@ -163,20 +163,6 @@ TEST_F(ToplistFile, QualificationAndInsertion) {
 
 // ---- Failures: each ends the program with its code and tells how to fix it.
 
-// True when this process may drop root for a child (tests often run as root,
-// who may write a read-only file anyway).
-bool CanDropRootInChild() {
-  const pid_t Pid = fork();
-  if (Pid == 0) _exit(setresgid(65534, 65534, 65534) == 0 && setresuid(65534, 65534, 65534) == 0 ? 0 : 1);
-  int Status = 0;
-  return Pid > 0 && waitpid(Pid, &Status, 0) == Pid && WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
-}
-
-void DropRoot() {
-  if (geteuid() != 0) return;
-  if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(77);
-}
-
 // Reported by the dying child: had graphics been opened?
 void ReportGraphics() {
   std::fprintf(stderr, "[graphics %s]\n", Platform::GraphicsOpen() ? "opened" : "never opened");
@@ -263,18 +249,18 @@ TEST_F(ToplistFile, SaveCutShortLeavesTheOldListWhole) {
         Engine::SaveToplist();
       },
       ::testing::ExitedWithCode(101), "^Runtime error 101 at write");
-  EXPECT_EQ(Harness::ReadFile("Toplist.tpl"), Fixture) << "never a mix of old and new records";
+  EXPECT_EQ(TestSupport::ReadFile("Toplist.tpl"), Fixture) << "never a mix of old and new records";
 }
 
 TEST_F(ToplistFile, ReadOnlyFileIsAccessDenied) {
-  if (geteuid() == 0 && !CanDropRootInChild()) GTEST_SKIP() << "running as root, and root may write a read-only file";
+  if (!TestSupport::CanDropRootInChild()) GTEST_SKIP() << "running as root, and root may write a read-only file";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   WriteAll("Toplist.tpl", Fixture);
   fs::permissions("Toplist.tpl", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   fs::permissions(Dir, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
   EXPECT_EXIT(
       {
-        DropRoot();
+        TestSupport::DropRoot();
         Engine::OpenToplist();
       },
       ::testing::ExitedWithCode(5), "^Runtime error 5 at open of Toplist\\.tpl\\.\nMake Toplist\\.tpl writable");
@@ -290,6 +276,84 @@ TEST_F(ToplistFile, CloseLeavesNoDescriptorAndMayBeRepeated) {
   EXPECT_EQ(fcntl(Fd, F_GETFD), -1);  // really closed
   Engine::CloseToplist();
   EXPECT_EQ(Engine::TopFile, -1);
+}
+
+// The same rules on files held in memory: nothing on disk is read or
+// written, and a save's failures end the program with the same codes.
+class ToplistInMemory : public Harness::GameTest {
+ protected:
+  Platform::MemoryFileStore Memory;
+  void SetUp() override {
+    Harness::GameTest::SetUp();
+    Memory.Put(Engine::TopFileName, Fixture);
+    Platform::SetFileStore(&Memory);
+  }
+  void TearDown() override {
+    Engine::CloseToplist();
+    Platform::SetFileStore(nullptr);
+    Harness::GameTest::TearDown();
+  }
+};
+
+TEST_F(ToplistInMemory, LoadsAndSavesWithoutTouchingTheDisk) {
+  const Bytes OnDisk = ReadAll("Toplist.tpl");
+  Engine::OpenToplist();
+  EXPECT_EQ(Engine::TopName(Engine::Toplist[0]), "Annie Oakley");
+  Engine::InsertTop(TestSupport::Entry("New", 5000));
+  Engine::SaveToplist();
+  const Bytes& Saved = Memory.Get(Engine::TopFileName);
+  ASSERT_EQ(Saved.size(), 80u);
+  EXPECT_EQ(Bytes(Saved.begin(), Saved.begin() + 16),
+            (Bytes{3, 'N', 'e', 'w', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x88, 0x13}));
+  EXPECT_EQ(ReadAll("Toplist.tpl"), OnDisk);
+  Engine::CloseToplist();
+  EXPECT_EQ(Memory.OpenCount(), 0);
+}
+
+TEST_F(ToplistInMemory, FailuresEndTheProgramWithTheirCode) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Memory.Remove(Engine::TopFileName);
+        Engine::OpenToplist();
+      },
+      ::testing::ExitedWithCode(2), "^Runtime error 2 at open of Toplist\\.tpl\\.\nCopy the initial list");
+  EXPECT_EXIT(
+      {
+        Memory.Put(Engine::TopFileName, Bytes(Fixture.begin(), Fixture.begin() + 79));
+        Engine::OpenToplist();
+      },
+      ::testing::ExitedWithCode(100), "^Runtime error 100 at read of Toplist\\.tpl\\.");
+  EXPECT_EXIT(
+      {
+        Engine::OpenToplist();
+        Memory.Remove(Engine::TopFileName);
+        Engine::InsertTop(TestSupport::Entry("Ann", 5000));
+        Engine::SaveToplist();
+      },
+      ::testing::ExitedWithCode(2), "^Runtime error 2 at write of Toplist\\.tpl\\.\nToplist\\.tpl was deleted");
+}
+
+// Set while a child saves into memory: its exit checks what the list holds.
+const Platform::MemoryFileStore* Watched = nullptr;
+
+TEST_F(ToplistInMemory, SaveCutShortLeavesTheOldListWhole) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Engine::OpenToplist();
+  Memory.SetSizeLimit(60);  // the write stops after 60 of 80 bytes
+  Engine::InsertTop(TestSupport::Entry("Ann", 5000));
+  Watched = &Memory;
+  // The child's memory is its own: a list that is not the old one changes
+  // its exit code.
+  EXPECT_EXIT(
+      {
+        std::atexit([] {
+          if (Watched->Get(Engine::TopFileName) != Fixture) _exit(99);
+        });
+        Engine::SaveToplist();
+      },
+      ::testing::ExitedWithCode(101), "^Runtime error 101 at write of Toplist\\.tpl\\.\nThe disk is full");
+  Watched = nullptr;
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
-// Small helpers shared by the fuzz targets: a failed check that libFuzzer
-// reports as a crash (with the input saved), a private working folder, and
-// whole-file reads and writes.
+// What the fuzz targets share: a failed check that libFuzzer
+// reports as a crash (with the input saved), and a private working folder.
 #pragma once
 
 #include <unistd.h>
@@ -9,8 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -81,17 +78,6 @@ inline void EnterTempDir(const char* Prefix, int* Argc, char*** Argv) {
     std::filesystem::current_path(TempDir().parent_path(), Ignored);
     std::filesystem::remove_all(TempDir(), Ignored);
   });
-}
-
-inline void WriteFile(const std::filesystem::path& Path, const std::vector<uint8_t>& Bytes) {
-  std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
-  Out.write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
-  if (!Out) Fail(__FILE__, __LINE__, "writing the input file");
-}
-
-inline std::vector<uint8_t> ReadFile(const std::filesystem::path& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace Fuzz

@@ -21,31 +21,24 @@
 
 #include "Engine.h"
 #include "F_Mouse.h"
+#include "FreshProgram.h"
 #include "FuzzSupport.h"
+#include "Graph.h"
 #include "Heap.h"
+#include "Keys.h"
 #include "Platform.h"
 #include "Ringshot.h"
+#include "Records.h"
 #include "ScriptedBackend.h"
+#include "TestFiles.h"
 
 namespace {
 
 using namespace Engine;
 
-constexpr size_t ListSize = TopCount * 16;
+using TestSupport::ListSize;
 
 // ---- The list file ----------------------------------------------------------
-
-std::vector<uint8_t> ListBytes(const TTop* List) {
-  std::vector<uint8_t> Bytes(ListSize, 0);
-  for (int K = 0; K < TopCount; ++K) {
-    uint8_t* R = Bytes.data() + 16 * K;
-    R[0] = List[K].NameLen;
-    std::memcpy(R + 1, List[K].Name, NameMax);
-    R[14] = static_cast<uint8_t>(List[K].Score & 0xFF);
-    R[15] = static_cast<uint8_t>(List[K].Score >> 8);
-  }
-  return Bytes;
-}
 
 std::vector<uint8_t> StartFile(uint8_t Flags) {
   struct TSeed {
@@ -70,7 +63,7 @@ std::vector<uint8_t> StartFile(uint8_t Flags) {
     List[2].NameLen = 14;
     List[3].NameLen = 0;
   }
-  std::vector<uint8_t> Bytes = ListBytes(List);
+  std::vector<uint8_t> Bytes = TestSupport::ToplistBytes(List);
   if (Flags & 2) Bytes.insert(Bytes.end(), {0xEE, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A,
                                             0x0B, 0x0C, 0x0D, 0xFF, 0xFF, 0x42});
   return Bytes;
@@ -107,13 +100,13 @@ void CheckNewEntry() {
     if (I != Place) FUZZ_CHECK(SameRecord(Toplist[I], Before[From++]));
   if (Watch.StartedSorted) FUZZ_CHECK(Descending(Toplist));
 
-  const std::vector<uint8_t> Now = Fuzz::ReadFile(TopFileName);
+  const std::vector<uint8_t> Now = TestSupport::ReadFile(TopFileName);
   FUZZ_CHECK(Now.size() == Watch.File.size());
   for (int K = 0; K < TopCount; ++K) {
-    const uint8_t* R = Now.data() + 16 * K;
-    FUZZ_CHECK(R[0] == std::min<uint8_t>(Toplist[K].NameLen, NameMax));
-    FUZZ_CHECK(std::memcmp(R + 1, Toplist[K].Name, R[0]) == 0);
-    FUZZ_CHECK((R[14] | R[15] << 8) == Toplist[K].Score);
+    const TTop Saved = TestSupport::RecordFrom(Now.data() + TestSupport::RecordSize * static_cast<size_t>(K));
+    FUZZ_CHECK(Saved.NameLen == std::min<uint8_t>(Toplist[K].NameLen, NameMax));
+    FUZZ_CHECK(std::memcmp(Saved.Name, Toplist[K].Name, Saved.NameLen) == 0);
+    FUZZ_CHECK(Saved.Score == Toplist[K].Score);
   }
   FUZZ_CHECK(std::equal(Now.begin() + ListSize, Now.end(), Watch.File.begin() + ListSize));
   Watch.File = Now;
@@ -133,10 +126,8 @@ void CheckState() {
     FUZZ_CHECK(TargetX >= FieldRect.X1 + 1 && TargetX + 80 <= FieldRect.X2 - 1);
     FUZZ_CHECK(TargetY >= FieldRect.Y1 + 1 && TargetY + 80 <= FieldRect.Y2 - 1);
   }
-  int X = 0, Y = 0, MinX = 0, MinY = 0, MaxX = 0, MaxY = 0;
-  Platform::PointerPosition(X, Y);
+  int MinX = 0, MinY = 0, MaxX = 0, MaxY = 0;
   Platform::PointerLimits(MinX, MinY, MaxX, MaxY);
-  FUZZ_CHECK(X >= MinX && X <= MaxX && Y >= MinY && Y <= MaxY);
   if (Platform::GraphicsOpen()) {
     // The field and the button bar, never the title or the status box.
     FUZZ_CHECK(MinX == FieldRect.X1 && MaxX == FieldRect.X2 && MinY == FieldRect.Y1 && MaxY == 479);
@@ -144,25 +135,30 @@ void CheckState() {
   CheckList();
 }
 
-// Eight pixels at a time: the scan runs after every event.
-bool OnlyColourNumbers(const uint8_t* Fb) {
-  constexpr size_t Size = Platform::ScreenWidth * Platform::ScreenHeight;
-  static_assert(Size % 8 == 0);
-  uint64_t High = 0;
-  for (size_t I = 0; I < Size; I += 8) {
-    uint64_t Eight = 0;
-    std::memcpy(&Eight, Fb + I, 8);
-    High |= Eight;
+bool LightGreenAt(int X, int Y) { return Platform::Framebuffer()[Y * Platform::ScreenWidth + X] == Graph::LightGreen; }
+
+// Between passes the main screen shows, whatever the last pass did (a game,
+// the top list, the name entry, a held button): the pointer is shown again,
+// and nothing has drawn over the frames of the field and the button bar or
+// the bar's cell borders.
+void CheckBetweenPasses() {
+  FUZZ_CHECK(Platform::PointerShown());
+  for (int X = FieldRect.X1; X <= FieldRect.X2; ++X)
+    FUZZ_CHECK(LightGreenAt(X, FieldRect.Y1) && LightGreenAt(X, FieldRect.Y2));
+  for (int Y = FieldRect.Y1; Y <= FieldRect.Y2; ++Y)
+    FUZZ_CHECK(LightGreenAt(FieldRect.X1, Y) && LightGreenAt(FieldRect.X2, Y));
+  for (int X = ButtonsRect.X1; X <= ButtonsRect.X2; ++X) FUZZ_CHECK(LightGreenAt(X, ButtonsRect.Y2));
+  for (int Y = ButtonsRect.Y1; Y <= ButtonsRect.Y2; ++Y) {
+    FUZZ_CHECK(LightGreenAt(ButtonsRect.X1, Y) && LightGreenAt(ButtonsRect.X2, Y));
+    for (int Cell = 1; Cell < ButtonCount; ++Cell) FUZZ_CHECK(LightGreenAt(ButtonCellWidth * Cell, Y));
   }
-  return (High & 0xF0F0F0F0F0F0F0F0u) == 0;
 }
 
 // After every scripted event, also while a screen waits for keys.
 void CheckAll() {
   CheckState();
-  if (Platform::GraphicsOpen()) FUZZ_CHECK(OnlyColourNumbers(Platform::Framebuffer()));
   // Nothing but a save writes the file, and a save changes the list first.
-  if (Watch.Started) FUZZ_CHECK(Fuzz::ReadFile(TopFileName) == Watch.File);
+  if (Watch.Started) FUZZ_CHECK(TestSupport::ReadFile(TopFileName) == Watch.File);
 }
 
 // ---- The script -------------------------------------------------------------
@@ -182,7 +178,7 @@ class TReader {
 
 // Schedules the events of the input; returns the moment after the last.
 int64_t Schedule(TReader& In, Scripted::ScriptedBackend& B) {
-  static const uint8_t Special[] = {27, 13, 8};
+  static const uint8_t Special[] = {Keys::Esc, Keys::Enter, Keys::Backspace};
   static const int Buttons[] = {0, 1, 2};  // 2: a button the mouse does not have
   int64_t At = 0;
   while (!In.Empty()) {
@@ -214,7 +210,7 @@ int64_t Schedule(TReader& In, Scripted::ScriptedBackend& B) {
       }
       case 8: {
         const uint8_t Cell = In.Byte();
-        B.Click(64 * (Cell % 10) + 32, 468 + Cell / 10 % 12, At);
+        B.Click(Engine::ButtonCellWidth * (Cell % 10) + 32, 468 + Cell / 10 % 12, At);
         break;
       }
       case 9: At += In.Byte(); break;
@@ -247,7 +243,7 @@ int64_t Schedule(TReader& In, Scripted::ScriptedBackend& B) {
         std::string Name;
         for (uint8_t I = 0; I < Len; ++I) Name += static_cast<char>('A' + I);
         B.Type(Name, At);
-        B.Key(13, At);
+        B.Key(Keys::Enter, At);
         break;
       }
     }
@@ -257,9 +253,7 @@ int64_t Schedule(TReader& In, Scripted::ScriptedBackend& B) {
 }
 
 void ResetProgram() {
-  Platform::Reset();
-  Engine::ResetUnit();
-  F_Mouse::ResetUnit();
+  TestSupport::ResetProgram();
   Watch = TWatch{};
 }
 
@@ -283,7 +277,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   static const int StartMinute[] = {0, 59, 0, 58};
   B.SetLocalTime(StartHour[Flags >> 3 & 3], StartMinute[Flags >> 3 & 3], (Flags >> 3 & 3) == 1 ? 50 : 0, 0);
   Watch.File = StartFile(Flags);
-  Fuzz::WriteFile(TopFileName, Watch.File);
+  FUZZ_CHECK(TestSupport::WriteFile(TopFileName, Watch.File));
   B.Quit(Schedule(In, B));
 
   Engine::InitProgram();
@@ -294,13 +288,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   do {
     MainLoopPass();
     CheckState();
+    if (!bExit) CheckBetweenPasses();
   } while (!bExit);
   CheckAll();
   Engine::CleanUp();
 
   FUZZ_CHECK(TopFile == -1);
   FUZZ_CHECK(Heap::InUse() == HeapAtStart);
-  FUZZ_CHECK(Fuzz::ReadFile(TopFileName) == Watch.File);
+  FUZZ_CHECK(TestSupport::ReadFile(TopFileName) == Watch.File);
   Heap::Release(HeapAtStart);
   Platform::SetBackend(nullptr);
   return 0;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Engine.h"
+#include "FreshProgram.h"
 #include "F_Mouse.h"
 #include "FuzzSupport.h"
 #include "Platform.h"
@@ -44,9 +45,7 @@ void ReadOne(const uint8_t* Data, size_t Size) {
 void PlayAndCheck(const uint8_t* Data, size_t Size) {
   Scripted::ScriptedBackend B;
   Platform::SetBackend(&B);
-  Platform::Reset();
-  Engine::ResetUnit();
-  F_Mouse::ResetUnit();
+  TestSupport::ResetProgram();
   std::error_code E;
   std::filesystem::remove_all("replays", E);
   static const uint8_t List[80] = {5, 'A', 'l', 'i', 'c', 'e', 0, 0, 0, 0, 0, 0, 0, 0, 100, 0};

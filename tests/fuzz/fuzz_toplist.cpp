@@ -17,20 +17,16 @@
 #include <vector>
 
 #include "Engine.h"
+#include "FreshProgram.h"
 #include "FuzzSupport.h"
+#include "Records.h"
+#include "TestFiles.h"
 
 namespace {
 
-constexpr size_t RecordSize = 16;
-constexpr size_t ListSize = Engine::TopCount * RecordSize;
-
-Engine::TTop RecordFrom(const uint8_t* R) {
-  Engine::TTop Top{};
-  Top.NameLen = R[0];
-  std::memcpy(Top.Name, R + 1, Engine::NameMax);
-  Top.Score = static_cast<uint16_t>(R[14] | (R[15] << 8));
-  return Top;
-}
+using TestSupport::ListSize;
+using TestSupport::RecordFrom;
+using TestSupport::RecordSize;
 
 // TopName of a record that sits alone on the heap: a read past its end is
 // caught by ASan, one into its score is caught by comparing with the bytes.
@@ -86,7 +82,7 @@ void CheckRecords(const uint8_t* Data, size_t Size) {
 
 void CheckFile(const uint8_t* Data, size_t Size) {
   const std::vector<uint8_t> Original(Data, Data + Size);
-  Fuzz::WriteFile(Engine::TopFileName, Original);
+  FUZZ_CHECK(TestSupport::WriteFile(Engine::TopFileName, Original));
   Engine::OpenToplist();
   for (int K = 0; K < Engine::TopCount; ++K) CheckName(Engine::Toplist[K], Data + static_cast<size_t>(K) * RecordSize);
 
@@ -98,7 +94,7 @@ void CheckFile(const uint8_t* Data, size_t Size) {
   std::memcpy(Saved, Engine::Toplist, sizeof Saved);
 
   Engine::SaveToplist();
-  const std::vector<uint8_t> After = Fuzz::ReadFile(Engine::TopFileName);
+  const std::vector<uint8_t> After = TestSupport::ReadFile(Engine::TopFileName);
   FUZZ_CHECK(After.size() == Original.size());
   FUZZ_CHECK(std::memcmp(After.data() + ListSize, Original.data() + ListSize, Size - ListSize) == 0);
 
@@ -123,7 +119,7 @@ extern "C" int LLVMFuzzerInitialize(int* Argc, char*** Argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  Engine::ResetUnit();
+  TestSupport::ResetProgram();
   if (Size < ListSize) {
     CheckRecords(Data, Size);
     if (Size >= RecordSize) CheckInsert(RecordFrom(Data));

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Engine.h"
+#include "Keys.h"
 #include "Graph.h"
 #include "Harness.h"
 #include "Heap.h"
@@ -102,7 +103,9 @@ class LongPlayTest : public Harness::GameTest {
 
   // A keystroke the main loop drops: a letter, F2, F3, F5..F9 or a cursor key.
   void StrayKey(int64_t At) {
-    static const uint8_t Extended[] = {60, 61, 63, 64, 65, 66, 67, 72, 75, 77, 80};
+    static const uint8_t Extended[] = {Keys::Function(2), Keys::Function(3), Keys::Function(5), Keys::Function(6),
+                                       Keys::Function(7), Keys::Function(8), Keys::Function(9), Keys::Up,
+                                       Keys::Left,        Keys::Right,       Keys::Down};
     if (Uniform(0, 1) == 0) {
       Timed.Key(static_cast<uint8_t>(Uniform(32, 126)), At);
     } else {
@@ -193,7 +196,7 @@ TEST_F(LongPlayTest, HoursOfPlayKeepMemoryAndTiming) {
     // A replacement during a game; the one that ends it may wait for a name.
     if (WasRunning && bRan && BornInGame) {
       const int32_t Lived = TargetBorn - Born;
-      const int32_t Lifetime = 220 - 20 * BornLevel;
+      const int32_t Lifetime = Engine::Lifetime(BornLevel);
       ++Measured[BornLevel];
       if (Lived < Lifetime || Lived > Lifetime + 1)
         Off.push_back("level " + std::to_string(BornLevel) + ": " + std::to_string(Lived));

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Cp437.h"
 #include "Font8x8.h"
@@ -110,6 +113,30 @@ TEST(Cp437Test, CharactersThatCannotBeTypedGiveMinusOne) {
   for (char32_t Ch : {U'\u007F', U'\u263A', U'\u25BC', U'\u2302', U'\u0080', U'\u009F', U'\u00A4', U'\u00FD',
                       U'\u20AC', U'\u4E2D', U'\uFFFD', U'\U0001F600', char32_t{0x110000}, char32_t{0xFFFFFFFF}})
     EXPECT_EQ(Cp437::FromUnicode(Ch), -1) << std::hex << uint32_t(Ch);
+}
+
+// The tests that read text off the screen take the glyphs from the
+// generator's plain data: it must be this very table.
+TEST(Font8x8, PlainDataIsTheTable) {
+  std::ifstream In(RINGSHOT_SOURCE_DIR "/src/platform/Font8x8.json");
+  ASSERT_TRUE(In) << "no Font8x8.json";
+  const std::string Text{std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+  std::vector<int> Numbers;
+  for (size_t I = 0; I < Text.size();) {
+    if (Text[I] >= '0' && Text[I] <= '9') {
+      size_t End = I;
+      int N = 0;
+      while (End < Text.size() && Text[End] >= '0' && Text[End] <= '9') N = N * 10 + (Text[End++] - '0');
+      Numbers.push_back(N);
+      I = End;
+    } else {
+      ++I;
+    }
+  }
+  ASSERT_EQ(Numbers.size(), 256u * 8u);
+  for (int Code = 0; Code < 256; ++Code)
+    for (int Row = 0; Row < 8; ++Row)
+      ASSERT_EQ(Numbers[static_cast<size_t>(Code * 8 + Row)], Font8x8::Glyphs[Code][Row]) << "code " << Code << " row " << Row;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "Crt.h"
 #include "Dos.h"
 #include "Graph.h"
+#include "Keys.h"
 #include "Platform.h"
 #include "ScriptedTest.h"
 
@@ -30,14 +31,14 @@ class PlatformTest : public Harness::ScriptedTest {
 
 TEST_F(PlatformTest, KeysComeOutInOrderWithExtendedKeysAsPairs) {
   Platform::Post(Platform::Event::MakeKey('a'));
-  Platform::Post(Platform::Event::MakeExtendedKey(59));
+  Platform::Post(Platform::Event::MakeExtendedKey(Keys::F1));
   Platform::Post(Platform::Event::MakeKey(0x81));
   EXPECT_EQ(Drain(), (std::vector<int>{'a', 0, 59, 0x81}));
 }
 
 TEST_F(PlatformTest, FullQueueDropsWholeKeys) {
   for (int I = 0; I < Platform::KeyQueueSize - 1; ++I) Platform::Post(Platform::Event::MakeKey('x'));
-  Platform::Post(Platform::Event::MakeExtendedKey(68));  // needs two places, one is left
+  Platform::Post(Platform::Event::MakeExtendedKey(Keys::F10));  // needs two places, one is left
   Platform::Post(Platform::Event::MakeKey('y'));
   const std::vector<int> Keys = Drain();
   ASSERT_EQ(Keys.size(), size_t(Platform::KeyQueueSize));

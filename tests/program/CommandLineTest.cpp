@@ -14,6 +14,7 @@
 
 #include "CommandLine.h"
 #include "Engine.h"
+#include "FreshProgram.h"
 #include "Harness.h"
 #include "Locations.h"
 
@@ -43,7 +44,7 @@ class ScopedEnv {
 
 class CommandLineTest : public Harness::GameTest {
  protected:
-  std::vector<uint8_t> Initial = Harness::ToplistBytes({{"Init", 50}, {"B", 40}, {"C", 30}, {"D", 20}, {"E", 10}});
+  std::vector<uint8_t> Initial = TestSupport::ToplistBytes({{"Init", 50}, {"B", 40}, {"C", 30}, {"D", 20}, {"E", 10}});
   fs::path InstalledList;
   std::string Out, Err;
 
@@ -51,7 +52,7 @@ class CommandLineTest : public Harness::GameTest {
     Harness::GameTest::SetUp();
     fs::create_directories(Dir / "prefix/share/ringshot");
     InstalledList = Dir / "prefix/share/ringshot/Toplist.tpl";
-    Harness::WriteFile(InstalledList, Initial);
+    TestSupport::WriteFile(InstalledList, Initial);
     SavedSource = Engine::InitialListSource;
   }
   void TearDown() override {
@@ -115,13 +116,13 @@ TEST_F(CommandLineTest, HelpFitsATerminal) {
 
 TEST_F(CommandLineTest, WithoutOptionsPlaysInTheCurrentFolder) {
   const ScopedEnv Xdg("XDG_DATA_HOME", (Dir / "xdg").string());
-  const std::vector<uint8_t> Mine = Harness::ReadFile("Toplist.tpl");
+  const std::vector<uint8_t> Mine = TestSupport::ReadFile("Toplist.tpl");
   Backend.FunctionKey(10, 100);
   EXPECT_EQ(Run({}, InstalledList), 0);
   EXPECT_GT(Backend.Presents(), 0);
   EXPECT_EQ(fs::current_path(), Dir);
   EXPECT_FALSE(fs::exists(Dir / "xdg")) << "no data folder without --home";
-  EXPECT_EQ(Harness::ReadFile(Dir / "Toplist.tpl"), Mine);
+  EXPECT_EQ(TestSupport::ReadFile(Dir / "Toplist.tpl"), Mine);
 }
 
 TEST_F(CommandLineTest, WithoutAListTheHintNamesTheInstalledOne) {
@@ -140,22 +141,21 @@ TEST_F(CommandLineTest, HomeMakesAndSeedsTheDataFolderOnce) {
   Backend.FunctionKey(10, 100);
   ASSERT_EQ(Run({"--home"}, InstalledList), 0) << Err;
   EXPECT_EQ(fs::current_path(), Data) << "the game plays (and saves screenshots) there";
-  EXPECT_EQ(Harness::ReadFile(Data / "Toplist.tpl"), Initial);
+  EXPECT_EQ(TestSupport::ReadFile(Data / "Toplist.tpl"), Initial);
   EXPECT_EQ(fs::status(Data).permissions() & fs::perms::all, fs::perms::owner_all) << "made private";
   std::vector<fs::path> Names;
   for (const fs::directory_entry& E : fs::directory_iterator(Data)) Names.push_back(E.path().filename());
   EXPECT_EQ(Names, std::vector<fs::path>{"Toplist.tpl"}) << "no temporary file left";
 
   // A later run keeps the player's list, and a changed initial list does not matter.
-  const std::vector<uint8_t> Players = Harness::ToplistBytes({{"Me", 900}, {"B", 40}, {"C", 30}, {"D", 20}, {"E", 10}});
-  Harness::WriteFile(Data / "Toplist.tpl", Players);
-  Harness::WriteFile(InstalledList, Harness::ToplistBytes({{"New", 1}, {"", 0}, {"", 0}, {"", 0}, {"", 0}}));
+  const std::vector<uint8_t> Players = TestSupport::ToplistBytes({{"Me", 900}, {"B", 40}, {"C", 30}, {"D", 20}, {"E", 10}});
+  TestSupport::WriteFile(Data / "Toplist.tpl", Players);
+  TestSupport::WriteFile(InstalledList, TestSupport::ToplistBytes({{"New", 1}, {"", 0}, {"", 0}, {"", 0}, {"", 0}}));
   fs::current_path(Dir);
-  Platform::Reset();
-  Engine::ResetUnit();
+  TestSupport::ResetProgram();
   Backend.FunctionKey(10, Backend.Now() + 100);
   ASSERT_EQ(Run({"--home"}, InstalledList), 0) << Err;
-  EXPECT_EQ(Harness::ReadFile(Data / "Toplist.tpl"), Players);
+  EXPECT_EQ(TestSupport::ReadFile(Data / "Toplist.tpl"), Players);
 }
 
 TEST_F(CommandLineTest, HomeNeverReplacesWhatIsThere) {
@@ -171,7 +171,7 @@ TEST_F(CommandLineTest, HomeNeverReplacesWhatIsThere) {
 }
 
 TEST_F(CommandLineTest, HomeFailuresStopBeforeTheGame) {
-  Harness::WriteFile(Dir / "a-file", {1, 2, 3});
+  TestSupport::WriteFile(Dir / "a-file", {1, 2, 3});
   struct Case {
     const char* What;
     std::optional<std::string> Xdg;
@@ -237,14 +237,14 @@ TEST_F(CommandLineTest, InstalledListIsFoundBesideTheProgram) {
     SCOPED_TRACE(C.What);
     const fs::path Root = Dir / "trees" / C.What;
     fs::create_directories((Root / C.Program).parent_path());
-    Harness::WriteFile(Root / C.Program, {});
+    TestSupport::WriteFile(Root / C.Program, {});
     if (C.List != nullptr) {
       const std::string List = C.List;
       if (List.ends_with('/')) {
         fs::create_directories(Root / List);
       } else {
         fs::create_directories((Root / List).parent_path());
-        Harness::WriteFile(Root / List, Initial);
+        TestSupport::WriteFile(Root / List, Initial);
       }
     }
     const std::string Found = Locations::InstalledInitialList((Root / C.Program).string());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Engine.h"
+#include "Keys.h"
 #include "F_Mouse.h"
 #include "Harness.h"
 #include "Heap.h"
@@ -71,10 +72,10 @@ TEST_F(MainLoopTest, QuitRequestOnTheMainScreen) {
 
 TEST_F(MainLoopTest, QuitRequestWhileAButtonIsHeld) {
   Backend.FunctionKey(1, 100);
-  Backend.Move(64 * 5 + 10, 474, 200);
+  Backend.Move(Engine::ButtonCellWidth * 5 + 10, 474, 200);
   Backend.Press(0, 200);
   bool Held = false;
-  Backend.Do([&] { Held = Pixel(64 * 5 + 1, 478) == Graph::LightGreen; }, 300);
+  Backend.Do([&] { Held = Pixel(Engine::ButtonCellWidth * 5 + 1, 478) == Graph::LightGreen; }, 300);
   Backend.Quit(400);
   EXPECT_EQ(RingshotMain(), 0);
   EXPECT_TRUE(Held);
@@ -217,16 +218,18 @@ TEST_P(IgnoredKeyTest, ChangesNothingInAGame) {
   Backend.FunctionKey(10, 152);
   EXPECT_EQ(RingshotMain(), 0);
   EXPECT_TRUE(Unchanged);
-  EXPECT_EQ(PressedKey, 68);  // the last key read was F10's scan code
+  EXPECT_EQ(PressedKey, Keys::F10);  // the last key read was F10's scan code
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, IgnoredKeyTest,
-    ::testing::Values(TKey{"F2", true, 60}, TKey{"F3", true, 61}, TKey{"F5", true, 63}, TKey{"F6", true, 64},
-                      TKey{"F7", true, 65}, TKey{"F8", true, 66}, TKey{"F9", true, 67}, TKey{"Up", true, 72},
-                      TKey{"F11", true, 133}, TKey{"Semicolon", false, ';'},  // 59, as F1's scan code
-                      TKey{"D", false, 'D'},                                   // 68, as F10's
-                      TKey{"Letter", false, 'a'}, TKey{"Enter", false, 13}, TKey{"Esc", false, 27}),
+    ::testing::Values(TKey{"F2", true, Keys::Function(2)}, TKey{"F3", true, Keys::Function(3)},
+                      TKey{"F5", true, Keys::Function(5)}, TKey{"F6", true, Keys::Function(6)},
+                      TKey{"F7", true, Keys::Function(7)}, TKey{"F8", true, Keys::Function(8)},
+                      TKey{"F9", true, Keys::Function(9)}, TKey{"Up", true, Keys::Up},
+                      TKey{"F11", true, 133},  // a scan code no keymap sends
+                      TKey{"Semicolon", false, ';'}, TKey{"D", false, 'D'},  // the bytes of F1's and F10's scan codes
+                      TKey{"Letter", false, 'a'}, TKey{"Enter", false, Keys::Enter}, TKey{"Esc", false, Keys::Esc}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(MainLoopTest, F10DuringAGameEndsAfterTheRestOfThePass) {
@@ -261,7 +264,7 @@ TEST_F(MainLoopTest, AGameEndingInRedrawTargetGetsNoStatusRefresh) {
 
 TEST_F(MainLoopTest, HeldButtonFreezesTheGameUntilReleased) {
   Backend.FunctionKey(1, 100);
-  Backend.Move(64 * 5 + 10, 474, 400);
+  Backend.Move(Engine::ButtonCellWidth * 5 + 10, 474, 400);
   Backend.Press(0, 400);
   TCounter BornWhileHeld = 0;
   Backend.Do([&] { BornWhileHeld = TargetBorn; }, 800);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Engine.h"
+#include "FreshProgram.h"
 #include "F_Mouse.h"
 #include "Harness.h"
 #include "Platform.h"
@@ -140,10 +141,8 @@ TEST_P(WakeRuleTest, TheWakeRuleChangesNothingInTheGame) {
   std::vector<Replay::TResult> Results[2];
   std::vector<uint8_t> Pictures[2];
   for (int Mode = 0; Mode < 2; ++Mode) {
-    Platform::Reset();
-    Engine::ResetUnit();
-    F_Mouse::ResetUnit();
-    Harness::WriteFile("Toplist.tpl", Harness::ToplistBytes(Harness::DefaultRecords()));
+    TestSupport::ResetProgram();
+    TestSupport::WriteFile("Toplist.tpl", TestSupport::ToplistBytes(TestSupport::DefaultRecords()));
     std::error_code E;
     fs::remove_all("replays", E);
     Backend = Scripted::ScriptedBackend();
@@ -183,7 +182,7 @@ class WrittenTest : public Harness::GameTest, public ::testing::WithParamInterfa
 
 TEST_P(WrittenTest, EachReplayWrittenIsToldOnceWithItsPath) {
   const WrittenCase& C = GetParam();
-  if (C.FolderIsAFile) Harness::WriteFile("replays", {1, 2, 3});
+  if (C.FolderIsAFile) TestSupport::WriteFile("replays", {1, 2, 3});
   Backend.FunctionKey(1, 10);
   HitsEvery(Backend, 50, 1500, 90);
   Backend.FunctionKey(1, 2000);
@@ -261,7 +260,7 @@ namespace {
 // A replay that cannot be written costs the player one line on stderr, not
 // the game or the list.
 TEST_F(TamperTest, AReplayThatCannotBeWrittenIsReportedAndTheGameGoesOn) {
-  Harness::WriteFile("replays", {'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'l', 'd', 'e', 'r'});
+  TestSupport::WriteFile("replays", {'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'l', 'd', 'e', 'r'});
   Backend.FunctionKey(1, 10);
   HitsEvery(Backend, 100, 12000, 150);
   Backend.Type("Ann", 12600);
@@ -278,10 +277,10 @@ TEST_F(TamperTest, AReplayThatCannotBeWrittenIsReportedAndTheGameGoesOn) {
   const std::string Said = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(Said, "Cannot save the replay in replays: Not a directory\n"
                   "Cannot save the replay in replays: Not a directory\n");
-  const std::vector<uint8_t> List = Harness::ReadFile("Toplist.tpl");
+  const std::vector<uint8_t> List = TestSupport::ReadFile("Toplist.tpl");
   ASSERT_EQ(List.size(), 80u);
   EXPECT_EQ(std::string(List.begin() + 1, List.begin() + 4), "Ann") << "the entry was saved at rank 1";
-  EXPECT_EQ(Harness::ReadFile("replays").size(), 12u) << "the file in the way is left alone";
+  EXPECT_EQ(TestSupport::ReadFile("replays").size(), 12u) << "the file in the way is left alone";
 }
 
 }  // namespace

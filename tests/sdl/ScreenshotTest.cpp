@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Platform.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -175,19 +176,38 @@ TEST_F(ScreenshotTest, SavingWhereNoFileCanBeMadeFailsWithAReason) {
     std::ofstream Plain(Dir / "plain");
   }
   Folders.push_back(Dir / "plain");
-  // Permissions stop everyone but root.
-  if (geteuid() != 0) {
-    fs::create_directory(Dir / "locked");
-    fs::permissions(Dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
-    Folders.push_back(Dir / "locked");
-  }
   for (const fs::path& Folder : Folders) {
+    SCOPED_TRACE(Folder);
     std::string Saved, Error;
     EXPECT_FALSE(Screenshot::SaveInFolder(Fb, 8, Folder.string(), When(), Saved, Error));
     EXPECT_NE(Error.find("ringshot-2026-12-21-231500.png"), std::string::npos) << Error;
     EXPECT_GT(Error.size(), Folder.string().size() + 32) << Error;  // a cause after the name
     EXPECT_TRUE(Saved.empty());
   }
+}
+
+// Permissions stop everyone but root, so the save runs in a child as an
+// unprivileged user; it reports by its exit code.
+TEST_F(ScreenshotTest, SavingInAFolderWithoutWritePermissionFailsWithAReason) {
+  if (!TestSupport::CanDropRootInChild()) GTEST_SKIP() << "running as root, and cannot run a child as nobody";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const fs::path Locked = Dir / "locked";
+  fs::create_directory(Locked);
+  fs::permissions(Dir, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(Locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                              fs::perms::others_exec);
+  const auto SaveAsNobody = [&] {
+    TestSupport::DropRoot();
+    std::string Saved;
+    std::string Error;
+    const bool Ok = Screenshot::SaveInFolder(Fb, 8, Locked.string(), When(), Saved, Error);
+    std::fprintf(stderr, "%s\n", Error.c_str());
+    const bool Reason = Error.find("ringshot-2026-12-21-231500.png") != std::string::npos &&
+                        Error.size() > Locked.string().size() + 32;  // a cause after the name
+    _exit(!Ok && Saved.empty() && Reason ? 0 : 1);
+  };
+  EXPECT_EXIT(SaveAsNobody(), ::testing::ExitedWithCode(0), "ringshot-2026-12-21-231500\\.png");
+  EXPECT_TRUE(fs::is_empty(Locked)) << "nothing was written";
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "Crt.h"
 #include "Dos.h"
+#include "Keys.h"
 #include "Platform.h"
 
 namespace {
@@ -183,7 +184,7 @@ TEST_F(SdlBackendTest, KeysReachTheGameAsPcKeys) {
   PushKey(SDLK_c, KMOD_LCTRL);
   PushKey(SDLK_LEFT);
   PushKey(SDLK_F12);
-  EXPECT_EQ(KeysUpToEscape(), (std::vector<int>{'a', 130, 0, 59, 0, 68, 13, 3, 0, 75, 0, 134}));
+  EXPECT_EQ(KeysUpToEscape(), (std::vector<int>{'a', 130, 0, Keys::F1, 0, Keys::F10, Keys::Enter, 3, 0, Keys::Left, 0, Keys::F12}));
 }
 
 TEST_F(SdlBackendTest, FullscreenKeysToggleTheWindowAndNeverReachTheGame) {
@@ -312,7 +313,7 @@ TEST_F(SdlBackendTest, WaitingHandsOverTheEventThatEndedTheWait) {
   Backend.WaitEvents(-1);
   PushKey(SDLK_F5);
   Backend.WaitEvents(Backend.MonotonicNs() + 1'000'000'000);
-  EXPECT_EQ(KeysUpToEscape(), (std::vector<int>{0, 62, 0, 63}));
+  EXPECT_EQ(KeysUpToEscape(), (std::vector<int>{0, Keys::Function(4), 0, Keys::Function(5)}));
 }
 
 TEST(SdlBackendOpen, NoDisplayGivesTheReason) {

@@ -35,7 +35,7 @@ class ReplayStatsTest : public Harness::GameTest {
     Harness::GameTest::SetUp();
     Platform::SetBackend(&Aiming);
     // Scores no game here can reach, so no game ends in the name entry.
-    Harness::WriteFile(Dir / "Toplist.tpl", Harness::ToplistBytes({{"A", 60000}, {"B", 60000}, {"C", 60000},
+    TestSupport::WriteFile(Dir / "Toplist.tpl", TestSupport::ToplistBytes({{"A", 60000}, {"B", 60000}, {"C", 60000},
                                                                    {"D", 60000}, {"E", 60000}}));
   }
 
@@ -84,9 +84,9 @@ TEST_F(ReplayStatsTest, TableChartsAndPictureShowThePressesPlayed) {
     Game.Start.Minute = 30;
     Game.Start.Second = 0;
     Whole = Replay::Encode(Game);
-    Harness::WriteFile(F, Whole);
+    TestSupport::WriteFile(F, Whole);
   }
-  Harness::WriteFile(Dir / "replays" / "cut.replay", std::vector<uint8_t>(Whole.begin(), Whole.begin() + 40));
+  TestSupport::WriteFile(Dir / "replays" / "cut.replay", std::vector<uint8_t>(Whole.begin(), Whole.begin() + 40));
   std::ofstream(Dir / "replays" / "notes.txt") << "my best games\n";
 
   std::ostringstream Out, Err;
@@ -215,7 +215,7 @@ TEST_F(CacheTest, ADamagedOrChangedCacheIsStartedAfresh) {
   ReadAll(First);
   std::string Why;
   ASSERT_TRUE(First.Save(Kept, Why)) << Why;
-  const std::vector<uint8_t> Whole = Harness::ReadFile(Kept);
+  const std::vector<uint8_t> Whole = TestSupport::ReadFile(Kept);
   std::vector<uint8_t> OtherVersion = Whole;
   OtherVersion[4] ^= 0x7F;
   std::vector<uint8_t> Extra = Whole;
@@ -223,7 +223,7 @@ TEST_F(CacheTest, ADamagedOrChangedCacheIsStartedAfresh) {
   for (const std::vector<uint8_t>& Bytes : {std::vector<uint8_t>(Whole.begin(), Whole.begin() + Whole.size() / 2),
                                             std::vector<uint8_t>(Whole.begin(), Whole.begin() + 40), OtherVersion, Extra,
                                             std::vector<uint8_t>{}}) {
-    Harness::WriteFile(Kept, Bytes);
+    TestSupport::WriteFile(Kept, Bytes);
     Stats::TFactsCache Again;
     EXPECT_FALSE(Again.Load(Kept)) << Bytes.size() << " bytes";
     ReadAll(Again);

@@ -4,87 +4,49 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "Engine.h"
 #include "F_Mouse.h"
+#include "Files.h"
 #include "Font8x8.h"
+#include "FreshProgram.h"
 #include "Graph.h"
 #include "Heap.h"
 #include "Platform.h"
 #include "ScriptedBackend.h"
 #include "ScriptedTest.h"
+#include "Records.h"
+#include "TestFiles.h"
 
 namespace Harness {
-
-struct Record {
-  std::string Name;  // CP437 bytes
-  uint16_t Score;
-};
-
-// The bytes of a top-list file, laid out by hand: length byte, 13 name
-// bytes (zero-padded), little-endian score.
-inline std::vector<uint8_t> ToplistBytes(const std::vector<Record>& Records) {
-  std::vector<uint8_t> Bytes;
-  for (const Record& R : Records) {
-    Bytes.push_back(static_cast<uint8_t>(R.Name.size()));
-    for (size_t I = 0; I < 13; ++I) Bytes.push_back(I < R.Name.size() ? static_cast<uint8_t>(R.Name[I]) : 0);
-    Bytes.push_back(static_cast<uint8_t>(R.Score & 0xFF));
-    Bytes.push_back(static_cast<uint8_t>(R.Score >> 8));
-  }
-  return Bytes;
-}
-
-inline const std::vector<Record>& DefaultRecords() {
-  static const std::vector<Record> Records = {
-      {"Alice", 500}, {"Bob", 400}, {"Carol", 300}, {"Dave", 200}, {"Eve", 100}};
-  return Records;
-}
-
-inline void WriteFile(const std::filesystem::path& Path, const std::vector<uint8_t>& Bytes) {
-  std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
-  Out.write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
-}
-
-inline std::vector<uint8_t> ReadFile(const std::filesystem::path& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
-}
 
 class GameTest : public ScriptedTest {
  protected:
   std::filesystem::path Dir;
 
   void SetUp() override {
-    OldDir = std::filesystem::current_path();
-    std::string Template = (std::filesystem::temp_directory_path() / "ringshot-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(Template.data()), nullptr);
-    Dir = Template;
-    std::filesystem::current_path(Dir);
-    WriteFile(Dir / "Toplist.tpl", ToplistBytes(DefaultRecords()));
+    Folder = std::make_unique<TestSupport::TempFolder>();
+    Dir = Folder->Path();
+    TestSupport::WriteFile(Dir / "Toplist.tpl", TestSupport::ToplistBytes(TestSupport::DefaultRecords()));
     ScriptedTest::SetUp();
-    Engine::ResetUnit();
-    F_Mouse::ResetUnit();
+    TestSupport::ResetProgram();
     Heap::Mark(HeapAtStart);
   }
 
   void TearDown() override {
     if (Engine::TopFile >= 0) {
-      ::close(Engine::TopFile);
+      Platform::FileError Ignored;
+      Platform::Files().Close(Engine::TopFile, Ignored);
       Engine::TopFile = -1;
     }
     Heap::Release(HeapAtStart);
-    std::filesystem::current_path(OldDir);
-    std::error_code Ignored;
-    std::filesystem::remove_all(Dir, Ignored);
+    Folder.reset();
     ScriptedTest::TearDown();
   }
 
@@ -142,7 +104,7 @@ class GameTest : public ScriptedTest {
   }
 
  private:
-  std::filesystem::path OldDir;
+  std::unique_ptr<TestSupport::TempFolder> Folder;
   Heap::TMark HeapAtStart = 0;
 };
 

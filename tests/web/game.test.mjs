@@ -6,21 +6,23 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  Arrow, Colour, H, W, at, boundsOf, clickAt, drawText, frame, launch, openGame, pointAt,
-  readText, repo, startServer, stats, tempProfile, waitFor,
-} from './harness.mjs';
+  Arrow, Colour, H, Layout, W, at, boundsOf, clickAt, drawText, frame, launch, openGame, pointAt,
+  readText, repo, startServer, stats, tempProfile, TimedOut, waitFor,
+} from '../support/browser.mjs';
 import { keepReplay, nativeVerdict, recordedScore } from './replays.mjs';
 
-const Field = { x1: 6, y1: 12, x2: 624, y2: 468 };
-const Buttons = { x1: 0, y1: 468, x2: 639, y2: 479 };
-const State = { x1: 401, y1: 0, x2: 624, y2: 12 };
+const rect = ([x1, y1, x2, y2]) => ({ x1, y1, x2, y2 });
+const Field = rect(Layout.field);
+const Buttons = rect(Layout.buttons);
+const State = rect(Layout.state);
+const Cell = Layout.buttonCellWidth;
+const LabelAt = i => [Cell * i + Layout.labelInset, Layout.labelRow];
 // From the leftmost to the rightmost red pixel of a target, whose rings are
 // centred between them.
 const RedSpan = 58;
 const Labels = ['StartF1', '       ', '       ', 'Top  F4', '       ',
   '       ', '       ', '       ', '       ', 'ExitF10'];
-const Title = readFileSync(join(repo, 'src/engine/Shell.cpp'), 'utf8')
-  .match(/Title = "([^"]*)"/)[1];
+const Title = Layout.title;
 
 // The shipped top list: five records of length, 13 name bytes, score.
 const Shipped = (() => {
@@ -41,9 +43,9 @@ function mainScreen() {
   const pixels = new Uint32Array(W * H).fill(Colour.DarkGray);
   for (const r of [Field, Buttons, State]) rectangle(pixels, r, Colour.LightGreen);
   for (let i = 1; i <= 9; i++) {
-    for (let y = Buttons.y1 + 1; y <= Buttons.y2; y++) pixels[y * W + 64 * i] = Colour.LightGreen;
+    for (let y = Buttons.y1 + 1; y <= Buttons.y2; y++) pixels[y * W + Cell * i] = Colour.LightGreen;
   }
-  Labels.forEach((label, i) => drawText(pixels, 64 * i + 2, 470, label, Colour.LightGreen));
+  Labels.forEach((label, i) => drawText(pixels, ...LabelAt(i), label, Colour.LightGreen));
   drawText(pixels, 1, 1, Title, Colour.LightGreen);
   return pixels;
 }
@@ -80,7 +82,7 @@ async function key(page, name) {
 
 const mainScreenIsBack = async page => {
   const pixels = await frame(page);
-  return at(pixels, 100, 100) === Colour.DarkGray && shows(pixels, 2, 470, 'StartF1', Colour.LightGreen);
+  return at(pixels, 100, 100) === Colour.DarkGray && shows(pixels, ...LabelAt(0), 'StartF1', Colour.LightGreen);
 };
 
 // One browser with a profile of its own per test: the top list each test
@@ -111,11 +113,12 @@ describe('the main screen', () => {
   test('shows the frames, separators, labels and title, and the pointer', () => withGame(async page => {
     await pointAt(page, 100, 150);
     const expected = mainScreen();
-    let wrong = [];
+    // Only the timeout is caught: a canvas that cannot be read fails the test.
+    let wrong = null;
     await waitFor('the main screen with the arrow at (100, 150)', async () => {
       wrong = differences(await frame(page), expected, 100, 150);
       return wrong.length === 0;
-    }, 5000).catch(() => {});
+    }, 5000).catch(e => { if (!(e instanceof TimedOut)) throw e; });
     assert.deepEqual(wrong, [], 'the canvas differs from the main screen');
   }));
 

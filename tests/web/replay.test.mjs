@@ -10,7 +10,7 @@ import { after, before, describe, test } from 'node:test';
 import {
   Arrow, Colour, H, W, at, boundsOf, clickAt, frame, launch, openGame, pointAt, readText, repo, startServer, tempProfile,
   waitFor,
-} from './harness.mjs';
+} from '../support/browser.mjs';
 import { Golden, ReplayName, downloadReplay, nativeVerdict, recordedScore } from './replays.mjs';
 
 const Field = { x1: 6, y1: 12, x2: 624, y2: 468 };

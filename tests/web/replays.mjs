@@ -4,7 +4,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { repo } from './harness.mjs';
+import { repo } from '../support/browser.mjs';
 
 // The desktop build's program, which verifies what the page recorded.
 export const Native = process.env.RINGSHOT_PROGRAM || join(repo, 'build/release/src/program/ringshot');

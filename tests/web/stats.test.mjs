@@ -8,7 +8,7 @@ import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { clickAt, launch, openGame, repo, site, startServer, tempProfile, waitFor } from './harness.mjs';
+import { clickAt, launch, openGame, repo, site, startServer, tempProfile, waitFor } from '../support/browser.mjs';
 
 const golden = join(repo, 'tests/replay/golden');
 const goldenFiles = readdirSync(golden).filter(name => name.endsWith('.replay')).sort();

@@ -1,5 +1,7 @@
 #include "ScriptedBackend.h"
 
+#include "Keys.h"
+
 #include <algorithm>
 
 namespace Scripted {
@@ -48,7 +50,7 @@ void ScriptedBackend::Key(uint8_t Ch, int64_t At) { Send(Platform::Event::MakeKe
 
 void ScriptedBackend::ExtendedKey(uint8_t Scan, int64_t At) { Send(Platform::Event::MakeExtendedKey(Scan), At); }
 
-void ScriptedBackend::FunctionKey(int N, int64_t At) { ExtendedKey(static_cast<uint8_t>(58 + N), At); }
+void ScriptedBackend::FunctionKey(int N, int64_t At) { ExtendedKey(Keys::Function(N), At); }
 
 void ScriptedBackend::Type(const std::string& Text, int64_t At) {
   for (const char C : Text) Key(static_cast<uint8_t>(C), At);

@@ -14,21 +14,20 @@ struct KeyEntry {
 constexpr KeyAction Ch(uint8_t Code) { return {KeyAction::Char, Code}; }
 constexpr KeyAction Ext(uint8_t Scan) { return {KeyAction::Extended, Scan}; }
 
-// Keys that mean the same whatever modifiers are held. Their PC scan codes
-// are what a DOS program reads after the 0.
+// Keys that mean the same whatever modifiers are held.
 constexpr KeyEntry Plain[] = {
-    {SDLK_RETURN, Ch(13)},    {SDLK_KP_ENTER, Ch(13)},  {SDLK_ESCAPE, Ch(27)},
-    {SDLK_BACKSPACE, Ch(8)},  {SDLK_TAB, Ch(9)},
+    {SDLK_RETURN, Ch(Keys::Enter)},    {SDLK_KP_ENTER, Ch(Keys::Enter)},  {SDLK_ESCAPE, Ch(Keys::Esc)},
+    {SDLK_BACKSPACE, Ch(Keys::Backspace)},  {SDLK_TAB, Ch(Keys::Tab)},
 
-    {SDLK_F1, Ext(59)},       {SDLK_F2, Ext(60)},       {SDLK_F3, Ext(61)},
-    {SDLK_F4, Ext(62)},       {SDLK_F5, Ext(63)},       {SDLK_F6, Ext(64)},
-    {SDLK_F7, Ext(65)},       {SDLK_F8, Ext(66)},       {SDLK_F9, Ext(67)},
-    {SDLK_F10, Ext(68)},      {SDLK_F12, Ext(134)},
+    {SDLK_F1, Ext(Keys::Function(1))},       {SDLK_F2, Ext(Keys::Function(2))},       {SDLK_F3, Ext(Keys::Function(3))},
+    {SDLK_F4, Ext(Keys::Function(4))},       {SDLK_F5, Ext(Keys::Function(5))},       {SDLK_F6, Ext(Keys::Function(6))},
+    {SDLK_F7, Ext(Keys::Function(7))},       {SDLK_F8, Ext(Keys::Function(8))},       {SDLK_F9, Ext(Keys::Function(9))},
+    {SDLK_F10, Ext(Keys::Function(10))},      {SDLK_F12, Ext(Keys::F12)},
 
-    {SDLK_HOME, Ext(71)},     {SDLK_UP, Ext(72)},       {SDLK_PAGEUP, Ext(73)},
-    {SDLK_LEFT, Ext(75)},     {SDLK_RIGHT, Ext(77)},    {SDLK_END, Ext(79)},
-    {SDLK_DOWN, Ext(80)},     {SDLK_PAGEDOWN, Ext(81)}, {SDLK_INSERT, Ext(82)},
-    {SDLK_DELETE, Ext(83)},
+    {SDLK_HOME, Ext(Keys::Home)},     {SDLK_UP, Ext(Keys::Up)},       {SDLK_PAGEUP, Ext(Keys::PageUp)},
+    {SDLK_LEFT, Ext(Keys::Left)},     {SDLK_RIGHT, Ext(Keys::Right)},    {SDLK_END, Ext(Keys::End)},
+    {SDLK_DOWN, Ext(Keys::Down)},     {SDLK_PAGEDOWN, Ext(Keys::PageDown)}, {SDLK_INSERT, Ext(Keys::Insert)},
+    {SDLK_DELETE, Ext(Keys::Delete)},
 
     {SDLK_F11, {KeyAction::ToggleFullscreen, 0}},
     {SDLK_PRINTSCREEN, {KeyAction::Screenshot, 0}},
@@ -37,10 +36,10 @@ constexpr KeyEntry Plain[] = {
 // The keypad with Num Lock off is the cursor block; with it on it types
 // digits, which arrive as text.
 constexpr KeyEntry Keypad[] = {
-    {SDLK_KP_7, Ext(71)}, {SDLK_KP_8, Ext(72)}, {SDLK_KP_9, Ext(73)},
-    {SDLK_KP_4, Ext(75)}, {SDLK_KP_6, Ext(77)}, {SDLK_KP_1, Ext(79)},
-    {SDLK_KP_2, Ext(80)}, {SDLK_KP_3, Ext(81)}, {SDLK_KP_0, Ext(82)},
-    {SDLK_KP_PERIOD, Ext(83)},
+    {SDLK_KP_7, Ext(Keys::Home)}, {SDLK_KP_8, Ext(Keys::Up)}, {SDLK_KP_9, Ext(Keys::PageUp)},
+    {SDLK_KP_4, Ext(Keys::Left)}, {SDLK_KP_6, Ext(Keys::Right)}, {SDLK_KP_1, Ext(Keys::End)},
+    {SDLK_KP_2, Ext(Keys::Down)}, {SDLK_KP_3, Ext(Keys::PageDown)}, {SDLK_KP_0, Ext(Keys::Insert)},
+    {SDLK_KP_PERIOD, Ext(Keys::Delete)},
 };
 
 }  // namespace

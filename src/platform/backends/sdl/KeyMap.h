@@ -6,21 +6,12 @@
 
 #include <cstdint>
 
+#include "Keys.h"
+
 namespace SdlKeys {
 
-struct KeyAction {
-  enum Kind : uint8_t {
-    None,              // not for the game (typed characters come as text)
-    Char,              // an ordinary character: Code
-    Extended,          // 0, then the scan code Code
-    ToggleFullscreen,  // F11, Alt+Enter
-    Screenshot,        // PrintScreen
-  };
-  Kind What = None;
-  uint8_t Code = 0;
-
-  bool operator==(const KeyAction&) const = default;
-};
+// Typed characters come as text, so a printable key alone is None here.
+using KeyAction = Keys::KeyAction;
 
 // A key going down (or repeating while held) with the modifiers in force.
 KeyAction TranslateKey(SDL_Keycode Key, uint16_t Modifiers);

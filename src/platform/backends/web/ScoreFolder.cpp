@@ -1,11 +1,11 @@
 #include "ScoreFolder.h"
 
 #include <emscripten.h>
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
+
+#include "Files.h"
 
 namespace {
 
@@ -52,20 +52,24 @@ bool CopyFile(const std::string& From, const std::string& To) {
   return std::fclose(Out) == 0 && Ok;
 }
 
-}  // namespace
-
 // In the page, files live in memory and reach IndexedDB only when the whole
-// file system is synced. fsync is how a program asks for its data to be
-// kept, so here it waits for that sync: a list the game has saved is in
-// storage before the game goes on.
-extern "C" int fsync(int Fd) {
-  if (::fcntl(Fd, F_GETFD) < 0) return -1;  // errno is EBADF
-  if (Persistent && StoreAll() != 0) {
-    errno = EIO;
-    return -1;
+// file system is synced: a flush waits for that sync, so a list the game has
+// saved is in storage before the game goes on.
+class BrowserFileStore : public Platform::PosixFileStore {
+ public:
+  bool Flush(int Handle, Platform::FileError& Err) override {
+    if (!PosixFileStore::Flush(Handle, Err)) return false;
+    if (Persistent && StoreAll() != 0) {
+      Err = Platform::FileError{29, false};  // a write fault
+      return false;
+    }
+    return true;
   }
-  return 0;
-}
+};
+
+BrowserFileStore Store;
+
+}  // namespace
 
 namespace ScoreFolder {
 
@@ -78,11 +82,14 @@ bool Open(const std::string& Folder, const std::string& FileName, const std::str
     // reports the missing file as the desktop build does.
     if (CopyFile(InitialFile, Path) && Persistent && StoreAll() != 0) Persistent = false;
   }
+  Platform::SetBuildFileStore(&Store);
   if (!Persistent) {
     Why = "This browser keeps no files for this page (IndexedDB is not available): "
           "scores last only until the page is closed.";
   }
   return Persistent;
 }
+
+bool Sync() { return !Persistent || StoreAll() == 0; }
 
 }  // namespace ScoreFolder

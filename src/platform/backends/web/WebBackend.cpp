@@ -228,6 +228,7 @@ EM_BOOL WebBackend::OnKeyDown(int, const EmscriptenKeyboardEvent* E, void* Self)
       // Only here, inside the key's own event, may the page go fullscreen.
       if (!E->repeat) ToggleFullscreen();
       break;
+    case WebKeys::KeyAction::Screenshot:  // the browser's own
     case WebKeys::KeyAction::None:
       break;
   }

@@ -15,25 +15,24 @@ struct KeyEntry {
   uint8_t Code;
 };
 
-// The same codes as the desktop build: PC scan codes follow the 0. The
-// keypad needs no table of its own: with Num Lock off the browser already
+// The keypad needs no table of its own: with Num Lock off the browser already
 // names its keys Home, ArrowUp and so on, with it on they type digits.
 constexpr KeyEntry Named[] = {
-    {"Enter", KeyAction::Char, 13},        {"Escape", KeyAction::Char, 27},
-    {"Backspace", KeyAction::Char, 8},     {"Tab", KeyAction::Char, 9},
+    {"Enter", KeyAction::Char, Keys::Enter},        {"Escape", KeyAction::Char, Keys::Esc},
+    {"Backspace", KeyAction::Char, Keys::Backspace},     {"Tab", KeyAction::Char, Keys::Tab},
 
-    {"F1", KeyAction::Extended, 59},       {"F2", KeyAction::Extended, 60},
-    {"F3", KeyAction::Extended, 61},       {"F4", KeyAction::Extended, 62},
-    {"F5", KeyAction::Extended, 63},       {"F6", KeyAction::Extended, 64},
-    {"F7", KeyAction::Extended, 65},       {"F8", KeyAction::Extended, 66},
-    {"F9", KeyAction::Extended, 67},       {"F10", KeyAction::Extended, 68},
-    {"F12", KeyAction::Extended, 134},
+    {"F1", KeyAction::Extended, Keys::Function(1)},       {"F2", KeyAction::Extended, Keys::Function(2)},
+    {"F3", KeyAction::Extended, Keys::Function(3)},       {"F4", KeyAction::Extended, Keys::Function(4)},
+    {"F5", KeyAction::Extended, Keys::Function(5)},       {"F6", KeyAction::Extended, Keys::Function(6)},
+    {"F7", KeyAction::Extended, Keys::Function(7)},       {"F8", KeyAction::Extended, Keys::Function(8)},
+    {"F9", KeyAction::Extended, Keys::Function(9)},       {"F10", KeyAction::Extended, Keys::Function(10)},
+    {"F12", KeyAction::Extended, Keys::F12},
 
-    {"Home", KeyAction::Extended, 71},     {"ArrowUp", KeyAction::Extended, 72},
-    {"PageUp", KeyAction::Extended, 73},   {"ArrowLeft", KeyAction::Extended, 75},
-    {"ArrowRight", KeyAction::Extended, 77}, {"End", KeyAction::Extended, 79},
-    {"ArrowDown", KeyAction::Extended, 80}, {"PageDown", KeyAction::Extended, 81},
-    {"Insert", KeyAction::Extended, 82},   {"Delete", KeyAction::Extended, 83},
+    {"Home", KeyAction::Extended, Keys::Home},     {"ArrowUp", KeyAction::Extended, Keys::Up},
+    {"PageUp", KeyAction::Extended, Keys::PageUp},   {"ArrowLeft", KeyAction::Extended, Keys::Left},
+    {"ArrowRight", KeyAction::Extended, Keys::Right}, {"End", KeyAction::Extended, Keys::End},
+    {"ArrowDown", KeyAction::Extended, Keys::Down}, {"PageDown", KeyAction::Extended, Keys::PageDown},
+    {"Insert", KeyAction::Extended, Keys::Insert},   {"Delete", KeyAction::Extended, Keys::Delete},
 
     {"F11", KeyAction::ToggleFullscreen, 0},
 };

@@ -5,22 +5,12 @@
 
 #include <cstdint>
 
+#include "Keys.h"
+
 namespace WebKeys {
 
-struct KeyAction {
-  enum Kind : uint8_t {
-    None,              // not for the game: the browser keeps it
-    Char,              // an ordinary character: Code
-    Extended,          // 0, then the scan code Code
-    ToggleFullscreen,  // F11, Alt+Enter
-  };
-  Kind What = None;
-  uint8_t Code = 0;
-  // The browser must not act on the key as well (scroll, open help, reload).
-  bool Claim = false;
-
-  bool operator==(const KeyAction&) const = default;
-};
+// None: not for the game; the browser keeps it unless Claim is set.
+using KeyAction = Keys::KeyAction;
 
 struct Modifiers {
   bool Ctrl = false;

@@ -1,17 +1,23 @@
+// Shared by the browser tests and the browser measurements.
 // Drives the browser build in Debian's headless Chromium: serve the page,
 // open it, read the canvas in 640 x 480 screen pixels, point and click at
 // screen pixels, read text drawn in the game's 8 x 8 font.
 import { accessSync, constants, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { delimiter, dirname, join, resolve } from 'node:path';
+import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
 
-import { serve } from '../../tools/web_serve.mjs';
+import { serve } from '../../src/platform/backends/web/serve.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
+// playwright-core is installed (npm ci) beside the browser tests.
+const { chromium } = createRequire(join(here, '../web/package.json'))('playwright-core');
 export const repo = resolve(here, '../..');
 export const site = process.env.RINGSHOT_WEB_SITE || join(repo, 'build/web/site');
+
+// The engine's layout as plain data (a unit test holds it to the engine).
+export const Layout = JSON.parse(readFileSync(join(repo, 'src/engine/Layout.json'), 'utf8'));
 
 export const W = 640;
 export const H = 480;
@@ -123,13 +129,17 @@ export async function clickAt(page, x, y) {
 }
 
 // Polls probe (async, returning a truthy value when done) until timeout.
+// What waitFor throws when the time is up; any other error of the probe
+// comes through as it is.
+export class TimedOut extends Error {}
+
 export async function waitFor(what, probe, timeout = 10000, interval = 50) {
   const deadline = Date.now() + timeout;
   let last;
   for (;;) {
     last = await probe();
     if (last) return last;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    if (Date.now() > deadline) throw new TimedOut(`timed out waiting for ${what}`);
     await new Promise(done => setTimeout(done, interval));
   }
 }
@@ -137,10 +147,9 @@ export async function waitFor(what, probe, timeout = 10000, interval = 50) {
 // ---- The 8 x 8 font, from the generated table the game draws with -------
 
 const glyphs = (() => {
-  const source = readFileSync(join(repo, 'src/platform/Font8x8.cpp'), 'utf8');
-  const rows = [...source.matchAll(/\{((?:0x[0-9A-Fa-f]{2},\s*){7}0x[0-9A-Fa-f]{2})\}/g)];
-  if (rows.length !== 256) throw new Error(`font table has ${rows.length} glyphs, not 256`);
-  return rows.map(m => m[1].split(',').map(v => parseInt(v, 16)));
+  const data = JSON.parse(readFileSync(join(repo, 'src/platform/Font8x8.json'), 'utf8'));
+  if (data.length !== 256 || data.some(g => g.length !== 8)) throw new Error('the font data is not 256 glyphs of 8 rows');
+  return data;
 })();
 
 // The bit rows of the cell at (x, y): set where the pixel has the colour.

@@ -1,8 +1,9 @@
 #!/usr/bin/env node
 // A tiny static file server for the browser build, on the loopback address
-// only. Used by `./play web`, the browser tests and tools/web_measure.mjs.
+// only: how the page is played on this machine (`./play web`), tested and
+// measured.
 //
-//   node tools/web_serve.mjs FOLDER [PORT]     (PORT 0: any free port)
+//   node src/platform/backends/web/serve.mjs FOLDER [PORT]     (PORT 0: any free port)
 //
 // Prints the address to open once it listens.
 import { createServer } from 'node:http';
@@ -53,7 +54,7 @@ export function serve(root, port = 0) {
 if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
   const [root, port = '0'] = process.argv.slice(2);
   if (!root) {
-    console.error('usage: node tools/web_serve.mjs FOLDER [PORT]');
+    console.error('usage: node src/platform/backends/web/serve.mjs FOLDER [PORT]');
     process.exit(2);
   }
   try {

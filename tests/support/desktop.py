@@ -1,6 +1,6 @@
 """Driving the real ringshot program in a private X server.
 
-Helpers shared by the end-to-end tests and the CPU measurement tool: start
+Shared by the end-to-end tests and the measurements (tools/measure): start
 Xvfb, start the game in a folder of its own, find its window, read its
 picture in 640 x 480 screen coordinates, move and click the desktop pointer
 over screen coordinates, press keys, close the window politely. Standard

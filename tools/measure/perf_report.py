@@ -2,11 +2,11 @@
 """Ringshot's performance, side by side with the same program spinning.
 
 Usage:
-  tools/perf_report.py [--seconds S] [--real-clock] [--out FILE]
+  tools/measure/perf_report.py [--seconds S] [--real-clock] [--out FILE]
 
 Builds the release tree (build/release) and a measurement tree (build/spin,
 configured with RINGSHOT_SPIN=ON: the same sources with the idle wait turned
-off, so the main loop runs flat out as the DOS original did; never install
+off, so the main loop runs flat out without waiting; never install
 it), then measures both and prints a Markdown table (also written to FILE):
 
 - CPU share of one core in a private Xvfb over S seconds (5 by default) on
@@ -28,12 +28,12 @@ import subprocess
 import sys
 import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
 
 import desktop  # noqa: E402
-import desktop_test as steps  # noqa: E402
+import steps  # noqa: E402
 
 VARIANTS = (("waiting", os.path.join(ROOT, "build", "release")),
             ("spinning", os.path.join(ROOT, "build", "spin")))
@@ -176,7 +176,7 @@ def main():
     args = parser.parse_args()
     if not args.no_build:
         build()
-    font = steps.Font(steps.load_font(os.path.join(ROOT, "src", "platform", "Font8x8.cpp")))
+    font = steps.Font(steps.load_font(os.path.join(ROOT, "src", "platform", "Font8x8.json")))
 
     results = {}
     for name, tree in VARIANTS:

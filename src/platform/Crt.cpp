@@ -4,6 +4,7 @@
 
 #include "Crt.h"
 #include "CoreStateCodec.h"
+#include "Keys.h"
 #include "PlatformInternal.h"
 
 namespace Platform {
@@ -78,9 +79,9 @@ void QueueQuitKeys() {
   Count = 0;
   // Enter answers every screen that waits for a key and keeps a name typed
   // so far; F10 then ends the program.
-  Push(13);
-  Push(0);
-  Push(68);
+  Push(Keys::Enter);
+  Push(Keys::ScanPrefix);
+  Push(Keys::F10);
 }
 
 }  // namespace Internal
@@ -99,11 +100,11 @@ bool KeyPressed() {
   if (QuitRequested()) {
     // The Enter of the quit keys is for a screen waiting on ReadKey; the main
     // loop, which polls, would only drop it, so it gets its F10 at once.
-    if (Count > 0 && Queue[Head] == 13) Pop();
+    if (Count > 0 && Queue[Head] == Keys::Enter) Pop();
     // Whatever consumed the quit keys, the main loop still gets its F10.
     if (Count == 0) {
-      Push(0);
-      Push(68);
+      Push(Keys::ScanPrefix);
+      Push(Keys::F10);
     }
   }
   EventsAtLastPoll = Internal::EventCount();

@@ -62,9 +62,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   Platform::SetBackend(&Backend);
-  // Every game, as on the desktop; each file reaches IndexedDB with the
-  // fsyncs the recorder makes (see ScoreFolder.cpp).
+  // Every game, as on the desktop; each file reaches IndexedDB under its
+  // final name before the page hears of it.
   static Replay::Recorder Recorder(std::string(Folder) + "/replays");
-  Recorder.OnWritten = [](const std::string& Path) { TellReplaySaved(Path.c_str()); };
+  Recorder.OnWritten = [](const std::string& Path) {
+    if (!ScoreFolder::Sync()) std::fprintf(stderr, "Cannot keep the replay %s in the browser's storage\n", Path.c_str());
+    TellReplaySaved(Path.c_str());
+  };
   std::exit(RingshotMain(&Recorder));
 }

@@ -5,12 +5,12 @@
 //
 //   cmake --preset web && cmake --build --preset web
 //   (cd tests/web && npm ci)
-//   node tools/web_measure.mjs [SECONDS]      (CPU windows, 10 s each by default)
+//   node tools/measure/web_measure.mjs [SECONDS]      (CPU windows, 10 s each by default)
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 
-import { launchPlain, openGame, pointAt, site, startServer, stats } from '../tests/web/harness.mjs';
+import { launchPlain, openGame, pointAt, site, startServer, stats } from '../../tests/support/browser.mjs';
 
 const seconds = Number(process.argv[2] || 10);
 const ticksPerSecond = 100;  // USER_HZ on Linux

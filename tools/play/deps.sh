@@ -19,6 +19,8 @@ RINGSHOT_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # playwright-core from npm.
 RINGSHOT_WEB_PACKAGES=(cmake ninja-build emscripten nodejs)
 RINGSHOT_WEB_TEST_PACKAGES=(chromium)
+# What tools/maintain/gen_font.py reads the glyphs from (not needed to build).
+RINGSHOT_MAINTAIN_PACKAGES=(console-setup-linux python3)
 
 # Installs those of the named packages that are not installed yet; does not
 # touch apt at all when nothing is missing.

@@ -2,7 +2,7 @@
 """How much CPU ringshot takes, idle or during a game, in a private Xvfb.
 
 Usage:
-  tools/cpu_share.py [--program PATH] [--seconds S] [KEY ...]
+  tools/measure/cpu_share.py [--program PATH] [--seconds S] [KEY ...]
 
 Starts Xvfb and the game (software renderer, as the end-to-end tests run
 it) in a temporary folder with a copy of data/Toplist.tpl, waits for the
@@ -20,10 +20,10 @@ import sys
 import tempfile
 import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 # No bytecode caches in the source tree.
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
 
 import desktop  # noqa: E402
 

@@ -1,0 +1,138 @@
+// The file stores: POSIX files and files in memory answer alike.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Files.h"
+#include "TestFiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Platform::FileError;
+using Platform::FileStore;
+using Bytes = std::vector<uint8_t>;
+
+// One store under test with a way to put a file in and see what it holds.
+struct Kind {
+  const char* Name;
+  std::unique_ptr<FileStore> (*Make)();
+};
+
+class Stores : public ::testing::TestWithParam<Kind> {
+ protected:
+  std::unique_ptr<FileStore> Store = GetParam().Make();
+  TestSupport::TempFolder Folder;
+
+  void Put(const std::string& Name, const Bytes& Data) {
+    if (auto* M = dynamic_cast<Platform::MemoryFileStore*>(Store.get())) M->Put(Name, Data);
+    else TestSupport::WriteFile(Name, Data);
+  }
+  Bytes Held(const std::string& Name) {
+    if (auto* M = dynamic_cast<Platform::MemoryFileStore*>(Store.get())) return M->Get(Name);
+    return TestSupport::ReadFile(Name);
+  }
+  void Drop(const std::string& Name) {
+    if (auto* M = dynamic_cast<Platform::MemoryFileStore*>(Store.get())) M->Remove(Name);
+    else fs::remove(Name);
+  }
+};
+
+TEST_P(Stores, MissingFileIsNotFoundAndNeverCreated) {
+  FileError Err;
+  EXPECT_EQ(Store->OpenExisting("absent", Err), -1);
+  EXPECT_EQ(Err.Code, 2);
+  EXPECT_TRUE(Held("absent").empty());
+}
+
+TEST_P(Stores, ReadsAndWritesAtOffsets) {
+  Put("f", {1, 2, 3, 4, 5});
+  FileError Err;
+  const int H = Store->OpenExisting("f", Err);
+  ASSERT_GE(H, 0);
+  uint8_t Got[8] = {};
+  EXPECT_EQ(Store->ReadAt(H, 1, Got, 8, Err), 4) << "fewer only at the end";
+  EXPECT_EQ(Bytes(Got, Got + 4), (Bytes{2, 3, 4, 5}));
+  const uint8_t New[] = {9, 9};
+  EXPECT_EQ(Store->WriteAt(H, 4, New, 2, Err), 2);
+  EXPECT_TRUE(Store->Flush(H, Err));
+  EXPECT_EQ(Held("f"), (Bytes{1, 2, 3, 4, 9, 9}));
+  EXPECT_TRUE(Store->StillNamed(H));
+  EXPECT_TRUE(Store->Close(H, Err));
+  EXPECT_EQ(Err.Code, 0);
+}
+
+TEST_P(Stores, AFileDeletedUnderItsNameKeepsItsBytesButLosesTheName) {
+  Put("f", {7, 7});
+  FileError Err;
+  const int H = Store->OpenExisting("f", Err);
+  ASSERT_GE(H, 0);
+  Drop("f");
+  EXPECT_FALSE(Store->StillNamed(H));
+  uint8_t Got[2] = {};
+  EXPECT_EQ(Store->ReadAt(H, 0, Got, 2, Err), 2);
+  EXPECT_EQ(Got[1], 7);
+  Store->Close(H, Err);
+}
+
+const Kind Kinds[] = {
+    {"Posix", [] { return std::unique_ptr<FileStore>(new Platform::PosixFileStore); }},
+    {"Memory", [] { return std::unique_ptr<FileStore>(new Platform::MemoryFileStore); }},
+};
+INSTANTIATE_TEST_SUITE_P(Both, Stores, ::testing::ValuesIn(Kinds),
+                         [](const ::testing::TestParamInfo<Kind>& I) { return std::string(I.param.Name); });
+
+TEST(MemoryFiles, APutUnderAnOpenFilesNameReplacesIt) {
+  Platform::MemoryFileStore M;
+  M.Put("f", {1});
+  FileError Err;
+  const int H = M.OpenExisting("f", Err);
+  M.Put("f", {2});
+  EXPECT_FALSE(M.StillNamed(H));
+  const uint8_t New[] = {3};
+  M.WriteAt(H, 0, New, 1, Err);
+  EXPECT_EQ(M.Get("f"), Bytes{2}) << "the open file is the old one";
+}
+
+TEST(MemoryFiles, SizeLimitCutsAWriteShortThenRefusesIt) {
+  Platform::MemoryFileStore M;
+  M.Put("f", {});
+  M.SetSizeLimit(3);
+  FileError Err;
+  const int H = M.OpenExisting("f", Err);
+  const uint8_t New[] = {1, 2, 3, 4, 5};
+  EXPECT_EQ(M.WriteAt(H, 0, New, 5, Err), 3);
+  EXPECT_EQ(M.WriteAt(H, 3, New, 1, Err), -1);
+  EXPECT_EQ(Err.Code, 101);
+  EXPECT_EQ(M.Get("f"), (Bytes{1, 2, 3}));
+}
+
+TEST(MemoryFiles, ClosedOrUnknownHandleIsInvalid) {
+  Platform::MemoryFileStore M;
+  M.Put("f", {1});
+  FileError Err;
+  const int H = M.OpenExisting("f", Err);
+  EXPECT_TRUE(M.Close(H, Err));
+  EXPECT_EQ(M.OpenCount(), 0);
+  uint8_t B = 0;
+  EXPECT_EQ(M.ReadAt(H, 0, &B, 1, Err), -1);
+  EXPECT_EQ(Err.Code, 6);
+  EXPECT_FALSE(M.Close(H, Err));
+}
+
+TEST(FileStoreChoice, SetFileStoreChoosesAndNullGoesBack) {
+  FileStore* Own = &Platform::Files();
+  Platform::MemoryFileStore M;
+  Platform::SetFileStore(&M);
+  EXPECT_EQ(&Platform::Files(), &M);
+  Platform::SetFileStore(nullptr);
+  EXPECT_EQ(&Platform::Files(), Own);
+  EXPECT_NE(dynamic_cast<Platform::PosixFileStore*>(Own), nullptr) << "a desktop build's own store is POSIX files";
+}
+
+}  // namespace

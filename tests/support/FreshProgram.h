@@ -1,0 +1,11 @@
+// A fresh program in one process: every unit back at its start values.
+#pragma once
+
+namespace TestSupport {
+
+// The platform (graphics closed, empty key queue, mouse driver at power-on,
+// the build's own file store), the units Engine and F_Mouse and the program
+// block, as at program start. The backend stays as set.
+void ResetProgram();
+
+}  // namespace TestSupport
