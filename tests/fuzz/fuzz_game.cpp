@@ -252,7 +252,8 @@ int64_t Schedule(TReader& In, Scripted::ScriptedBackend& B) {
   return At + 1;
 }
 
-void ResetProgram() {
+// A fresh program, and nothing watched yet.
+void StartAfresh() {
   TestSupport::ResetProgram();
   Watch = TWatch{};
 }
@@ -267,7 +268,7 @@ extern "C" int LLVMFuzzerInitialize(int* Argc, char*** Argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   Scripted::ScriptedBackend B;
   Platform::SetBackend(&B);
-  ResetProgram();
+  StartAfresh();
   Heap::TMark HeapAtStart = 0;
   Heap::Mark(HeapAtStart);
 

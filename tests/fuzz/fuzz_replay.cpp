@@ -23,6 +23,7 @@
 #include "ReplayInternal.h"
 #include "Ringshot.h"
 #include "ScriptedBackend.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ void PlayAndCheck(const uint8_t* Data, size_t Size) {
   std::error_code E;
   std::filesystem::remove_all("replays", E);
   static const uint8_t List[80] = {5, 'A', 'l', 'i', 'c', 'e', 0, 0, 0, 0, 0, 0, 0, 0, 100, 0};
-  Fuzz::WriteFile(Engine::TopFileName, std::vector<uint8_t>(List, List + sizeof List));
+  TestSupport::WriteFile(Engine::TopFileName, std::vector<uint8_t>(List, List + sizeof List));
 
   int64_t At = 0;
   for (size_t I = 0; I + 1 < Size; I += 2) {
