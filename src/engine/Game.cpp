@@ -83,11 +83,14 @@ int32_t TicksToNextChange() {
   // second below what it shows.
   // Both counts are wrapped 32-bit values that grow by one a tick, so the
   // wait is worked out unwrapped: after a clock jump of months it may be
-  // longer than a 32-bit count, never "now" while nothing is due.
+  // longer than a 32-bit count, never "now" while nothing is due. And a pass
+  // has just run at this hundredth: nothing can change before the next one,
+  // and a hint of "now" on a clock that moves only while the program waits
+  // would never let it move.
   const int64_t ToTarget = int64_t{Lifetime(Level)} - LastTicks(TargetBorn);
   const int32_t Remains = Wrap32(int64_t{GameTime} - LastTicks(GameStart));
   const int64_t ToClock = int64_t{100} - Wrap32(int64_t{PrevTicks} - Remains);
-  const int64_t Wait = std::clamp<int64_t>(std::min(ToTarget, ToClock), 0, INT32_MAX);
+  const int64_t Wait = std::clamp<int64_t>(std::min(ToTarget, ToClock), 1, INT32_MAX);
   return static_cast<int32_t>(Wait);
 }
 
