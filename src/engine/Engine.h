@@ -22,7 +22,8 @@ using TButtons = char[ButtonCount][10];  // a label ends at the first 0 or after
 
 constexpr int TopCount = 5;
 constexpr int NameMax = 13;
-// A top-list record, as stored in the file (16 bytes, see Toplist.cpp).
+// A top-list record, as stored in the file (RecordSize bytes, see Toplist.cpp).
+constexpr int RecordSize = 16;
 struct TTop {
   uint8_t NameLen;  // as read; a damaged file may hold more than NameMax
   char Name[NameMax];
@@ -140,6 +141,10 @@ void OpenToplist();
 void LoadToplist();
 void SaveToplist();
 void CloseToplist();
+// A record as its 16 bytes hold it, and back, byte for byte (a length above
+// NameMax and the name bytes past the length included; a save clamps them).
+TTop RecordFromBytes(const uint8_t* Bytes);
+void RecordToBytes(const TTop& Top, uint8_t* Bytes);
 // The name of a record, never longer than NameMax.
 std::string TopName(const TTop& Top);
 // A score earns an entry when it beats the fifth.

@@ -27,7 +27,6 @@ std::string InitialListSource = "the initial list, the game's data/Toplist.tpl,"
 
 namespace {
 
-constexpr int RecordSize = 16;
 constexpr int ListSize = TopCount * RecordSize;  // 80
 
 // The list as the file holds it, to put back what a cut-off save overwrote.
@@ -95,6 +94,21 @@ void RunError(int Code, const std::string& Location, const std::string& Hint) {
   std::exit(Code);
 }
 
+TTop RecordFromBytes(const uint8_t* R) {
+  TTop Top;
+  Top.NameLen = R[0];
+  std::memcpy(Top.Name, R + 1, NameMax);
+  Top.Score = static_cast<uint16_t>(R[14] | (R[15] << 8));
+  return Top;
+}
+
+void RecordToBytes(const TTop& Top, uint8_t* R) {
+  R[0] = Top.NameLen;
+  std::memcpy(R + 1, Top.Name, NameMax);
+  R[14] = static_cast<uint8_t>(Top.Score & 0xFF);
+  R[15] = static_cast<uint8_t>(Top.Score >> 8);
+}
+
 std::string TopName(const TTop& Top) { return std::string(Top.Name, ClampedLen(Top)); }
 
 bool Qualifies(uint16_t Score) { return Score > Toplist[TopCount - 1].Score; }
@@ -120,13 +134,7 @@ void LoadToplist() {
   const int64_t Got = Platform::Files().ReadAt(TopFile, 0, Bytes, ListSize, Err);
   if (Got < 0) FileFailed(TOp::Read, Err);
   if (Got < ListSize) ShortTransfer(TOp::Read);
-  for (int k = 0; k < TopCount; ++k) {
-    const unsigned char* R = Bytes + k * RecordSize;
-    TTop& Top = Toplist[k];
-    Top.NameLen = R[0];
-    std::memcpy(Top.Name, R + 1, NameMax);
-    Top.Score = static_cast<uint16_t>(R[14] | (R[15] << 8));
-  }
+  for (int k = 0; k < TopCount; ++k) Toplist[k] = RecordFromBytes(Bytes + k * RecordSize);
   std::memcpy(OnDisk, Bytes, ListSize);
 }
 

@@ -138,13 +138,9 @@ bool RunOn(const TGame& Game, Player& B, TOutcome& Out, std::string& Why, bool W
   // The list the game started with, held in memory: whatever the replay
   // types, no file on disk is touched.
   Platform::MemoryFileStore Memory;
-  std::vector<uint8_t> List;
-  for (const Engine::TTop& T : Game.Start.Toplist) {
-    List.push_back(T.NameLen);
-    List.insert(List.end(), T.Name, T.Name + Engine::NameMax);
-    List.push_back(static_cast<uint8_t>(T.Score & 0xFF));
-    List.push_back(static_cast<uint8_t>(T.Score >> 8));
-  }
+  std::vector<uint8_t> List(Engine::TopCount * Engine::RecordSize);
+  for (int K = 0; K < Engine::TopCount; ++K)
+    Engine::RecordToBytes(Game.Start.Toplist[K], List.data() + Engine::RecordSize * K);
   Memory.Put(Engine::TopFileName, std::move(List));
   Platform::FileStore& StoreBefore = Platform::Files();
   Platform::SetFileStore(&Memory);

@@ -152,19 +152,17 @@ struct TDelta {
 
 void PutList(Writer& W, const Engine::TTop* List) {
   for (int K = 0; K < Engine::TopCount; ++K) {
-    const Engine::TTop& T = List[K];
-    W.U8(T.NameLen);
-    for (int I = 0; I < Engine::NameMax; ++I) W.U8(static_cast<uint8_t>(T.Name[I]));
-    W.U16(T.Score);
+    uint8_t Record[Engine::RecordSize];
+    Engine::RecordToBytes(List[K], Record);
+    W.Bytes.insert(W.Bytes.end(), Record, Record + Engine::RecordSize);
   }
 }
 
 void GetList(Reader& R, Engine::TTop* List) {
   for (int K = 0; K < Engine::TopCount; ++K) {
-    Engine::TTop& T = List[K];
-    T.NameLen = R.U8();
-    for (int I = 0; I < Engine::NameMax; ++I) T.Name[I] = static_cast<char>(R.U8());
-    T.Score = R.U16();
+    uint8_t Record[Engine::RecordSize];
+    for (uint8_t& B : Record) B = R.U8();
+    List[K] = Engine::RecordFromBytes(Record);
   }
 }
 
