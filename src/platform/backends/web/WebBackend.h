@@ -21,7 +21,7 @@ class WebBackend : public Platform::Backend {
 
   bool OpenDisplay(std::string& Why) override;
   void CloseDisplay() override;
-  void Present() override;
+  void Present(const Platform::Damage& D) override;
   void PollEvents() override;
   void WaitEvents(int64_t DeadlineNs) override;
   int64_t MonotonicNs() override;
