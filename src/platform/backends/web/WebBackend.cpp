@@ -41,7 +41,7 @@ EM_JS(int, OpenCanvas, (), {
   Context.fillRect(0, 0, 640, 480);
   Module.ringshotContext = Context;
   Module.ringshotImage = null;
-  Module.ringshotStats = Module.ringshotStats || {presents : 0, presentMs : 0, firstFrameAt : -1};
+  Module.ringshotStats = Module.ringshotStats || {presents : 0, presentMs : 0, firstFrameAt : -1, wakes : 0};
   if (Module.onDisplayOpened) Module.onDisplayOpened();
   Canvas.focus();
   return 1;
@@ -101,6 +101,7 @@ EM_ASYNC_JS(void, WaitForInput, (double Ms), {
     let Timer = 0;
     const Done = () => {
       if (Timer) clearTimeout(Timer);
+      if (Module.ringshotStats) Module.ringshotStats.wakes++;
       Module.ringshotWake = null;
       Resolve();
     };
@@ -170,7 +171,7 @@ void WebBackend::Present(const Platform::Damage& D) {
     Rects[4 * Count + 3] = R.H;
     ++Count;
   };
-  if (D.Full) {
+  if (D.Full || WholePresents) {
     Compose({0, 0, W, Platform::ScreenHeight});
   } else {
     for (int I = 0; I < D.Count; ++I) Compose(D.Rects[I]);

@@ -19,12 +19,15 @@ const char* const Folder = "/ringshot";
 // Built into the program from the game's data folder.
 const char* const InitialList = "/initial/Toplist.tpl";
 
-// The page's address may carry wake=every-hundredth (for measurements).
+// The page's address may carry wake=every-hundredth and present=full (for
+// side-by-side measurements).
 // 0: none or "hint", 1: "every-hundredth", 2: anything else.
 EM_JS(int, WakeAsked, (), {
   const Value = new URLSearchParams(location.search).get("wake") || "";
   return Value === "" || Value === "hint" ? 0 : Value === "every-hundredth" ? 1 : 2;
 });
+
+EM_JS(int, WholePresentsAsked, (), { return new URLSearchParams(location.search).get("present") === "full" ? 1 : 0; });
 
 }  // namespace
 
@@ -43,6 +46,7 @@ int main() {
     return 1;
   }
   static WebBackend Backend;
+  Backend.SetWholePresents(WholePresentsAsked() != 0);
   Platform::SetBackend(&Backend);
   // Returning from main would not end a program that has been suspended:
   // exit does, and tells the page.
