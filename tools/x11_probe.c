@@ -111,6 +111,7 @@ static int startup(Display *d, char **argv) {
     _exit(127);
   }
   const Atom pid_atom = XInternAtom(d, "_NET_WM_PID", False);
+  XSetErrorHandler(on_x_error);
   Window w = 0;
   while ((w = window_of(d, DefaultRootWindow(d), pid_atom, pid)) == 0) {
     if (now_ms() - start > 10000 || waitpid(pid, NULL, WNOHANG) == pid) {
@@ -122,7 +123,6 @@ static int startup(Display *d, char **argv) {
   }
   const double window_ms = now_ms() - start;
   double picture_ms = -1;
-  XSetErrorHandler(on_x_error);
   while (picture_ms < 0) {
     XWindowAttributes a;
     const int errors = x_errors;
