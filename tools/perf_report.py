@@ -73,7 +73,7 @@ CHANGES = (("ClockTick", "a clock tick"), ("ScoreChange", "a score change"), ("P
            ("TargetMove", "a target move"), ("WholeField", "the whole field"))
 PATHS = (("damage", "damaged rectangles (ringshot)"), ("whole-software", "whole window, software renderer"),
          ("whole-sdl-choice", "whole window, SDL's renderer"))
-LOOP_BENCHMARKS = ("BM_IdlePass", "BM_GamePass", "BM_PressToScore", "BM_TimingAccuracy")
+LOOP_BENCHMARKS = ("BM_IdlePass", "BM_GamePass", "BM_PressToScore", "FindDamage", "BM_TimingAccuracy")
 
 
 def build(spin):
@@ -107,7 +107,7 @@ def bench(xserver):
     scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}
     results = {}
     for b in json.loads(out)["benchmarks"]:
-        name = b["name"] if b["name"].startswith("SdlPresent/") else b["name"].split("/")[0]
+        name = b["name"] if b["name"].startswith(("SdlPresent/", "FindDamage/")) else b["name"].split("/")[0]
         if "error_occurred" in b:
             continue
         results[name] = (b["real_time"] * scale[b["time_unit"]], b)
@@ -383,7 +383,9 @@ def main():
 
     lines += ["", "| The game's own work (benchmarks) | ringshot |", "| --- | --- |"]
     for name, label in (("BM_IdlePass", "One main-loop pass, idle"), ("BM_GamePass", "One main-loop pass during a game, its wait to the next change and present included"),
-                        ("BM_PressToScore", "A press to the new score in the framebuffer")):
+                        ("BM_PressToScore", "A press to the new score in the framebuffer"),
+                        ("FindDamage/ClockTick", "Finding the damage of a clock tick (the framebuffer compared)"),
+                        ("FindDamage/WholeField", "Finding the damage of the whole field")):
         if name in benches:
             lines.append(f"| {label} ({name}) | {fmt_time(benches[name][0])} |")
     if "BM_TimingAccuracy" in benches:

@@ -72,7 +72,7 @@ bool SdlBackend::OpenDisplay(std::string& Why) {
                             SDL_WINDOWPOS_CENTERED_DISPLAY(0), Platform::ScreenWidth * Scale,
                             Platform::ScreenHeight * Scale,
                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (Window == nullptr || !CreateRenderer(Why)) {
+  if (Window == nullptr || !CreateRenderer(Why, true)) {
     if (Why.empty()) Why = std::string("Cannot open a window: ") + SDL_GetError();
     CloseDisplay();
     return false;
@@ -100,7 +100,7 @@ bool SdlBackend::OpenDisplay(std::string& Why) {
   return true;
 }
 
-bool SdlBackend::CreateRenderer(std::string& Why) {
+bool SdlBackend::CreateRenderer(std::string& Why, bool SurfaceAllowed) {
   LastSurface = nullptr;
   if (WholeAsked) {
     // Whatever SDL (or SDL_RENDER_DRIVER) picks, as the program once did.
@@ -113,7 +113,7 @@ bool SdlBackend::CreateRenderer(std::string& Why) {
   int PointsW = 0, PointsH = 0, PixelsW = 0, PixelsH = 0;
   SDL_GetWindowSize(Window, &PointsW, &PointsH);
   SDL_GetWindowSizeInPixels(Window, &PixelsW, &PixelsH);
-  if (!UserRenderer && PointsW == PixelsW && PointsH == PixelsH) {
+  if (SurfaceAllowed && !UserRenderer && PointsW == PixelsW && PointsH == PixelsH) {
     SDL_Surface* Surface = SDL_GetWindowSurface(Window);
     if (Surface != nullptr && Surface->format->BytesPerPixel == 4 && Surface->format->Rloss == 0 &&
         Surface->format->Gloss == 0 && Surface->format->Bloss == 0) {
@@ -178,8 +178,7 @@ void SdlBackend::Present(const Platform::Damage& D) {
     // The surface is gone for good (it happens to none we know of): draw
     // through a renderer from here on.
     std::string Why;
-    if (!CreateRenderer(Why)) return;
-    Using = Way::Renderer;
+    if (!CreateRenderer(Why, false)) return;
     Platform::Damage All;
     All.Full = true;
     PresentThroughRenderer(All);

@@ -55,7 +55,9 @@ class SdlBackend : public Platform::Backend {
   void UpdateRefreshInterval();
   void SaveScreenshot();
   bool CreateTexture();
-  bool CreateRenderer(std::string& Why);
+  // Picks the way to the screen (see RendererChoice.h); the window surface
+  // only when SurfaceAllowed.
+  bool CreateRenderer(std::string& Why, bool SurfaceAllowed);
   bool PresentOnSurface(const Platform::Damage& D);
   void PresentThroughRenderer(const Platform::Damage& D);
   void DrawableSize(int& W, int& H);
