@@ -541,7 +541,11 @@ def case_letterbox(ctx):
 WAYS = (("damage", {}),
         ("whole window, software renderer",
          {"RINGSHOT_PRESENT": "full", "SDL_RENDER_DRIVER": "software", "SDL_FRAMEBUFFER_ACCELERATION": "0"}),
-        ("whole window, SDL's renderer", {"RINGSHOT_PRESENT": "full"}))
+        # Mesa's GL drivers, unloaded before a sanitized build's leak check
+        # runs, leave memory behind that no suppression can name.
+        ("whole window, SDL's renderer",
+         {"RINGSHOT_PRESENT": "full",
+          "ASAN_OPTIONS": ":".join(filter(None, (os.environ.get("ASAN_OPTIONS"), "detect_leaks=0")))}))
 
 
 def case_every_way_same_picture(ctx):
