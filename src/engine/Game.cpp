@@ -81,8 +81,10 @@ int32_t TicksToNextChange() {
   // second below what it shows.
   const int32_t ToTarget = Wrap32(int64_t{Lifetime(Level)} - LastTicks(TargetBorn));
   const int32_t Remains = Wrap32(int64_t{GameTime} - LastTicks(GameStart));
-  const int32_t ToClock = Wrap32(100 - Wrap32(int64_t{PrevTicks} - Remains));
-  return std::max(0, std::min(ToTarget, ToClock));
+  const int32_t ToClock = Wrap32(100 - int64_t{Wrap32(int64_t{PrevTicks} - Remains)});
+  // A pass has just run at this hundredth: nothing more can happen before the
+  // next one, and a loop that woke at once would never let the clock move.
+  return std::max(1, std::min(ToTarget, ToClock));
 }
 
 void GameOver() {
