@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "Dos.h"
 #include "Engine.h"
 #include "FreshProgram.h"
 #include "Platform.h"
@@ -59,14 +60,20 @@ BENCHMARK(BM_IdlePass);
 // A game runs: every pass reads the clock, which the wait moves on by one
 // hundredth, so targets move and the time display counts down as in play.
 void BM_GamePass(benchmark::State& State) {
+  // A game started between passes: the pass that started it would have
+  // told the platform when the game's first change is due.
+  auto NewGame = [] {
+    Engine::NewGame();
+    Platform::WakeAt(Dos::LastMonotonicSec100() + Engine::TicksToNextChange());
+  };
   StartProgram();
-  Engine::NewGame();
+  NewGame();
   int64_t Games = 1;
   for (auto _ : State) {
     MainLoopPass();
     if (!Engine::bRan) {
       State.PauseTiming();
-      Engine::NewGame();
+      NewGame();
       ++Games;
       State.ResumeTiming();
     }

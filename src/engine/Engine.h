@@ -111,7 +111,8 @@ void DisplayState();
 constexpr int32_t Lifetime(uint8_t AtLevel) { return 220 - 20 * int32_t{AtLevel}; }
 // While a game runs: the ticks from the clock's last reading until a pass
 // could change anything without input (the target's lifetime ends, or the
-// status box's clock is due to be redrawn); at least 1, the next hundredth.
+// status box's clock is due to be redrawn); at least 1, the next hundredth,
+// since the pass asking has just run.
 int32_t TicksToNextChange();
 
 // ---- Pointer input --------------------------------------------------------

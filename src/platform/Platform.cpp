@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -44,6 +45,8 @@ namespace {
 
 Backend* TheBackend = nullptr;
 bool Changed = true;
+// The next present redraws everything.
+bool FullPending = true;
 constexpr int64_t Never = std::numeric_limits<int64_t>::min() / 2;
 int64_t LastPresentNs = Never;
 uint64_t Events = 0;
@@ -121,10 +124,14 @@ void Reset() {
   Held.clear();
   WakeHint = -1;
   HintGiven = false;
+  MarkPictureChanged();
 }
 
 bool PictureChanged() { return Changed; }
-void MarkPictureChanged() { Changed = true; }
+void MarkPictureChanged() {
+  Changed = true;
+  FullPending = true;
+}
 
 void Post(const Event& E) {
   if (Redirect != nullptr) {
@@ -196,25 +203,264 @@ bool WakeEveryHundredth() { return EveryHundredth; }
 
 bool QuitRequested() { return Quitting; }
 
-void ComposeFrame(uint32_t* Pixels, bool WithPointer) {
-  uint32_t Lut[ColourCount];
-  std::copy(Palette, Palette + ColourCount, Lut);
-  Lut[0] = Palette[BackgroundColour() & 15];
-  const uint8_t* Fb = Framebuffer();
-  for (int I = 0; I < ScreenWidth * ScreenHeight; ++I) Pixels[I] = Lut[Fb[I] & 15];
-  if (!WithPointer || !PointerShown()) return;
-  int Px = 0, Py = 0;
-  PointerPosition(Px, Py);
-  for (int Row = 0; Row < ArrowHeight; ++Row) {
-    const int Y = Py + Row;
-    if (Y < 0 || Y >= ScreenHeight) continue;
-    for (int Col = 0; Col < ArrowWidth; ++Col) {
-      const int X = Px + Col;
-      const char C = ArrowShape[Row][Col];
-      if (X < 0 || X >= ScreenWidth || C == '.') continue;
-      Pixels[Y * ScreenWidth + X] = C == 'W' ? 0xFFFFFF : 0x000000;
+namespace {
+
+constexpr int W = ScreenWidth;
+constexpr int H = ScreenHeight;
+
+// The picture as presented last, to find what differs now.
+uint8_t ShownPixels[W * H];
+uint8_t ShownBackground = 0;
+bool ShownPointer = false;
+int ShownPointerX = 0;
+int ShownPointerY = 0;
+
+Rect Clip(Rect R) {
+  const int X2 = std::min(R.X + R.W, W), Y2 = std::min(R.Y + R.H, H);
+  R.X = std::max(R.X, 0);
+  R.Y = std::max(R.Y, 0);
+  R.W = std::max(X2 - R.X, 0);
+  R.H = std::max(Y2 - R.Y, 0);
+  return R;
+}
+
+Rect Union(const Rect& A, const Rect& B) {
+  const int X1 = std::min(A.X, B.X), Y1 = std::min(A.Y, B.Y);
+  const int X2 = std::max(A.X + A.W, B.X + B.W), Y2 = std::max(A.Y + A.H, B.Y + B.H);
+  return {X1, Y1, X2 - X1, Y2 - Y1};
+}
+
+int64_t Area(const Rect& R) { return int64_t{R.W} * R.H; }
+
+// Merges the pair whose union adds the least area until at most Max are left.
+void MergeDown(std::vector<Rect>& Rects, size_t Max) {
+  while (Rects.size() > Max) {
+    size_t BestA = 0, BestB = 1;
+    int64_t BestGrowth = std::numeric_limits<int64_t>::max();
+    for (size_t A = 0; A < Rects.size(); ++A) {
+      for (size_t B = A + 1; B < Rects.size(); ++B) {
+        const int64_t Growth = Area(Union(Rects[A], Rects[B])) - Area(Rects[A]) - Area(Rects[B]);
+        if (Growth < BestGrowth) {
+          BestGrowth = Growth;
+          BestA = A;
+          BestB = B;
+        }
+      }
+    }
+    Rects[BestA] = Union(Rects[BestA], Rects[BestB]);
+    Rects.erase(Rects.begin() + static_cast<std::ptrdiff_t>(BestB));
+  }
+}
+
+// Tiles of 16 x 16 pixels are compared first; the rectangles of changed
+// tiles then shrink to the pixels that changed.
+constexpr int Tile = 16;
+constexpr int TilesX = W / Tile;
+constexpr int TilesY = H / Tile;
+// Beyond this many rectangles before merging, one box around them all.
+constexpr size_t MaxWorking = 64;
+
+bool RowDiffers(const uint8_t* A, const uint8_t* B, int X, int N) { return std::memcmp(A + X, B + X, size_t(N)) != 0; }
+
+// The smallest rectangle inside R holding every pixel that changed; R itself
+// holds at least one.
+Rect Shrink(const Rect& R, const uint8_t* Fb) {
+  int Top = R.Y, Bottom = R.Y + R.H - 1;
+  while (Top < Bottom && !RowDiffers(Fb + Top * W, ShownPixels + Top * W, R.X, R.W)) ++Top;
+  while (Bottom > Top && !RowDiffers(Fb + Bottom * W, ShownPixels + Bottom * W, R.X, R.W)) --Bottom;
+  int Left = R.X + R.W, Right = R.X - 1;
+  for (int Y = Top; Y <= Bottom; ++Y) {
+    const uint8_t* A = Fb + Y * W;
+    const uint8_t* B = ShownPixels + Y * W;
+    for (int X = R.X; X < Left; ++X) {
+      if (A[X] != B[X]) {
+        Left = X;
+        break;
+      }
+    }
+    for (int X = R.X + R.W - 1; X > Right; --X) {
+      if (A[X] != B[X]) {
+        Right = X;
+        break;
+      }
     }
   }
+  return {Left, Top, Right - Left + 1, Bottom - Top + 1};
+}
+
+// The rectangles of the framebuffer that differ from the picture shown.
+void FramebufferDamage(const uint8_t* Fb, std::vector<Rect>& Out) {
+  Out.clear();
+  // Rectangles still growing downwards: they reach the tile row above.
+  for (int Ty = 0; Ty < TilesY; ++Ty) {
+    uint64_t Dirty = 0;
+    for (int Y = Ty * Tile; Y < (Ty + 1) * Tile; ++Y) {
+      const uint8_t* A = Fb + Y * W;
+      const uint8_t* B = ShownPixels + Y * W;
+      if (std::memcmp(A, B, W) == 0) continue;
+      for (int Tx = 0; Tx < TilesX; ++Tx) {
+        if ((Dirty >> Tx & 1) == 0 && RowDiffers(A, B, Tx * Tile, Tile)) Dirty |= uint64_t{1} << Tx;
+      }
+    }
+    for (int Tx = 0; Tx < TilesX;) {
+      if ((Dirty >> Tx & 1) == 0) {
+        ++Tx;
+        continue;
+      }
+      int End = Tx;
+      while (End < TilesX && (Dirty >> End & 1) != 0) ++End;
+      Rect Run{Tx * Tile, Ty * Tile, (End - Tx) * Tile, Tile};
+      Tx = End;
+      // Joins a rectangle from the row above that it touches side by side.
+      bool Joined = false;
+      for (Rect& R : Out) {
+        if (R.Y + R.H == Run.Y && R.X < Run.X + Run.W && Run.X < R.X + R.W) {
+          R = Union(R, Run);
+          Joined = true;
+          break;
+        }
+      }
+      if (!Joined) Out.push_back(Run);
+    }
+    if (Out.size() > MaxWorking) {
+      Rect All = Out[0];
+      for (const Rect& R : Out) All = Union(All, R);
+      Out.assign(1, All);
+    }
+  }
+  // Unions grown sideways may now overlap their neighbours.
+  for (bool Merged = true; Merged;) {
+    Merged = false;
+    for (size_t A = 0; A < Out.size() && !Merged; ++A) {
+      for (size_t B = A + 1; B < Out.size(); ++B) {
+        if (Out[A].X < Out[B].X + Out[B].W && Out[B].X < Out[A].X + Out[A].W &&
+            Out[A].Y < Out[B].Y + Out[B].H && Out[B].Y < Out[A].Y + Out[A].H) {
+          Out[A] = Union(Out[A], Out[B]);
+          Out.erase(Out.begin() + static_cast<std::ptrdiff_t>(B));
+          Merged = true;
+          break;
+        }
+      }
+    }
+  }
+  for (Rect& R : Out) R = Shrink(R, Fb);
+}
+
+Rect ArrowBox(int X, int Y) { return Clip({X, Y, ArrowWidth, ArrowHeight}); }
+
+}  // namespace
+
+Damage TakeDamage() {
+  Damage D;
+  const uint8_t* Fb = Framebuffer();
+  int Px = 0, Py = 0;
+  PointerPosition(Px, Py);
+  const bool PointerNow = PointerShown();
+  if (FullPending || BackgroundColour() != ShownBackground) {
+    D.Full = true;
+    std::memcpy(ShownPixels, Fb, sizeof ShownPixels);
+  } else {
+    static std::vector<Rect> Found;
+    FramebufferDamage(Fb, Found);
+    // The pointer's boxes count as one rectangle each, so they never take
+    // the framebuffer's place.
+    MergeDown(Found, Damage::MaxRects - 2);
+    for (const Rect& R : Found) {
+      D.Add(R);
+      for (int Y = R.Y; Y < R.Y + R.H; ++Y) std::memcpy(ShownPixels + Y * W + R.X, Fb + Y * W + R.X, size_t(R.W));
+    }
+    if (PointerNow != ShownPointer || (PointerNow && (Px != ShownPointerX || Py != ShownPointerY))) {
+      if (ShownPointer) D.Add(ArrowBox(ShownPointerX, ShownPointerY));
+      if (PointerNow) D.Add(ArrowBox(Px, Py));
+    }
+  }
+  FullPending = false;
+  ShownBackground = BackgroundColour();
+  ShownPointer = PointerNow;
+  ShownPointerX = Px;
+  ShownPointerY = Py;
+  return D;
+}
+
+namespace {
+
+void ComposeInto(const Rect& Area, void* Dest, std::ptrdiff_t PitchBytes, int Scale, const PixelFormat& F,
+                 bool WithPointer) {
+  const Rect R = Clip(Area);
+  if (R.W == 0 || R.H == 0 || Scale < 1) return;
+  auto Pixel = [&F](uint32_t Rgb) {
+    return F.Fixed | ((Rgb >> 16 & 0xFFu) << F.RedShift) | ((Rgb >> 8 & 0xFFu) << F.GreenShift) |
+           ((Rgb & 0xFFu) << F.BlueShift);
+  };
+  uint32_t Lut[ColourCount];
+  for (int I = 0; I < ColourCount; ++I) Lut[I] = Pixel(Palette[I]);
+  Lut[0] = Pixel(Palette[BackgroundColour() & 15]);
+  const uint32_t Black = Pixel(0x000000), White = Pixel(0xFFFFFF);
+
+  int Px = 0, Py = 0;
+  PointerPosition(Px, Py);
+  const bool Arrow = WithPointer && PointerShown();
+  // The caller's rectangle may start left of or above the screen: Dest
+  // still names its top-left pixel.
+  auto* Base = static_cast<uint8_t*>(Dest) + (R.Y - Area.Y) * Scale * PitchBytes +
+               std::ptrdiff_t{R.X - Area.X} * Scale * 4;
+  const uint8_t* Fb = Framebuffer();
+  uint32_t Row[W];
+  for (int Y = R.Y; Y < R.Y + R.H; ++Y) {
+    const uint8_t* Src = Fb + Y * W + R.X;
+    for (int X = 0; X < R.W; ++X) Row[X] = Lut[Src[X] & 15];
+    if (Arrow && Y >= Py && Y < Py + ArrowHeight) {
+      const char* Shape = ArrowShape[Y - Py];
+      for (int Col = 0; Col < ArrowWidth; ++Col) {
+        const int X = Px + Col - R.X;
+        if (X < 0 || X >= R.W || Shape[Col] == '.') continue;
+        Row[X] = Shape[Col] == 'W' ? White : Black;
+      }
+    }
+    auto* Out = reinterpret_cast<uint32_t*>(Base + (Y - R.Y) * Scale * PitchBytes);
+    if (Scale == 1) {
+      std::memcpy(Out, Row, size_t(R.W) * 4);
+      continue;
+    }
+    uint32_t* P = Out;
+    for (int X = 0; X < R.W; ++X) {
+      for (int K = 0; K < Scale; ++K) *P++ = Row[X];
+    }
+    const size_t Bytes = size_t(R.W) * size_t(Scale) * 4;
+    for (int K = 1; K < Scale; ++K) {
+      std::memcpy(reinterpret_cast<uint8_t*>(Out) + K * PitchBytes, Out, Bytes);
+    }
+  }
+}
+
+}  // namespace
+
+void Damage::Add(Rect R) {
+  if (Full) return;
+  R = Clip(R);
+  if (R.W == 0 || R.H == 0) return;
+  if (Count < MaxRects) {
+    Rects[Count++] = R;
+    return;
+  }
+  int Best = 0;
+  int64_t BestGrowth = std::numeric_limits<int64_t>::max();
+  for (int I = 0; I < Count; ++I) {
+    const int64_t Growth = Area(Union(Rects[I], R)) - Area(Rects[I]);
+    if (Growth < BestGrowth) {
+      BestGrowth = Growth;
+      Best = I;
+    }
+  }
+  Rects[Best] = Union(Rects[Best], R);
+}
+
+void ComposeRect(const Rect& R, void* Dest, std::ptrdiff_t PitchBytes, int Scale, const PixelFormat& Format) {
+  ComposeInto(R, Dest, PitchBytes, Scale, Format, true);
+}
+
+void ComposeFrame(uint32_t* Pixels, bool WithPointer) {
+  ComposeInto({0, 0, W, H}, Pixels, W * 4, 1, Xrgb8888, WithPointer);
 }
 
 namespace Internal {
@@ -230,7 +476,7 @@ Backend& Current() {
 }
 
 bool OpenDisplay(std::string& Why) {
-  Changed = true;
+  MarkPictureChanged();
   LastPresentNs = Never;
   return Current().OpenDisplay(Why);
 }
@@ -265,8 +511,12 @@ void Idle(bool TimeMatters) {
     const int64_t Due = LastPresentNs + B.RefreshIntervalNs();
     if (Now >= Due) {
       Changed = false;
-      LastPresentNs = Now;
-      B.Present();
+      // Drawing that left every pixel as it was shows nothing new.
+      const Damage D = TakeDamage();
+      if (!D.Empty()) {
+        LastPresentNs = Now;
+        B.Present(D);
+      }
     } else {
       Deadline = Due;
     }

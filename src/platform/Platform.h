@@ -4,6 +4,7 @@
 // drive.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,14 +18,36 @@ constexpr int ColourCount = 16;
 // The standard 16-colour EGA/VGA palette, 0xRRGGBB.
 extern const uint32_t Palette[ColourCount];
 
+// A rectangle of the screen, in screen pixels.
+struct Rect {
+  int X = 0;
+  int Y = 0;
+  int W = 0;
+  int H = 0;
+  bool operator==(const Rect&) const = default;
+};
+
+// What a present must redraw: everything (Full), or the rectangles, which
+// together hold every pixel that differs from the picture presented last.
+struct Damage {
+  static constexpr int MaxRects = 16;
+  bool Full = false;
+  int Count = 0;
+  Rect Rects[MaxRects];
+  // Adds R (clipped to the screen); with the list full, R joins the rectangle
+  // it grows least.
+  void Add(Rect R);
+  bool Empty() const { return !Full && Count == 0; }
+};
+
 class Backend {
  public:
   virtual ~Backend() = default;
   // Opens the display when graphics open; false with the reason when it cannot.
   virtual bool OpenDisplay(std::string& Why) = 0;
   virtual void CloseDisplay() = 0;
-  // Shows the current picture; called only when something visible changed.
-  virtual void Present() = 0;
+  // Shows the current picture: redraws what D names, which is never empty.
+  virtual void Present(const Damage& D) = 0;
   // Posts pending input (Post below) without blocking.
   virtual void PollEvents() = 0;
   // Posts a Time event when the clock has reached another hundredth than the
@@ -130,8 +153,29 @@ void PointerPosition(int& X, int& Y);
 void PointerLimits(int& MinX, int& MinY, int& MaxX, int& MaxY);
 // Something visible changed since the last present.
 bool PictureChanged();
-// Marks the picture as changed, e.g. after the window was exposed.
+// What differs from the picture presented last (the pointer's old and new
+// boxes included); from then on the picture counts as presented. Each present
+// of the core's takes it; a benchmark presenting on its own takes it too.
+Damage TakeDamage();
+// The next present redraws everything, e.g. after the window was exposed,
+// resized or lost its contents.
 void MarkPictureChanged();
+
+// Where the 8-bit channels of a backend's 32-bit pixel sit, and the bits set
+// in every pixel (an opaque alpha).
+struct PixelFormat {
+  int RedShift = 16;
+  int GreenShift = 8;
+  int BlueShift = 0;
+  uint32_t Fixed = 0;
+};
+constexpr PixelFormat Xrgb8888{};
+
+// Composes rectangle R of the picture (colours, background, pointer) into a
+// backend's memory: Dest holds R's top-left pixel, rows lie PitchBytes apart,
+// and each screen pixel becomes Scale x Scale pixels.
+void ComposeRect(const Rect& R, void* Dest, std::ptrdiff_t PitchBytes, int Scale = 1,
+                 const PixelFormat& Format = Xrgb8888);
 
 // The picture as 0xRRGGBB pixels, 640 x 480, with the pointer drawn over it
 // when WithPointer is set and the driver shows it.

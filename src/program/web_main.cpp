@@ -16,6 +16,7 @@
 #include "Recorder.h"
 #include "Ringshot.h"
 #include "ScoreFolder.h"
+#include "Switches.h"
 #include "WebBackend.h"
 
 namespace {
@@ -34,11 +35,28 @@ EM_JS(void, TellReplaySaved, (const char* Path), {
   }
 });
 
+// The page's address may carry wake=every-hundredth and present=full (for
+// side-by-side measurements).
+// 0: none or "hint", 1: "every-hundredth", 2: anything else.
+EM_JS(int, WakeAsked, (), {
+  const Value = new URLSearchParams(location.search).get("wake") || "";
+  return Value === "" || Value === "hint" ? 0 : Value === "every-hundredth" ? 1 : 2;
+});
+
+EM_JS(int, WholePresentsAsked, (), { return new URLSearchParams(location.search).get("present") === "full" ? 1 : 0; });
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> Args(argv + 1, argv + argc);
   static WebBackend Backend;
+  std::string Why;
+  const int Wake = WakeAsked();
+  if (!ChooseWakeRule(Wake == 0 ? "hint" : Wake == 1 ? "every-hundredth" : "(from the address)", Why)) {
+    std::fprintf(stderr, "%s\n", Why.c_str());
+    return 1;
+  }
+  Backend.SetWholePresents(WholePresentsAsked() != 0);
   // Returning from main would not end a program that has been suspended:
   // exit does, and tells the page.
   if (!Args.empty() && Args[0] == "--verify") {
@@ -53,7 +71,6 @@ int main(int argc, char** argv) {
     std::exit(2);
   }
 
-  std::string Why;
   if (!ScoreFolder::Open(Folder, "Toplist.tpl", InitialList, Why)) {
     std::fprintf(stderr, "%s\n", Why.c_str());
   }

@@ -84,8 +84,8 @@ void Player::CloseDisplay() {
   if (Display != nullptr) Display->CloseDisplay();
 }
 
-void Player::Present() {
-  if (Display != nullptr) Display->Present();
+void Player::Present(const Platform::Damage& D) {
+  if (Display != nullptr) Display->Present(D);
 }
 
 void Player::PollEvents() {
@@ -130,7 +130,8 @@ void Player::Linger() {
   ListenToDisplay(Display->MonotonicNs() + 100'000'000);
   // A window exposed or resized meanwhile shows the end again.
   if (Platform::PictureChanged()) {
-    Display->Present();
+    const Platform::Damage D = Platform::TakeDamage();
+    if (!D.Empty()) Display->Present(D);
   }
 }
 

@@ -27,7 +27,7 @@ class Player : public Platform::Backend, public Platform::EventTap {
 
   bool OpenDisplay(std::string& Why) override;
   void CloseDisplay() override;
-  void Present() override;
+  void Present(const Platform::Damage& D) override;
   void PollEvents() override;
   void PollClock() override;
   void WaitEvents(int64_t DeadlineNs) override;

@@ -128,6 +128,49 @@ def case_letterbox(ctx):
         exit_code_zero(game)
 
 
+# The ways to the screen: damaged rectangles on the window surface (the
+# default), and the whole window on every present through SDL's software
+# renderer and through SDL's own choice of renderer.
+WAYS = (("damage", {}),
+        ("whole window, software renderer",
+         {"RINGSHOT_PRESENT": "full", "SDL_RENDER_DRIVER": "software", "SDL_FRAMEBUFFER_ACCELERATION": "0"}),
+        # Mesa's GL drivers, unloaded before a sanitized build's leak check
+        # runs, leave memory behind that no suppression can name.
+        ("whole window, SDL's renderer",
+         {"RINGSHOT_PRESENT": "full",
+          "ASAN_OPTIONS": ":".join(filter(None, (os.environ.get("ASAN_OPTIONS"), "detect_leaks=0")))}))
+
+
+def case_every_way_same_picture(ctx):
+    """Every way to the screen shows the same window pixels: the main screen,
+    the top list, and the main screen again in a letterboxed window."""
+    seen = {}
+    for way, env in WAYS:
+        with ctx.game(extra_env=env) as game:
+            shots = [start_on_main_screen(game)]
+            game.key("F4")
+            shots.append(wait_for_picture(game, lambda p: [] if p.rgb != shots[0].rgb else ["still the main screen"],
+                                          "the top list"))
+            time.sleep(0.3)
+            shots[-1] = game.screenshot()
+            game.key("Escape")
+            desktop.run(["xdotool", "windowsize", str(game.window), "1500", "1000"], env=game.xserver.env)
+            shots.append(wait_for_picture(game, lambda p: [] if (p.width, p.height) == (1500, 1000) and
+                                          p.rgb != shots[0].rgb else ["not yet resized"], "the letterboxed window"))
+            time.sleep(0.3)
+            shots[-1] = game.screenshot()
+            game.key("F10")
+            exit_code_zero(game)
+        seen[way] = shots
+    first = WAYS[0][0]
+    for way, _ in WAYS[1:]:
+        for what, a, b in zip(("main screen", "top list", "letterboxed main screen"), seen[first], seen[way]):
+            if (a.width, a.height, a.rgb) != (b.width, b.height, b.rgb):
+                differing = sum(1 for i in range(0, min(len(a.rgb), len(b.rgb)), 3) if a.rgb[i:i + 3] != b.rgb[i:i + 3])
+                raise Failure(f"{what}: {way} shows {b.width}x{b.height} with {differing} pixels unlike {first}'s "
+                              f"{a.width}x{a.height}")
+
+
 def case_screenshot_key(ctx):
     """PrintScreen saves the picture without the arrow as an indexed PNG."""
     with ctx.game() as game:
@@ -268,6 +311,7 @@ CASES = {
     "sigint": signal_case(signal.SIGINT),
     "window_close": case_window_close,
     "hit_target": case_hit_target,
+    "every_way_same_picture": case_every_way_same_picture,
     "high_score_entry": case_high_score_entry,
 }
 

@@ -290,7 +290,9 @@ TEST_F(SdlBackendTest, BarsMapOutsideTheScreenAndClamp) {
   PushMotion(1490, 995);
   Deliver();
   EXPECT_EQ(Pointer(), std::pair(639, 479));
-  Backend.Present();  // the bigger picture draws without trouble
+  Platform::Damage All;
+  All.Full = true;
+  Backend.Present(All);  // the bigger picture draws without trouble
 }
 
 TEST_F(SdlBackendTest, QuittingReachesThePlatform) {

@@ -30,9 +30,10 @@ WHITE = 0xFFFFFF
 
 ARROW_W, ARROW_H = 12, 19
 
-# The software renderer: one thread, a cheap present, the same pixels
-# everywhere.
-GAME_ENV = {"SDL_RENDER_DRIVER": "software", "SDL_FRAMEBUFFER_ACCELERATION": "0"}
+# Nothing: the program takes its own way to the screen (its window surface
+# under X11). RINGSHOT_PRESENT=full in the caller's environment runs the
+# tests on the whole-window path instead.
+GAME_ENV = {}
 
 
 class Failure(AssertionError):

@@ -4,12 +4,14 @@
 Usage:
   tools/measure/cpu_share.py [--program PATH] [--seconds S] [KEY ...]
 
-Starts Xvfb and the game (software renderer, as the end-to-end tests run
-it) in a temporary folder with a copy of data/Toplist.tpl, waits for the
-main screen, presses the given keys (xdotool key names, e.g. F1 to start a
-game), then measures the CPU time of the ringshot process over S seconds
-(10 by default) from /proc and prints, for example:
-  ringshot CPU: 0.4 % of one core over 10.0 s
+Starts Xvfb and the game (as the end-to-end tests run it; RINGSHOT_WAKE and
+RINGSHOT_PRESENT in the environment pass on to it) in a temporary folder
+with a copy of data/Toplist.tpl, waits for the main screen, presses the
+given keys (xdotool key names, e.g. F1 to start a game), then measures the
+CPU time and the wake-ups (voluntary context switches) of all the ringshot
+process's threads over S seconds (10 by default) from /proc and prints, for
+example:
+  ringshot CPU: 0.04 % of one core, 1.5 wake-ups/s over 10.0 s
 It ends the game with F10 afterwards. PATH defaults to the release build,
 build/release/src/program/ringshot.
 """
@@ -28,12 +30,21 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
 import desktop  # noqa: E402
 
 
-def cpu_ticks(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        # The command name may hold spaces; the fields after it do not.
-        fields = f.read().rsplit(")", 1)[1].split()
-    # utime and stime, fields 14 and 15 of the whole line.
-    return int(fields[11]) + int(fields[12])
+def totals(pid):
+    """CPU time in ns (the scheduler's count, finer than clock ticks) and
+    voluntary context switches, summed over the process's threads."""
+    cpu = wakes = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                cpu += int(f.read().split()[0])
+            with open(f"/proc/{pid}/task/{task}/status") as f:
+                for line in f:
+                    if line.startswith("voluntary_ctxt_switches:"):
+                        wakes += int(line.split()[1])
+        except FileNotFoundError:
+            pass  # a thread that ended
+    return cpu, wakes
 
 
 def main():
@@ -64,13 +75,13 @@ def main():
                 game.key(*args.keys)
             time.sleep(1.0)  # start-up and the reaction to the keys are not idle time
 
-            ticks_per_second = os.sysconf("SC_CLK_TCK")
-            start_ticks, start = cpu_ticks(game.process.pid), time.monotonic()
+            (cpu0, wakes0), start = totals(game.process.pid), time.monotonic()
             time.sleep(args.seconds)
-            end_ticks, end = cpu_ticks(game.process.pid), time.monotonic()
+            (cpu1, wakes1), end = totals(game.process.pid), time.monotonic()
             elapsed = end - start
-            share = (end_ticks - start_ticks) / ticks_per_second / elapsed * 100
-            print(f"ringshot CPU: {share:.1f} % of one core over {elapsed:.1f} s")
+            share = (cpu1 - cpu0) / 1e9 / elapsed * 100
+            print(f"ringshot CPU: {share:.2f} % of one core, {(wakes1 - wakes0) / elapsed:.1f} wake-ups/s "
+                  f"over {elapsed:.1f} s")
 
             game.key("F10")
             game.wait_exit(timeout=10.0)

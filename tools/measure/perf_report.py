@@ -1,31 +1,50 @@
 #!/usr/bin/env python3
-"""Ringshot's performance, side by side with the same program spinning.
+"""Ringshot's performance, side by side with the program's former paths.
 
 Usage:
-  tools/measure/perf_report.py [--seconds S] [--real-clock] [--out FILE]
+  tools/measure/perf_report.py [--seconds S] [--presses N] [--web] [--spin]
+                       [--real-clock] [--no-build] [--out FILE]
 
-Builds the release tree (build/release) and a measurement tree (build/spin,
-configured with RINGSHOT_SPIN=ON: the same sources with the idle wait turned
-off, so the main loop runs flat out without waiting; never install
-it), then measures both and prints a Markdown table (also written to FILE):
+Builds the release tree (build/release) and measures one program in several
+ways, each in a private Xvfb, in one run:
 
-- CPU share of one core in a private Xvfb over S seconds (5 by default) on
-  the main screen, during a game and on the top-list screen;
-- the benchmarks of bench/ringshot_bench: one main-loop pass idle and during
-  a game, a press from the platform to the new score in the framebuffer,
-  presenting one frame through SDL into the Xvfb window;
-- start-up to the window and to the first main screen seen in a screenshot,
-  and the peak resident memory (VmHWM);
-- timing accuracy: target lifetimes and game lengths over 50 games on the
-  scripted clock, and with --real-clock one game of each program on the real
-  clock in Xvfb, watched through screenshots (about 5 minutes more).
+- ringshot: as it runs by default (damaged rectangles only, onto the
+  window surface; waking when the next change is due);
+- RINGSHOT_WAKE=every-hundredth: the same presents, waking every hundredth
+  during a game;
+- RINGSHOT_PRESENT=full with RINGSHOT_WAKE=every-hundredth: the whole window
+  on every present through SDL's own choice of renderer (OpenGL, which under
+  Xvfb is Mesa's llvmpipe), waking every hundredth: the path the program had;
+- the same with SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0:
+  the former path on SDL's software renderer;
+- with --spin also build/spin (RINGSHOT_SPIN=ON: the idle wait turned off,
+  the main loop running flat out; never install it).
+
+For each: start-up to the window and to the main screen in the X server (median of 5
+starts, bench/x11_probe); CPU share of one core (all threads) over S seconds (5 by default) on the main
+screen, during a game and on the top list; wake-ups per second during a game
+(voluntary context switches of all its threads); threads; peak resident
+memory (VmHWM); press to changed pixel in the X server (XTest press on a bar
+cell during a game, the server's pixel polled; median and worst of N, 30 by
+default) with the window at 640 x 480, 1280 x 960 and 1920 x 1440.
+
+Then the benchmarks of bench/ringshot_bench under Xvfb: one present of a
+clock tick, a score change, a pointer move, a target move and the whole
+field at those three sizes, damaged rectangles against the whole window on
+both renderers; the main-loop passes; timing accuracy over 50 scripted
+games. With --web also tools/measure/web_measure.mjs (headless Chromium, the build
+in build/web). With --real-clock one game of ringshot and of the former path
+on the real clock, watched through screenshots (about 5 minutes more).
+Prints Markdown tables (also written to FILE).
 """
 
 import argparse
 import json
 import os
+import re
 import subprocess
 import sys
+import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -35,56 +54,104 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
 import desktop  # noqa: E402
 import steps  # noqa: E402
 
-VARIANTS = (("waiting", os.path.join(ROOT, "build", "release")),
-            ("spinning", os.path.join(ROOT, "build", "spin")))
-# The scripted clock moves only while the program waits: a spinning build
-# never sees it move, so the benchmarks that play games run on the waiting
-# build alone.
-BENCHMARKS = {"waiting": ("BM_IdlePass", "BM_GamePass", "BM_PressToScore", "SdlPresent", "BM_TimingAccuracy"),
-              "spinning": ("BM_IdlePass", "BM_PressToScore", "SdlPresent")}
+RELEASE = os.path.join(ROOT, "build", "release")
+SPIN = os.path.join(ROOT, "build", "spin")
+FORMER = {"RINGSHOT_PRESENT": "full", "RINGSHOT_WAKE": "every-hundredth"}
+SOFTWARE = {"SDL_RENDER_DRIVER": "software", "SDL_FRAMEBUFFER_ACCELERATION": "0"}
+# Name, program tree, environment.
+VARIANTS = [
+    ("ringshot", RELEASE, {}),
+    ("RINGSHOT_WAKE=every-hundredth", RELEASE, {"RINGSHOT_WAKE": "every-hundredth"}),
+    ("former: RINGSHOT_PRESENT=full, every hundredth, SDL's renderer", RELEASE, FORMER),
+    ("former, SDL_RENDER_DRIVER=software", RELEASE, dict(FORMER, **SOFTWARE)),
+]
+SPIN_VARIANT = ("spinning (RINGSHOT_SPIN)", SPIN, {})
+# What the caller's environment might carry that would change the ways.
+CLEARED = ("SDL_RENDER_DRIVER", "SDL_FRAMEBUFFER_ACCELERATION", "RINGSHOT_PRESENT", "RINGSHOT_WAKE")
+SIZES = ((640, 480), (1280, 960), (1920, 1440))
+CHANGES = (("ClockTick", "a clock tick"), ("ScoreChange", "a score change"), ("PointerMove", "a pointer move"),
+           ("TargetMove", "a target move"), ("WholeField", "the whole field"))
+PATHS = (("damage", "damaged rectangles (ringshot)"), ("whole-software", "whole window, software renderer"),
+         ("whole-sdl-choice", "whole window, SDL's renderer"))
+LOOP_BENCHMARKS = ("BM_IdlePass", "BM_GamePass", "BM_PressToScore", "FindDamage", "BM_TimingAccuracy")
 
 
-def build():
+def build(spin):
     def sh(*args):
         subprocess.run(args, cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
     sh("cmake", "--preset", "release")
-    sh("cmake", "--build", "--preset", "release", "--target", "ringshot", "ringshot_bench")
-    spin = VARIANTS[1][1]
-    sh("cmake", "-S", ".", "-B", spin, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
-       "-DRINGSHOT_SPIN=ON", "-DRINGSHOT_TESTS=OFF")
-    sh("cmake", "--build", spin, "--target", "ringshot", "ringshot_bench")
+    sh("cmake", "--build", "--preset", "release", "--target", "ringshot", "ringshot_bench", "x11_probe")
+    if spin:
+        sh("cmake", "-S", ".", "-B", SPIN, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
+           "-DRINGSHOT_SPIN=ON", "-DRINGSHOT_TESTS=OFF", "-DRINGSHOT_BENCHMARKS=OFF")
+        sh("cmake", "--build", SPIN, "--target", "ringshot")
 
 
 def program(tree):
     return os.path.join(tree, "src", "program", "ringshot")
 
 
-def bench(tree, names, xserver):
-    """Benchmark name -> (real time in ns per iteration, counters)."""
-    env = dict(xserver.env, **desktop.GAME_ENV)
-    out = subprocess.run([os.path.join(tree, "bench", "ringshot_bench"), "--benchmark_format=json",
-                          "--benchmark_filter=^(" + "|".join(names) + ")",
-                          "--benchmark_min_time=0.5"],
-                         env=env, check=True, stdout=subprocess.PIPE, text=True).stdout
+def clean_env(xserver, extra):
+    env = {k: v for k, v in xserver.env.items() if k not in CLEARED}
+    env.update(extra)
+    return env
+
+
+def bench(xserver):
+    """Benchmark name -> (real time in ns per iteration, its JSON record)."""
+    out = subprocess.run([os.path.join(RELEASE, "bench", "ringshot_bench"), "--benchmark_format=json",
+                          "--benchmark_filter=^(" + "|".join(LOOP_BENCHMARKS) + "|SdlPresent/)",
+                          "--benchmark_min_time=0.3"],
+                         env=clean_env(xserver, {}), check=True, stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL, text=True).stdout
     scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}
     results = {}
     for b in json.loads(out)["benchmarks"]:
-        name = b["name"].split("/")[0]
+        name = b["name"] if b["name"].startswith(("SdlPresent/", "FindDamage/")) else b["name"].split("/")[0]
+        if "error_occurred" in b:
+            continue
         results[name] = (b["real_time"] * scale[b["time_unit"]], b)
     return results
 
 
-def cpu_ticks(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return int(fields[11]) + int(fields[12])
+def threads(pid):
+    return [os.path.join(f"/proc/{pid}/task", t) for t in os.listdir(f"/proc/{pid}/task")]
 
 
-def cpu_share(pid, seconds):
-    hz = os.sysconf("SC_CLK_TCK")
-    t0, c0 = time.monotonic(), cpu_ticks(pid)
+def cpu_ns(pid):
+    """CPU time of all the process's threads so far, in ns (the scheduler's
+    own count, finer than the clock ticks of /proc/PID/stat)."""
+    total = 0
+    for task in threads(pid):
+        try:
+            with open(os.path.join(task, "schedstat")) as f:
+                total += int(f.read().split()[0])
+        except FileNotFoundError:
+            pass
+    return total
+
+
+def wakeups(pid):
+    """Voluntary context switches of all the process's threads: each is one
+    sleep that ended."""
+    total = 0
+    for task in threads(pid):
+        try:
+            with open(os.path.join(task, "status")) as f:
+                for line in f:
+                    if line.startswith("voluntary_ctxt_switches:"):
+                        total += int(line.split()[1])
+        except FileNotFoundError:
+            pass
+    return total
+
+
+def measure(pid, seconds):
+    """CPU share of one core and wake-ups per second over the next seconds."""
+    t0, c0, w0 = time.monotonic(), cpu_ns(pid), wakeups(pid)
     time.sleep(seconds)
-    return (cpu_ticks(pid) - c0) / hz / (time.monotonic() - t0) * 100
+    elapsed = time.monotonic() - t0
+    return (cpu_ns(pid) - c0) / 1e9 / elapsed * 100, (wakeups(pid) - w0) / elapsed
 
 
 def peak_memory_kib(pid):
@@ -95,31 +162,50 @@ def peak_memory_kib(pid):
     return 0
 
 
-def desktop_figures(binary, seconds, font):
-    """CPU shares, start-up times and peak memory of one program in Xvfb."""
+STARTS = 5
+
+
+def start_up(binary, env):
+    """Start-up to the window and to the main screen in the X server (the
+    field's light green corner), medians of STARTS starts, in ms."""
+    probe = os.path.join(RELEASE, "bench", "x11_probe")
+    windows, pictures = [], []
+    with desktop.XServer() as xserver, tempfile.TemporaryDirectory(prefix="ringshot-perf-") as folder:
+        with open(os.path.join(ROOT, "data", "Toplist.tpl"), "rb") as src, \
+                open(os.path.join(folder, "Toplist.tpl"), "wb") as dst:
+            dst.write(src.read())
+        for _ in range(STARTS):
+            out = subprocess.run([probe, "startup", "55FF55", "6", "12", os.path.abspath(binary)], cwd=folder,
+                                 env=clean_env(xserver, env), check=True, stdout=subprocess.PIPE, text=True).stdout
+            m = re.search(r"window_ms=([\d.]+) picture_ms=([\d.]+)", out)
+            windows.append(float(m.group(1)))
+            pictures.append(float(m.group(2)))
+    return sorted(windows)[STARTS // 2], sorted(pictures)[STARTS // 2]
+
+
+def desktop_figures(binary, env, seconds):
+    """Start-up, CPU shares, wake-ups, threads and peak memory in Xvfb 1920 x 1080."""
     toplist = os.path.join(ROOT, "data", "Toplist.tpl")
     figures = {}
+    figures["window"], figures["first_frame"] = start_up(binary, env)
     with desktop.XServer() as xserver:
-        started = time.monotonic()
+        xserver.env = clean_env(xserver, env)
         game = desktop.Game(binary, xserver, toplist)
         try:
             game.find_window()
-            figures["window"] = time.monotonic() - started
-            desktop.wait_until("the main screen", lambda: game.screenshot().at(6, 12) == desktop.LIGHT_GREEN,
-                               timeout=20.0, interval=0.0)
-            figures["first_frame"] = time.monotonic() - started
             steps.start_on_main_screen(game)
             steps.park_pointer(game)
             time.sleep(1.0)
-            figures["cpu_main"] = cpu_share(game.process.pid, seconds)
+            figures["cpu_main"], figures["wakes_main"] = measure(game.process.pid, seconds)
             game.key("F4")
             time.sleep(1.0)
-            figures["cpu_toplist"] = cpu_share(game.process.pid, seconds)
+            figures["cpu_toplist"], _ = measure(game.process.pid, seconds)
             game.key("Escape")
             time.sleep(0.5)
             game.key("F1")
             time.sleep(1.0)
-            figures["cpu_game"] = cpu_share(game.process.pid, seconds)
+            figures["cpu_game"], figures["wakes_game"] = measure(game.process.pid, seconds)
+            figures["threads"] = len(threads(game.process.pid))
             figures["peak_kib"] = peak_memory_kib(game.process.pid)
             game.key("F10")
             game.wait_exit()
@@ -128,13 +214,47 @@ def desktop_figures(binary, seconds, font):
     return figures
 
 
-def real_clock_game(binary, font):
+def press_figures(binary, env, presses):
+    """Press to changed pixel at each window size: (median, worst) in ms."""
+    toplist = os.path.join(ROOT, "data", "Toplist.tpl")
+    probe = os.path.join(RELEASE, "bench", "x11_probe")
+    results = {}
+    with desktop.XServer(2048, 1536) as xserver:
+        xserver.env = clean_env(xserver, env)
+        game = desktop.Game(binary, xserver, toplist)
+        try:
+            game.find_window()
+            steps.start_on_main_screen(game)
+            for w, h in SIZES:
+                desktop.run(["xdotool", "windowsize", "--sync", str(game.window), str(w), str(h)],
+                            env=xserver.env)
+                desktop.wait_until(f"the window at {w}x{h}", lambda: game.geometry() == (w, h), timeout=5)
+                time.sleep(0.3)
+                game.key("F1")  # a game afresh: the bar cell lights while pressed
+                time.sleep(0.5)
+                picture = game.screenshot()
+                # Cell 6 (F6, which does nothing): pressed at its middle, watched
+                # right of the arrow.
+                px, py = game.window_point(64 * 5 + 20, 474, picture)
+                wx, wy = game.window_point(64 * 5 + 50, 471, picture)
+                out = subprocess.run([probe, "press", str(game.window), str(px), str(py), str(wx), str(wy), str(presses)],
+                                     env=xserver.env, check=True, stdout=subprocess.PIPE, text=True).stdout
+                m = re.search(r"median_ms=([\d.]+) worst_ms=([\d.]+)", out)
+                results[(w, h)] = (float(m.group(1)), float(m.group(2)))
+            game.key("F10")
+            game.wait_exit()
+        finally:
+            game.stop()
+    return results
+
+
+def real_clock_game(binary, env, font):
     """One game on the real clock, watched through screenshots: each target's
     lifetime (from the first screenshot showing it to the first showing the
     next) and the game's length (from F1 to "Game over.")."""
     toplist = os.path.join(ROOT, "data", "Toplist.tpl")  # 200 to beat: no name entry
     lifetimes, shot_times = [], []
-    with desktop.running_game(binary, toplist) as game:
+    with desktop.running_game(binary, toplist, extra_env=env) as game:
         steps.start_on_main_screen(game)
         steps.park_pointer(game)
         game.key("F1")
@@ -163,79 +283,128 @@ def real_clock_game(binary, font):
     return lifetimes, length, sum(shot_times) / len(shot_times)
 
 
-def fmt_us(ns):
-    return f"{ns / 1000:.2f} µs" if ns < 1e6 else f"{ns / 1e6:.2f} ms"
+def web_figures(seconds):
+    with tempfile.TemporaryDirectory(prefix="ringshot-perf-") as scratch:
+        out = os.path.join(scratch, "web.json")
+        subprocess.run(["node", os.path.join(ROOT, "tools", "measure", "web_measure.mjs"), str(seconds), "--json", out],
+                       cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
+        with open(out) as f:
+            return json.load(f)
+
+
+def fmt_time(ns):
+    if ns < 1e3:
+        return f"{ns:.0f} ns"
+    return f"{ns / 1000:.2f} µs" if ns < 1e5 else f"{ns / 1e6:.2f} ms"
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--seconds", type=float, default=5.0, help="length of each CPU measurement")
-    parser.add_argument("--real-clock", action="store_true", help="also play a game of each on the real clock")
+    parser.add_argument("--presses", type=int, default=30, help="presses per window size")
+    parser.add_argument("--web", action="store_true", help="also measure the browser build (build/web)")
+    parser.add_argument("--spin", action="store_true", help="also build and measure the spinning build")
+    parser.add_argument("--real-clock", action="store_true", help="also play a game on the real clock")
     parser.add_argument("--no-build", action="store_true", help="measure what is built")
-    parser.add_argument("--out", help="also write the table to this file")
+    parser.add_argument("--out", help="also write the tables to this file")
     args = parser.parse_args()
     if not args.no_build:
-        build()
-    font = steps.Font(steps.load_font(os.path.join(ROOT, "src", "platform", "Font8x8.json")))
+        build(args.spin)
+    font = steps.Font(steps.load_font(os.path.join(ROOT, "src", "platform", "Font8x8.cpp")))
+    variants = VARIANTS + ([SPIN_VARIANT] if args.spin else [])
 
     results = {}
-    for name, tree in VARIANTS:
-        with desktop.XServer() as xserver:
-            benches = bench(tree, BENCHMARKS[name], xserver)
-        results[name] = {"bench": benches, "desktop": desktop_figures(program(tree), args.seconds, font)}
-        if args.real_clock:
-            results[name]["real"] = real_clock_game(program(tree), font)
+    for name, tree, env in variants:
+        r = {"desktop": desktop_figures(program(tree), env, args.seconds)}
+        if tree == RELEASE:
+            r["press"] = press_figures(program(tree), env, args.presses)
+        if args.real_clock and name in (VARIANTS[0][0], VARIANTS[3][0]):
+            r["real"] = real_clock_game(program(tree), env, font)
+        results[name] = r
+    with desktop.XServer(2048, 1536) as xserver:
+        benches = bench(xserver)
+    web = web_figures(args.seconds) if args.web else None
+
+    names = [n for n, _, _ in variants]
 
     def row(label, pick):
-        return f"| {label} | " + " | ".join(pick(results[n]) for n, _ in VARIANTS) + " |"
+        cells = []
+        for n in names:
+            try:
+                cells.append(pick(results[n]))
+            except KeyError:
+                cells.append("–")
+        return f"| {label} | " + " | ".join(cells) + " |"
 
-    def b(name):
-        return lambda r: fmt_us(r["bench"][name][0]) if name in r["bench"] else "n/a"
-
-    def scripted(text):
-        """A figure of the games on the scripted clock, text formatted with
-        the benchmark's counters."""
-        def pick(r):
-            if "BM_TimingAccuracy" not in r["bench"]:
-                return "n/a"
-            counters = {k: int(v) for k, v in r["bench"]["BM_TimingAccuracy"][1].items()
-                        if isinstance(v, (int, float))}
-            return text.format(**counters)
-        return pick
-
-    def press_to_screen(r):
-        return fmt_us(r["bench"]["BM_PressToScore"][0] + r["bench"]["SdlPresent"][0])
-
+    d = lambda key, f: (lambda r: f(r["desktop"][key]))  # noqa: E731
     lines = [
-        f"| Figure ({args.seconds:.0f} s per CPU figure, Xvfb, software renderer) | waiting (ringshot) "
-        f"| spinning (RINGSHOT_SPIN) |",
-        "| --- | --- | --- |",
-        row("CPU, idle main screen", lambda r: f"{r['desktop']['cpu_main']:.1f} %"),
-        row("CPU, during a game", lambda r: f"{r['desktop']['cpu_game']:.1f} %"),
-        row("CPU, top-list screen", lambda r: f"{r['desktop']['cpu_toplist']:.1f} %"),
-        row("Main-loop pass, idle (BM_IdlePass)", b("BM_IdlePass")),
-        row("Main-loop pass, game (BM_GamePass)", b("BM_GamePass")),
-        row("Press to new score in the framebuffer (BM_PressToScore)", b("BM_PressToScore")),
-        row("Present one frame into the Xvfb window (SdlPresent)", b("SdlPresent")),
-        row("Press to screen, our own work (the two above)", press_to_screen),
-        row("Start-up to the window", lambda r: f"{r['desktop']['window'] * 1000:.0f} ms"),
-        row("Start-up to the main screen in a screenshot (upper bound)",
-            lambda r: f"{r['desktop']['first_frame'] * 1000:.0f} ms"),
-        row("Peak resident memory (VmHWM)", lambda r: f"{r['desktop']['peak_kib'] / 1024:.1f} MiB"),
-        row("Scripted clock: targets / games (every target hit, levels 1 to 10)",
-            scripted("{targets} / {games}")),
-        row("Scripted clock: worst target lifetime error against the table",
-            scripted("{worst_lifetime_error_s100} × 0.01 s")),
-        row("Scripted clock: game length, shortest–longest (120 s wanted)",
-            scripted("{shortest_game_s100}–{longest_game_s100} × 0.01 s")),
+        f"Desktop, Xvfb, {args.seconds:.0f} s per CPU figure; the program's window at 1280 × 960 unless said",
+        "",
+        "| Figure | " + " | ".join(names) + " |",
+        "| --- |" + " --- |" * len(names),
+        row("CPU of one core, idle main screen", d("cpu_main", lambda v: f"{v:.2f} %")),
+        row("CPU of one core, during a game", d("cpu_game", lambda v: f"{v:.2f} %")),
+        row("CPU of one core, top-list screen", d("cpu_toplist", lambda v: f"{v:.2f} %")),
+        row("Wake-ups per second, during a game (all threads)", d("wakes_game", lambda v: f"{v:.1f}")),
+        row("Wake-ups per second, idle main screen", d("wakes_main", lambda v: f"{v:.1f}")),
+        row("Threads", d("threads", str)),
+        row(f"Start-up to the window mapped, median of {STARTS}", d("window", lambda v: f"{v:.0f} ms")),
+        row(f"Start-up to the main screen in the X server, median of {STARTS}", d("first_frame", lambda v: f"{v:.0f} ms")),
+        row("Peak resident memory (VmHWM)", d("peak_kib", lambda v: f"{v / 1024:.1f} MiB")),
     ]
+    for w, h in SIZES:
+        lines.append(row(f"Press to changed pixel in the X server at {w} × {h}, median / worst of {args.presses}",
+                         lambda r, s=(w, h): f"{r['press'][s][0]:.2f} / {r['press'][s][1]:.2f} ms"))
     if args.real_clock:
         def real(r):
             lifetimes, length, shot = r["real"]
             mean = sum(lifetimes) / len(lifetimes)
             return (f"{len(lifetimes)} targets, lifetime {mean:.3f} s (range {min(lifetimes):.2f}–"
-                    f"{max(lifetimes):.2f}, screenshot every {shot * 1000:.0f} ms); game {length:.2f} s")
-        lines.append(row("Real clock, one game at level 1 (table: 2.00 s, 120 s + the last target)", real))
+                    f"{max(lifetimes):.2f}, a screenshot every {shot * 1000:.0f} ms); game {length:.2f} s")
+        lines.append(row("Real clock, one game at level 1 (2.00 s a target, 120 s + the last target)", real))
+
+    lines += ["", "One present (SdlPresent benchmarks, Xvfb 2048 × 1536): from the damage found to the pixels "
+              "in the X server", "",
+              "| Change, window | " + " | ".join(label for _, label in PATHS) + " | whole window, software ÷ damaged |",
+              "| --- |" + " --- |" * (len(PATHS) + 1)]
+    for change, label in CHANGES:
+        for w, h in SIZES:
+            cells = []
+            for path, _ in PATHS:
+                b = benches.get(f"SdlPresent/{change}/{w}x{h}/{path}")
+                cells.append(fmt_time(b[0]) if b else "n/a")
+            dmg = benches.get(f"SdlPresent/{change}/{w}x{h}/damage")
+            whole = benches.get(f"SdlPresent/{change}/{w}x{h}/whole-software")
+            factor = f"{whole[0] / dmg[0]:.0f} ×" if dmg and whole else "n/a"
+            lines.append(f"| {label}, {w} × {h} | " + " | ".join(cells) + f" | {factor} |")
+
+    def counters(name):
+        return {k: int(v) for k, v in benches[name][1].items() if isinstance(v, (int, float))}
+
+    lines += ["", "| The game's own work (benchmarks) | ringshot |", "| --- | --- |"]
+    for name, label in (("BM_IdlePass", "One main-loop pass, idle"), ("BM_GamePass", "One main-loop pass during a game, its wait to the next change and present included"),
+                        ("BM_PressToScore", "A press to the new score in the framebuffer"),
+                        ("FindDamage/ClockTick", "Finding the damage of a clock tick (the framebuffer compared)"),
+                        ("FindDamage/WholeField", "Finding the damage of the whole field")):
+        if name in benches:
+            lines.append(f"| {label} ({name}) | {fmt_time(benches[name][0])} |")
+    if "BM_TimingAccuracy" in benches:
+        c = counters("BM_TimingAccuracy")
+        lines.append(f"| Scripted clock: {c['targets']} targets in {c['games']} games, worst lifetime error, "
+                     f"game length | {c['worst_lifetime_error_s100']} × 0.01 s, "
+                     f"{c['shortest_game_s100'] / 100:.2f}–{c['longest_game_s100'] / 100:.2f} s |")
+
+    if web:
+        ways = list(web["ways"])
+        lines += ["", f"Browser, headless Chromium, all its processes, {args.seconds:.0f} s each "
+                  f"(a blank page: {web['blank']:.2f} %; first frame {web['firstFrameMs']:.0f} ms)", "",
+                  "| Figure | " + " | ".join(ways) + " |", "| --- |" + " --- |" * len(ways)]
+        for key, label, f in (("idle", "CPU of one core, idle main screen", "{:.2f} %"),
+                              ("game", "CPU of one core, during a game", "{:.2f} %"),
+                              ("gameWakes", "Wake-ups per second, during a game", "{:.1f}"),
+                              ("presentMs", "One present for a pointer move", "{:.3f} ms")):
+            lines.append(f"| {label} | " + " | ".join(f.format(web["ways"][w][key]) for w in ways) + " |")
+
     table = "\n".join(lines)
     print(table)
     if args.out:

@@ -1,18 +1,27 @@
 #!/usr/bin/env node
 // Figures of the browser build in headless Chromium: the size of the page's
 // files (gzipped), the time to the first frame, the CPU share of the page
-// idle and during a game, and the cost of one present.
+// idle and during a game, wake-ups per second, and the cost of one present;
+// side by side, the game as it is and with wake=every-hundredth&present=full
+// (a wake every hundredth, the whole picture put on every present).
 //
 //   cmake --preset web && cmake --build --preset web
 //   (cd tests/web && npm ci)
-//   node tools/measure/web_measure.mjs [SECONDS]      (CPU windows, 10 s each by default)
-import { readdirSync, readFileSync } from 'node:fs';
+//   node tools/measure/web_measure.mjs [SECONDS] [--json FILE]  (CPU windows, 10 s each by default)
+import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 
 import { launchPlain, openGame, pointAt, site, startServer, stats } from '../../tests/support/browser.mjs';
 
-const seconds = Number(process.argv[2] || 10);
+const args = process.argv.slice(2);
+const jsonAt = args.indexOf('--json');
+const jsonFile = jsonAt >= 0 ? args.splice(jsonAt, 2)[1] : null;
+const seconds = Number(args[0] || 10);
+const ways = [
+  { name: 'ringshot', query: '' },
+  { name: 'wake=every-hundredth&present=full', query: '?wake=every-hundredth&present=full' },
+];
 const ticksPerSecond = 100;  // USER_HZ on Linux
 
 function sizes() {
@@ -88,38 +97,52 @@ try {
   await sleep(2000);
   const blankShare = await cpuShare(() => sleep(seconds * 1000));
   await blank.close();
-
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
-  const page = await context.newPage();
-  await openGame(page, server.url);
-  await pointAt(page, 300, 300);
-  await sleep(2000);
-  const idleStart = (await stats(page)).presents;
-  const idle = await cpuShare(() => sleep(seconds * 1000));
-  const idlePresents = (await stats(page)).presents - idleStart;
-
-  await page.keyboard.press('F1');
-  const gameStart = await stats(page);
-  const playing = await cpuShare(() => sleep(seconds * 1000));
-  const gameEnd = await stats(page);
   console.log(`CPU share of Chromium (all its processes), ${seconds} s each, in % of one core:`);
   console.log(`  a blank page            ${blankShare.toFixed(1)} %`);
-  console.log(`  the idle main screen    ${idle.toFixed(1)} %  (${idlePresents} presents)`);
-  console.log(`  a game running          ${playing.toFixed(1)} %  (${((gameEnd.presents - gameStart.presents) / seconds).toFixed(1)} presents/s)`);
+  const figures = { blank: blankShare, firstFrameMs: median(firsts), ways: {} };
+  for (const way of ways) {
+    const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+    const page = await context.newPage();
+    await openGame(page, server.url + way.query);
+    await pointAt(page, 300, 300);
+    await sleep(2000);
+    const idleStart = await stats(page);
+    const idle = await cpuShare(() => sleep(seconds * 1000));
+    const idleEnd = await stats(page);
 
-  // Presents forced by pointer moves, at most one per display refresh.
-  await page.keyboard.press('F4');
-  await page.keyboard.press('Enter');
-  await sleep(500);
-  const s0 = await stats(page);
-  for (let i = 0; i < 200; i++) {
-    await pointAt(page, 100 + (i % 400), 100 + (i % 7) * 40);
-    await sleep(20);
+    await page.keyboard.press('F1');
+    await sleep(500);
+    const gameStart = await stats(page);
+    const playing = await cpuShare(() => sleep(seconds * 1000));
+    const gameEnd = await stats(page);
+
+    // Presents forced by pointer moves, at most one per display refresh.
+    await page.keyboard.press('F4');
+    await page.keyboard.press('Enter');
+    await sleep(500);
+    const s0 = await stats(page);
+    for (let i = 0; i < 200; i++) {
+      await pointAt(page, 100 + (i % 400), 100 + (i % 7) * 40);
+      await sleep(20);
+    }
+    const s1 = await stats(page);
+    await context.close();
+    const f = {
+      idle, game: playing,
+      idleWakes: (idleEnd.wakes - idleStart.wakes) / seconds,
+      gameWakes: (gameEnd.wakes - gameStart.wakes) / seconds,
+      gamePresents: (gameEnd.presents - gameStart.presents) / seconds,
+      presentMs: (s1.presentMs - s0.presentMs) / (s1.presents - s0.presents),
+    };
+    figures.ways[way.name] = f;
+    console.log(`${way.name}:`);
+    console.log(`  the idle main screen    ${idle.toFixed(1)} %  (${f.idleWakes.toFixed(1)} wake-ups/s)`);
+    console.log(`  a game running          ${playing.toFixed(1)} %  (${f.gameWakes.toFixed(1)} wake-ups/s, ` +
+                `${f.gamePresents.toFixed(1)} presents/s)`);
+    console.log(`  one present for a pointer move (compose, putImageData), mean of ${s1.presents - s0.presents}: ` +
+                `${f.presentMs.toFixed(3)} ms`);
   }
-  const s1 = await stats(page);
-  const n = s1.presents - s0.presents;
-  console.log(`One present (compose, convert, putImageData), mean of ${n}: ` +
-              `${((s1.presentMs - s0.presentMs) / n).toFixed(3)} ms`);
+  if (jsonFile) writeFileSync(jsonFile, JSON.stringify(figures, null, 2) + '\n');
 } finally {
   await browser.close();
   server.server.close();

@@ -4,8 +4,9 @@
 
 # The compiler, the build tools and the libraries the game links.
 RINGSHOT_PLAY_PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libx11-dev libpng-dev)
-# Those and the test and benchmark libraries.
-RINGSHOT_BUILD_PACKAGES=("${RINGSHOT_PLAY_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-dev)
+# Those and the test and benchmark libraries (XTest for the press-to-pixel
+# measurement).
+RINGSHOT_BUILD_PACKAGES=("${RINGSHOT_PLAY_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-dev libxtst-dev)
 # The end-to-end tests: an X server, pointer and keyboard input, screenshots.
 RINGSHOT_TEST_PACKAGES=(xvfb xdotool imagemagick libx11-6 python3)
 # The install tests: the desktop entry's and the metainfo's validators, the

@@ -16,7 +16,8 @@ int64_t TimeOfDayNs(int Hour, int Minute, int Second, int Sec100) {
 
 }  // namespace
 
-ScriptedBackend::ScriptedBackend() : WallAtZeroNs(TimeOfDayNs(12, 0, 0, 0)) {}
+ScriptedBackend::ScriptedBackend()
+    : WallAtZeroNs(TimeOfDayNs(12, 0, 0, 0)), Picture(Platform::ScreenWidth * Platform::ScreenHeight) {}
 
 void ScriptedBackend::SetLocalTime(int Hour, int Minute, int Second, int Sec100) {
   WallAtZeroNs = TimeOfDayNs(Hour, Minute, Second, Sec100) - MonoNs;
@@ -86,7 +87,20 @@ bool ScriptedBackend::OpenDisplay(std::string& Why) {
 
 void ScriptedBackend::CloseDisplay() { Open = false; }
 
-void ScriptedBackend::Present() { ++PresentCount; }
+void ScriptedBackend::Present(const Platform::Damage& D) {
+  ++PresentCount;
+  Damaged = D;
+  constexpr int W = Platform::ScreenWidth;
+  if (D.Full) {
+    Platform::ComposeRect({0, 0, W, Platform::ScreenHeight}, Picture.data(), W * 4);
+  } else {
+    for (int I = 0; I < D.Count; ++I) {
+      const Platform::Rect& R = D.Rects[I];
+      Platform::ComposeRect(R, Picture.data() + R.Y * W + R.X, W * 4);
+    }
+  }
+  if (PresentCheck) PresentCheck();
+}
 
 void ScriptedBackend::PollEvents() {
   while (!Events.empty() && Events.front().AtNs <= MonoNs) {

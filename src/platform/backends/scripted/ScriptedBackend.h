@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Platform.h"
 
@@ -52,6 +53,13 @@ class ScriptedBackend : public Platform::Backend {
   // ---- Observations ----
   bool DisplayOpen() const { return Open; }
   int Presents() const { return PresentCount; }
+  // The damage the last present was given.
+  const Platform::Damage& LastDamage() const { return Damaged; }
+  // The picture as a display would show it, 0xRRGGBB: rebuilt at each present
+  // from the damaged rectangles alone.
+  const std::vector<uint32_t>& Shown() const { return Picture; }
+  // Called at the end of every present (a check that the picture is right).
+  void OnPresent(std::function<void()> Check) { PresentCheck = std::move(Check); }
   int Waits() const { return WaitCount; }
   // Waits with no deadline (nothing time-dependent was pending).
   int WaitsWithoutDeadline() const { return EndlessWaitCount; }
@@ -62,7 +70,7 @@ class ScriptedBackend : public Platform::Backend {
   // ---- Platform::Backend ----
   bool OpenDisplay(std::string& Why) override;
   void CloseDisplay() override;
-  void Present() override;
+  void Present(const Platform::Damage& D) override;
   void PollEvents() override;
   void WaitEvents(int64_t DeadlineNs) override;
   int64_t MonotonicNs() override { return MonoNs; }
@@ -86,6 +94,9 @@ class ScriptedBackend : public Platform::Backend {
   bool Open = false;
   bool RanOutOfScript = false;
   int PresentCount = 0;
+  Platform::Damage Damaged;
+  std::vector<uint32_t> Picture;
+  std::function<void()> PresentCheck;
   int WaitCount = 0;
   int EndlessWaitCount = 0;
 };

@@ -28,6 +28,22 @@ Placement PlacePicture(int DrawableW, int DrawableH) {
   return P;
 }
 
+bool ShowRect(const Placement& P, int DrawableW, int DrawableH, Platform::Rect& R,
+              Platform::Rect& InDrawable) {
+  const int S = P.Scale;
+  // Screen pixels wholly inside the drawable: P.X + X * S >= 0 and
+  // P.X + (X + 1) * S <= DrawableW.
+  const int MinX = std::max(0, -FloorDiv(P.X, S)), MinY = std::max(0, -FloorDiv(P.Y, S));
+  const int EndX = std::min(Platform::ScreenWidth, FloorDiv(DrawableW - P.X, S));
+  const int EndY = std::min(Platform::ScreenHeight, FloorDiv(DrawableH - P.Y, S));
+  const int X1 = std::max(R.X, MinX), Y1 = std::max(R.Y, MinY);
+  const int X2 = std::min(R.X + R.W, EndX), Y2 = std::min(R.Y + R.H, EndY);
+  if (X1 >= X2 || Y1 >= Y2) return false;
+  R = {X1, Y1, X2 - X1, Y2 - Y1};
+  InDrawable = {P.X + X1 * S, P.Y + Y1 * S, R.W * S, R.H * S};
+  return true;
+}
+
 void WindowToScreen(int PointX, int PointY, int WindowW, int WindowH, int DrawableW,
                     int DrawableH, int& ScreenX, int& ScreenY) {
   const Placement P = PlacePicture(DrawableW, DrawableH);

@@ -2,6 +2,8 @@
 // pointer position in the window lands on. Pure arithmetic, no SDL.
 #pragma once
 
+#include "Platform.h"
+
 namespace SdlView {
 
 // The picture in the drawable: top-left corner in drawable pixels and the
@@ -15,6 +17,12 @@ struct Placement {
 // Largest whole factor that fits (at least 1, the picture then cropped),
 // centred with equal bars.
 Placement PlacePicture(int DrawableW, int DrawableH);
+
+// The part of screen rectangle R that shows in the drawable, in whole screen
+// pixels (with the picture cropped, those cut by an edge are left out), and
+// the drawable pixels it covers. False when none of it shows.
+bool ShowRect(const Placement& P, int DrawableW, int DrawableH, Platform::Rect& R,
+              Platform::Rect& InDrawable);
 
 // A pointer position in window points to screen coordinates. The window's
 // size in points and the drawable's size in pixels give the HiDPI factor.

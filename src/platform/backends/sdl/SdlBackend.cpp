@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "KeyMap.h"
+#include "RendererChoice.h"
 #include "Scaling.h"
 #include "Screenshot.h"
 #include "X11Wait.h"
@@ -45,9 +46,11 @@ SdlBackend::~SdlBackend() { CloseDisplay(); }
 
 bool SdlBackend::OpenDisplay(std::string& Why) {
   if (Window != nullptr) return true;
-  // Nearest neighbour keeps the pixels square; the renderer is whatever
-  // SDL (or the user's SDL_RENDER_DRIVER) picks.
+  // Nearest neighbour keeps the pixels square.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  // The window surface on the platform's own framebuffer rather than a
+  // texture on SDL's GPU renderer; the environment still has its say.
+  if (!WholeAsked) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     Why = std::string("Cannot open a window: ") + SDL_GetError();
     return false;
@@ -69,9 +72,8 @@ bool SdlBackend::OpenDisplay(std::string& Why) {
                             SDL_WINDOWPOS_CENTERED_DISPLAY(0), Platform::ScreenWidth * Scale,
                             Platform::ScreenHeight * Scale,
                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (Window != nullptr) Renderer = SDL_CreateRenderer(Window, -1, 0);
-  if (Renderer == nullptr || !CreateTexture()) {
-    Why = std::string("Cannot open a window: ") + SDL_GetError();
+  if (Window == nullptr || !CreateRenderer(Why, true)) {
+    if (Why.empty()) Why = std::string("Cannot open a window: ") + SDL_GetError();
     CloseDisplay();
     return false;
   }
@@ -88,15 +90,60 @@ bool SdlBackend::OpenDisplay(std::string& Why) {
   std::fill(std::begin(ButtonDown), std::end(ButtonDown), false);
   UpdateRefreshInterval();
 
-  // Black until the first picture, rather than whatever the window held.
-  SDL_SetRenderDrawColor(Renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
-  SDL_RenderClear(Renderer);
-  SDL_RenderPresent(Renderer);
+  if (Renderer != nullptr) {
+    // Black until the first picture, rather than whatever the window held.
+    SDL_SetRenderDrawColor(Renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
+    SDL_RenderClear(Renderer);
+    SDL_RenderPresent(Renderer);
+  }
   Platform::MarkPictureChanged();
   return true;
 }
 
+bool SdlBackend::CreateRenderer(std::string& Why, bool SurfaceAllowed) {
+  LastSurface = nullptr;
+  if (WholeAsked) {
+    // Whatever SDL (or SDL_RENDER_DRIVER) picks, as the program once did.
+    Using = Way::Whole;
+    Renderer = SDL_CreateRenderer(Window, -1, 0);
+    return Renderer != nullptr && CreateTexture();
+  }
+  const char* Asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  const bool UserRenderer = Asked != nullptr && *Asked != '\0';
+  int PointsW = 0, PointsH = 0, PixelsW = 0, PixelsH = 0;
+  SDL_GetWindowSize(Window, &PointsW, &PointsH);
+  SDL_GetWindowSizeInPixels(Window, &PixelsW, &PixelsH);
+  if (SurfaceAllowed && !UserRenderer && PointsW == PixelsW && PointsH == PixelsH) {
+    SDL_Surface* Surface = SDL_GetWindowSurface(Window);
+    if (Surface != nullptr && Surface->format->BytesPerPixel == 4 && Surface->format->Rloss == 0 &&
+        Surface->format->Gloss == 0 && Surface->format->Bloss == 0) {
+      Using = Way::Surface;
+      return true;
+    }
+  }
+  Using = Way::Renderer;
+  Renderer = SDL_CreateRenderer(Window, -1, 0);
+  SDL_RendererInfo Info;
+  if (!UserRenderer && Renderer != nullptr && SDL_GetRendererInfo(Renderer, &Info) == 0 &&
+      std::strncmp(Info.name, "opengl", 6) == 0) {
+    using GetStringFn = const unsigned char* (*)(unsigned);
+    auto GetString = reinterpret_cast<GetStringFn>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned GlRenderer = 0x1F01;
+    const unsigned char* Name = GetString != nullptr ? GetString(GlRenderer) : nullptr;
+    if (SdlView::IsSoftwareRasterizer(reinterpret_cast<const char*>(Name))) {
+      SDL_DestroyRenderer(Renderer);
+      Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_SOFTWARE);
+    }
+  }
+  if (Renderer == nullptr || !CreateTexture()) {
+    Why = std::string("Cannot open a window: ") + SDL_GetError();
+    return false;
+  }
+  return true;
+}
+
 bool SdlBackend::CreateTexture() {
+  if (Renderer == nullptr) return true;
   if (Texture != nullptr) SDL_DestroyTexture(Texture);
   Texture = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                               Platform::ScreenWidth, Platform::ScreenHeight);
@@ -114,13 +161,91 @@ void SdlBackend::CloseDisplay() {
   Renderer = nullptr;
   Window = nullptr;
   XDisplay = nullptr;
+  LastSurface = nullptr;
   SDL_Quit();
 }
 
-void SdlBackend::Present() {
+void SdlBackend::DrawableSize(int& W, int& H) {
+  W = H = 0;
+  if (Renderer != nullptr && SDL_GetRendererOutputSize(Renderer, &W, &H) == 0) return;
+  SDL_GetWindowSizeInPixels(Window, &W, &H);
+}
+
+void SdlBackend::Present(const Platform::Damage& D) {
+  if (Window == nullptr) return;
+  if (Using == Way::Surface) {
+    if (PresentOnSurface(D)) return;
+    // The surface is gone for good (it happens to none we know of): draw
+    // through a renderer from here on.
+    std::string Why;
+    if (!CreateRenderer(Why, false)) return;
+    Platform::Damage All;
+    All.Full = true;
+    PresentThroughRenderer(All);
+    return;
+  }
+  PresentThroughRenderer(D);
+}
+
+bool SdlBackend::PresentOnSurface(const Platform::Damage& D) {
+  SDL_Surface* S = SDL_GetWindowSurface(Window);
+  if (S == nullptr || S->format->BytesPerPixel != 4) return false;
+  const SDL_PixelFormat& F = *S->format;
+  const Platform::PixelFormat Format{F.Rshift, F.Gshift, F.Bshift, F.Amask};
+  const SdlView::Placement P = SdlView::PlacePicture(S->w, S->h);
+  // A new surface (the window was resized) holds nothing yet.
+  const bool Whole = D.Full || S != LastSurface || S->w != LastSurfaceW || S->h != LastSurfaceH;
+  LastSurface = S;
+  LastSurfaceW = S->w;
+  LastSurfaceH = S->h;
+  if (SDL_MUSTLOCK(S) && SDL_LockSurface(S) != 0) return false;
+  SDL_Rect Sent[Platform::Damage::MaxRects];
+  int Count = 0;
+  auto Draw = [&](Platform::Rect R) {
+    Platform::Rect To;
+    if (!SdlView::ShowRect(P, S->w, S->h, R, To)) return false;
+    auto* Dest = static_cast<uint8_t*>(S->pixels) + std::ptrdiff_t{To.Y} * S->pitch + std::ptrdiff_t{To.X} * 4;
+    Platform::ComposeRect(R, Dest, S->pitch, P.Scale, Format);
+    Sent[Count++] = {To.X, To.Y, To.W, To.H};
+    return true;
+  };
+  if (Whole) {
+    // The bars are black; only here are they drawn.
+    SDL_FillRect(S, nullptr, SDL_MapRGB(S->format, 0, 0, 0));
+    Draw({0, 0, Platform::ScreenWidth, Platform::ScreenHeight});
+    Count = 1;
+    Sent[0] = {0, 0, S->w, S->h};
+  } else {
+    for (int I = 0; I < D.Count; ++I) Draw(D.Rects[I]);
+  }
+  if (SDL_MUSTLOCK(S)) SDL_UnlockSurface(S);
+  if (Count > 0) SDL_UpdateWindowSurfaceRects(Window, Sent, Count);
+  return true;
+}
+
+void SdlBackend::PresentThroughRenderer(const Platform::Damage& D) {
   if (Renderer == nullptr || Texture == nullptr) return;
-  Platform::ComposeFrame(Frame.data(), true);
-  SDL_UpdateTexture(Texture, nullptr, Frame.data(), FramePitch);
+  if (Using == Way::Whole) {
+    Platform::ComposeFrame(Frame.data(), true);
+    SDL_UpdateTexture(Texture, nullptr, Frame.data(), FramePitch);
+  } else {
+    // Composed straight into the texture's memory, the damaged parts only.
+    auto Update = [this](const Platform::Rect& R) {
+      const SDL_Rect Area = {R.X, R.Y, R.W, R.H};
+      void* Pixels = nullptr;
+      int Pitch = 0;
+      if (SDL_LockTexture(Texture, &Area, &Pixels, &Pitch) != 0) return;
+      Platform::ComposeRect(R, Pixels, Pitch);
+      SDL_UnlockTexture(Texture);
+    };
+    if (D.Full) {
+      Update({0, 0, Platform::ScreenWidth, Platform::ScreenHeight});
+    } else {
+      for (int I = 0; I < D.Count; ++I) Update(D.Rects[I]);
+    }
+  }
+  // A renderer's window is drawn whole every time: what it held after the
+  // last present is undefined.
   int W = 0, H = 0;
   SDL_GetRendererOutputSize(Renderer, &W, &H);
   const SdlView::Placement P = SdlView::PlacePicture(W, H);
@@ -282,6 +407,9 @@ void SdlBackend::HandleWindowEvent(const SDL_WindowEvent& E) {
       Platform::MarkPictureChanged();
       break;
     case SDL_WINDOWEVENT_MOVED:
+      // The window keeps its contents as it moves.
+      UpdateRefreshInterval();
+      break;
     case SDL_WINDOWEVENT_DISPLAY_CHANGED:
       UpdateRefreshInterval();
       Platform::MarkPictureChanged();
@@ -348,10 +476,7 @@ void SdlBackend::FlushMotion() {
 void SdlBackend::PostPointer(int X, int Y) {
   int WindowW = 0, WindowH = 0, DrawableW = 0, DrawableH = 0;
   SDL_GetWindowSize(Window, &WindowW, &WindowH);
-  if (SDL_GetRendererOutputSize(Renderer, &DrawableW, &DrawableH) != 0) {
-    DrawableW = WindowW;
-    DrawableH = WindowH;
-  }
+  DrawableSize(DrawableW, DrawableH);
   int ScreenX = 0, ScreenY = 0;
   SdlView::WindowToScreen(X, Y, WindowW, WindowH, DrawableW, DrawableH, ScreenX, ScreenY);
   Platform::Post(Platform::Event::MakeMove(ScreenX, ScreenY));

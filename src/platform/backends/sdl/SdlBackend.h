@@ -19,7 +19,7 @@ class SdlBackend : public Platform::Backend {
 
   bool OpenDisplay(std::string& Why) override;
   void CloseDisplay() override;
-  void Present() override;
+  void Present(const Platform::Damage& D) override;
   void PollEvents() override;
   void WaitEvents(int64_t DeadlineNs) override;
   int64_t MonotonicNs() override;
@@ -28,6 +28,17 @@ class SdlBackend : public Platform::Backend {
 
   // The window while the display is open (tools and tests look at it).
   SDL_Window* GetWindow() const { return Window; }
+
+  // How the picture reaches the window (see RendererChoice.h).
+  enum class Way {
+    Surface,   // the damaged rectangles, scaled onto SDL's window surface
+    Renderer,  // the damaged rectangles into a texture, the window redrawn
+    Whole,     // everything on every present, through SDL's own choice of renderer
+  };
+  // Before the display opens: the whole window on every present, as the
+  // program once did (for side-by-side measurements).
+  void SetWholeWindowPresents(bool On) { WholeAsked = On; }
+  Way PresentWay() const { return Using; }
 
  private:
   void Drain();
@@ -44,6 +55,12 @@ class SdlBackend : public Platform::Backend {
   void UpdateRefreshInterval();
   void SaveScreenshot();
   bool CreateTexture();
+  // Picks the way to the screen (see RendererChoice.h); the window surface
+  // only when SurfaceAllowed.
+  bool CreateRenderer(std::string& Why, bool SurfaceAllowed);
+  bool PresentOnSurface(const Platform::Damage& D);
+  void PresentThroughRenderer(const Platform::Damage& D);
+  void DrawableSize(int& W, int& H);
 
   SDL_Window* Window = nullptr;
   SDL_Renderer* Renderer = nullptr;
@@ -51,6 +68,12 @@ class SdlBackend : public Platform::Backend {
   // The X server connection, when SDL runs on X11.
   void* XDisplay = nullptr;
   std::vector<uint32_t> Frame;
+  bool WholeAsked = false;
+  Way Using = Way::Surface;
+  // The window surface last drawn on: another one (after a resize) is redrawn whole.
+  SDL_Surface* LastSurface = nullptr;
+  int LastSurfaceW = 0;
+  int LastSurfaceH = 0;
   int64_t RefreshNs;
   // Input is fetched at most this often outside waits.
   static constexpr int64_t PollSpacingNs = 1'000'000;

@@ -12,11 +12,28 @@ void* ConnectionOf(SDL_Window* Window) {
   return Info.info.x11.display;
 }
 
+namespace {
+
+// The request Xlib was at when this connection was last flushed here.
+Display* Flushed = nullptr;
+unsigned long FlushedAt = 0;
+
+}  // namespace
+
 bool Wait(void* Connection, int Ms) {
   auto* D = static_cast<Display*>(Connection);
-  // Events Xlib has read already would not wake the poll.
-  if (XEventsQueued(D, QueuedAlready) > 0) return true;
-  XFlush(D);
+  // Events Xlib has read already would not wake the poll (its own count,
+  // no call into Xlib).
+  if (QLength(D) > 0) return true;
+  // A flush costs a round of socket reads even with nothing to send: only
+  // when a request was made since the last flush here, or since the server
+  // answered the last one (a present waits for that).
+  const auto* P = reinterpret_cast<_XPrivDisplay>(D);
+  if (P->request != P->last_request_read && (D != Flushed || P->request != FlushedAt)) {
+    XFlush(D);
+    Flushed = D;
+    FlushedAt = P->request;
+  }
   pollfd Fd{ConnectionNumber(D), POLLIN, 0};
   return ::poll(&Fd, 1, Ms) != 0;
 }

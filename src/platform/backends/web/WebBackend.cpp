@@ -40,8 +40,8 @@ EM_JS(int, OpenCanvas, (), {
   Context.fillStyle = '#000';
   Context.fillRect(0, 0, 640, 480);
   Module.ringshotContext = Context;
-  Module.ringshotImage = Context.createImageData(640, 480);
-  Module.ringshotStats = Module.ringshotStats || {presents : 0, presentMs : 0, firstFrameAt : -1};
+  Module.ringshotImage = null;
+  Module.ringshotStats = Module.ringshotStats || {presents : 0, presentMs : 0, firstFrameAt : -1, wakes : 0};
   if (Module.onDisplayOpened) Module.onDisplayOpened();
   Canvas.focus();
   return 1;
@@ -52,10 +52,19 @@ EM_JS(void, CloseCanvas, (), {
   if (Module.onDisplayClosed) Module.onDisplayClosed();
 });
 
-EM_JS(void, PutFrame, (const uint32_t* Pixels), {
-  const Image = Module.ringshotImage;
-  Image.data.set(HEAPU8.subarray(Pixels, Pixels + 640 * 480 * 4));
-  Module.ringshotContext.putImageData(Image, 0, 0);
+// Puts Count rectangles (X, Y, W, H each) of the 640 x 480 picture at Pixels
+// onto the canvas. The image is a view of the program's memory: no copy.
+EM_JS(void, PutRects, (const uint32_t* Pixels, const int* Rects, int Count), {
+  let Image = Module.ringshotImage;
+  if (!Image || Image.data.buffer !== HEAPU8.buffer || Image.data.byteOffset !== Pixels) {
+    Image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, Pixels, 640 * 480 * 4), 640, 480);
+    Module.ringshotImage = Image;
+  }
+  const Context = Module.ringshotContext;
+  for (let I = 0; I < Count; I++) {
+    const R = (Rects >> 2) + 4 * I;
+    Context.putImageData(Image, 0, 0, HEAP32[R], HEAP32[R + 1], HEAP32[R + 2], HEAP32[R + 3]);
+  }
 });
 
 EM_JS(void, NotePresent, (double Ms), {
@@ -92,6 +101,7 @@ EM_ASYNC_JS(void, WaitForInput, (double Ms), {
     let Timer = 0;
     const Done = () => {
       if (Timer) clearTimeout(Timer);
+      if (Module.ringshotStats) Module.ringshotStats.wakes++;
       Module.ringshotWake = null;
       Resolve();
     };
@@ -145,15 +155,28 @@ void WebBackend::CloseDisplay() {
   CloseCanvas();
 }
 
-void WebBackend::Present() {
+void WebBackend::Present(const Platform::Damage& D) {
   if (!Open) return;
   const double Start = emscripten_get_now();
-  Platform::ComposeFrame(Frame.data(), true);
-  // 0xRRGGBB to the canvas's bytes R, G, B, A (a little-endian word).
-  for (uint32_t& P : Frame) {
-    P = 0xFF000000u | ((P & 0xFFu) << 16) | (P & 0xFF00u) | ((P >> 16) & 0xFFu);
+  // The canvas's bytes R, G, B, A: a little-endian word with red lowest.
+  constexpr Platform::PixelFormat Rgba{0, 8, 16, 0xFF000000u};
+  constexpr int W = Platform::ScreenWidth;
+  int Rects[4 * Platform::Damage::MaxRects];
+  int Count = 0;
+  auto Compose = [&](const Platform::Rect& R) {
+    Platform::ComposeRect(R, Frame.data() + R.Y * W + R.X, W * 4, 1, Rgba);
+    Rects[4 * Count] = R.X;
+    Rects[4 * Count + 1] = R.Y;
+    Rects[4 * Count + 2] = R.W;
+    Rects[4 * Count + 3] = R.H;
+    ++Count;
+  };
+  if (D.Full || WholePresents) {
+    Compose({0, 0, W, Platform::ScreenHeight});
+  } else {
+    for (int I = 0; I < D.Count; ++I) Compose(D.Rects[I]);
   }
-  PutFrame(Frame.data());
+  PutRects(Frame.data(), Rects, Count);
   NotePresent(emscripten_get_now() - Start);
 }
 

@@ -21,7 +21,9 @@ class WebBackend : public Platform::Backend {
 
   bool OpenDisplay(std::string& Why) override;
   void CloseDisplay() override;
-  void Present() override;
+  void Present(const Platform::Damage& D) override;
+  // Every present puts the whole picture (for side-by-side measurements).
+  void SetWholePresents(bool On) { WholePresents = On; }
   void PollEvents() override;
   void WaitEvents(int64_t DeadlineNs) override;
   int64_t MonotonicNs() override;
@@ -47,6 +49,7 @@ class WebBackend : public Platform::Backend {
   void Queue(const Platform::Event& E);
 
   bool Open = false;
+  bool WholePresents = false;
   std::vector<Platform::Event> Pending;
   std::vector<uint32_t> Frame;
   bool ButtonDown[3] = {false, false, false};

@@ -1,0 +1,18 @@
+#include "Switches.h"
+
+#include <cstring>
+
+#include "Platform.h"
+
+bool ChooseWakeRule(const char* Value, std::string& Why) {
+  if (Value == nullptr || *Value == '\0' || std::strcmp(Value, "hint") == 0) {
+    Platform::SetWakeEveryHundredth(false);
+    return true;
+  }
+  if (std::strcmp(Value, "every-hundredth") == 0) {
+    Platform::SetWakeEveryHundredth(true);
+    return true;
+  }
+  Why = std::string("RINGSHOT_WAKE must be \"hint\" or \"every-hundredth\", not \"") + Value + "\"";
+  return false;
+}
