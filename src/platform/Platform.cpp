@@ -180,7 +180,11 @@ bool RestoreCoreState(const std::vector<uint8_t>& Bytes) {
   const bool Quit = R.Bool();
   const bool Hint = R.Bool();
   const int64_t HintAt = R.I64();
-  if (!R.Ok || R.Left != 0) return false;
+  // Clocks whose nanoseconds would not fit a signed 64-bit number are none
+  // this core can have read.
+  constexpr int64_t Far = int64_t{1} << 38;
+  auto Near = [](int64_t V) { return V >= -Far && V <= Far; };
+  if (!R.Ok || R.Left != 0 || !Near(LastRead) || !Near(Now) || !Near(HintAt)) return false;
   ClockRead = Read;
   LastClockSec100 = LastRead;
   ClockNow = Now;

@@ -97,7 +97,7 @@ struct Event {
 };
 
 // Hands one event to the core. Events posted while the core waits (inside
-// Backend::WaitEvents) take effect at the next delivery point.
+// Backend::WaitEvents) take effect at the next input poll.
 void Post(const Event& E);
 bool QuitRequested();
 

@@ -59,10 +59,10 @@ void Help(std::ostream& Out) {
          "toggles fullscreen, PrintScreen saves a screenshot.\n"
          "\n"
          "Exit status: 0 when the game ends normally, 1 when it cannot start (no display,\n"
-         "or no data folder for --home) or a replay does not reproduce or cannot be read,\n"
-         "2 for a mistake in the options; a runtime error\n"
-         "(a top list that cannot be read or written) exits with its number, and the\n"
-         "message says what to do. See ringshot(6).\n";
+         "or no data folder for --home), when a replay does not reproduce or cannot be\n"
+         "read, or when --stats finds no recorded game it can read; 2 for a mistake in\n"
+         "the options; a runtime error (a top list that cannot be read or written) exits\n"
+         "with its number, and the message says what to do. See ringshot(6).\n";
 }
 
 void Version(std::ostream& Out) {
@@ -90,17 +90,8 @@ int RingshotCommandLine(std::span<const std::string> Args, const std::string& In
     Version(Out);
     return 0;
   }
-  if (const Options::TUse* Verify = Line.Find("verify")) return Replay::VerifyMain(Verify->Values, Out, Err);
-  if (const Options::TUse* Figures = Line.Find("stats")) return Stats::Main(Figures->Values, Out, Err);
-  if (const Options::TUse* Watch = Line.Find("replay")) {
-    Platform::Backend* Display = Platform::CurrentBackend();
-    if (Display == nullptr) {
-      Err << Program << ": no display to show the replay on\n";
-      return 1;
-    }
-    return Replay::WatchMain(Watch->Values.front(), *Display, Err);
-  }
   Engine::InitialListSource = Locations::InitialListSource(InstalledList);
+  // First, so that the replays and statistics of --home are those of the data folder.
   if (Line.Find("home") != nullptr) {
     std::string Why;
     const std::string Folder = Locations::DataFolder(Why);
@@ -112,6 +103,16 @@ int RingshotCommandLine(std::span<const std::string> Args, const std::string& In
       Err << Program << ": cannot enter the data folder " << Folder << ": " << std::strerror(errno) << "\n";
       return 1;
     }
+  }
+  if (const Options::TUse* Verify = Line.Find("verify")) return Replay::VerifyMain(Verify->Values, Out, Err);
+  if (const Options::TUse* Figures = Line.Find("stats")) return Stats::Main(Figures->Values, Out, Err);
+  if (const Options::TUse* Watch = Line.Find("replay")) {
+    Platform::Backend* Display = Platform::CurrentBackend();
+    if (Display == nullptr) {
+      Err << Program << ": no display to show the replay on\n";
+      return 1;
+    }
+    return Replay::WatchMain(Watch->Values.front(), *Display, Err);
   }
   Out.flush();
   Err.flush();

@@ -77,7 +77,7 @@ int WatchMain(const std::string& File, Platform::Backend& Display, std::ostream&
     Err << File << ": " << Why << "\n";
     return 1;
   }
-  if (B.Stopped() && Outcome.StepsUsed < Game.Steps.size()) return 0;  // stopped before the end
+  if (Outcome.StoppedEarly) return 0;  // the player stopped it before its end
   const std::string Verdict = Compare(Outcome.Result, Game.Recorded);
   if (Verdict != "ok") {
     Err << File << ": " << Verdict << "\n";

@@ -195,6 +195,7 @@ bool RunOn(const TGame& Game, Player& B, TOutcome& Out, std::string& Why, bool W
     Out.Result.Level = Engine::Level;
     Out.Result.PictureSum = PictureSum();
     Out.StepsUsed = B.StepsUsed();
+    Out.StoppedEarly = B.Stopped();
     if (Watch && !B.Stopped()) {
       // The end stays on screen until Esc, F10 or the window's close.
       while (!B.Stopped()) B.Linger();

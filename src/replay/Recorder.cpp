@@ -68,8 +68,16 @@ void Recorder::BeforePass() {
 
 void Recorder::Delivered(uint64_t Point, const Platform::Event& E) {
   if (!InPass) return;
-  PassSteps.push_back(TStep{Point - PassBase, E});
-  if (Active) Game.Steps.push_back(TStep{Point - GameBase, E});
+  if (PassSteps.size() < MaxSteps) PassSteps.push_back(TStep{Point - PassBase, E});
+  if (!Active) return;
+  if (Game.Steps.size() >= MaxSteps || Point - GameBase > MaxPoints) {
+    // Hours on one screen: no reader would take the file, so none is made.
+    std::fprintf(stderr, "The game runs too long to be recorded; no replay of it is kept.\n");
+    Active = false;
+    Game = TGame{};
+    return;
+  }
+  Game.Steps.push_back(TStep{Point - GameBase, E});
 }
 
 void Recorder::AfterPass() {
@@ -131,16 +139,11 @@ void Recorder::Write(const TGame& G) {
   char Stamp[64];
   std::snprintf(Stamp, sizeof Stamp, "ringshot-%04d-%02d-%02d-%02d%02d%02d", G.Start.Year, G.Start.Month,
                 G.Start.Day, G.Start.Hour, G.Start.Minute, G.Start.Second);
-  std::string Final;
-  for (int N = 1; N < 1000; ++N) {
-    Final = Folder + "/" + Stamp + (N == 1 ? std::string() : "-" + std::to_string(N)) + ".replay";
-    if (!Exists(Final)) break;
-  }
   // Written under a name of its own first: a replay cut short by a full
   // disk or a crash never stands under a replay's name.
-  const std::string Part = Folder + "/." + Stamp + ".part";
+  std::string Part = Folder + "/." + Stamp + "-XXXXXX.part";
   int Fd;
-  do Fd = ::open(Part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  do Fd = ::mkostemps(Part.data(), 5, O_CLOEXEC);
   while (Fd < 0 && errno == EINTR);
   if (Fd < 0) {
     Report(std::strerror(errno));
@@ -153,9 +156,25 @@ void Recorder::Write(const TGame& G) {
     ::unlink(Part.c_str());
     return;
   }
-  if (Exists(Final) || ::rename(Part.c_str(), Final.c_str()) != 0) {
-    Report(Exists(Final) ? "too many replays of the same second" : std::strerror(errno));
-    ::unlink(Part.c_str());
+  // The first free name of the second: a link never replaces a file, so two
+  // programs recording in one folder never take each other's name.
+  std::string Final;
+  bool Named = false;
+  for (int N = 1; N < 1000 && !Named; ++N) {
+    Final = Folder + "/" + Stamp + (N == 1 ? std::string() : "-" + std::to_string(N)) + ".replay";
+    if (::link(Part.c_str(), Final.c_str()) == 0) {
+      Named = true;
+    } else if (errno != EEXIST) {
+      // A file system without links: the next best, a rename to a free name.
+      if (Exists(Final)) continue;
+      Named = ::rename(Part.c_str(), Final.c_str()) == 0;
+      if (!Named) break;
+    }
+  }
+  const int NameErr = errno;
+  ::unlink(Part.c_str());
+  if (!Named) {
+    Report(NameErr == EEXIST ? "too many replays of the same second" : std::strerror(NameErr));
     return;
   }
   SyncFolder(Folder);

@@ -67,6 +67,16 @@ struct TResult {
   bool operator==(const TResult&) const = default;
 };
 
+// What a replay may hold, for the recorder and every reader alike: far
+// beyond any real game (two minutes make a few thousand steps and a few
+// hundred thousand delivery points), small enough that a damaged file can
+// neither allocate without bound nor keep a re-run going for long.
+constexpr uint64_t MaxSteps = 2'000'000;
+constexpr uint64_t MaxPoints = uint64_t{1} << 27;
+// The clocks, in hundredths either way of zero (about 87 years): their
+// nanoseconds still fit a signed 64-bit number.
+constexpr int64_t MaxClock = int64_t{1} << 38;
+
 struct TGame {
   TStart Start;
   std::vector<TStep> Steps;
@@ -84,6 +94,7 @@ struct TOutcome {
   TResult Result;
   std::vector<Engine::TPress> Presses;  // every look CheckMouse took at presses
   uint64_t StepsUsed = 0;               // steps delivered before the game ended
+  bool StoppedEarly = false;            // watching: the player stopped it before its end
 };
 
 // Re-runs the game with no window, as fast as the machine allows; the top

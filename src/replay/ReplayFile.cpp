@@ -47,10 +47,6 @@ constexpr char Magic[8] = {'R', 'S', 'R', 'E', 'P', 'L', 'A', 'Y'};
 constexpr uint8_t Version = 1;
 constexpr int GapInline = 31;
 constexpr uint8_t RepeatKind = 7;
-// Far beyond any real game (two minutes make a few thousand steps), small
-// enough that a damaged count cannot make a reader allocate without bound.
-constexpr uint64_t MaxSteps = 2'000'000;
-constexpr uint64_t MaxGap = uint64_t{1} << 32;
 constexpr uint64_t MaxCore = 4096;
 constexpr uint64_t MaxDraws = uint64_t{1} << 28;
 constexpr size_t MaxFile = 64u << 20;
@@ -361,6 +357,9 @@ bool Decode(const uint8_t* Data, size_t Size, TGame& Game, std::string& Why) {
   if (R.Ok && S.Draws > MaxDraws) R.Fail("its random draws are out of range");
   S.ClockOrigin = R.SVar();
   S.MonoOrigin = R.SVar();
+  if (R.Ok && (S.ClockOrigin < -MaxClock || S.ClockOrigin > MaxClock || S.MonoOrigin < -MaxClock ||
+               S.MonoOrigin > MaxClock))
+    R.Fail("its clock is out of range");
   const uint8_t Flags = R.U8();
   if (R.Ok && Flags > 15) R.Fail("its flags are unknown");
   S.Ran = Flags & 1;
@@ -390,7 +389,7 @@ bool Decode(const uint8_t* Data, size_t Size, TGame& Game, std::string& Why) {
   bool HavePrevious = false;
   TDelta Previous{};
   auto Apply = [&](const TDelta& D) {
-    if (Point > std::numeric_limits<uint64_t>::max() - D.Gap) {
+    if (D.Gap > MaxPoints - Point) {
       R.Fail("its steps run out of range");
       return;
     }
@@ -411,6 +410,10 @@ bool Decode(const uint8_t* Data, size_t Size, TGame& Game, std::string& Why) {
       Step.E.Y = static_cast<int32_t>(Y);
     } else if (D.What == Platform::Event::Kind::Time) {
       T += D.DT;
+      if (T < -MaxClock || T > MaxClock) {
+        R.Fail("a clock step in it is out of range");
+        return;
+      }
       Step.E.Sec100 = T;
     }
     G.Steps.push_back(Step);
@@ -432,7 +435,7 @@ bool Decode(const uint8_t* Data, size_t Size, TGame& Game, std::string& Why) {
     TDelta D{uint64_t{Head & 0x1Fu}, static_cast<Platform::Event::Kind>(Kind), 0, 0, 0, 0};
     if (D.Gap == GapInline) {
       D.Gap = R.Var();
-      if (R.Ok && D.Gap > MaxGap) R.Fail("a step in it is out of range");
+      if (R.Ok && D.Gap > MaxPoints) R.Fail("a step in it is out of range");
     }
     switch (D.What) {
       case Platform::Event::Kind::Key:
@@ -449,7 +452,7 @@ bool Decode(const uint8_t* Data, size_t Size, TGame& Game, std::string& Why) {
       case Platform::Event::Kind::Quit: break;
       case Platform::Event::Kind::Time:
         D.DT = R.SVar();
-        if (R.Ok && (D.DT < -(int64_t{1} << 40) || D.DT > (int64_t{1} << 40))) R.Fail("a clock step in it is out of range");
+        if (R.Ok && (D.DT < -2 * MaxClock || D.DT > 2 * MaxClock)) R.Fail("a clock step in it is out of range");
         break;
     }
     if (!R.Ok) break;

@@ -51,9 +51,19 @@ class TReaderOf {
     }
     return Bytes[At++];
   }
-  uint32_t U16() { return U8() | U8() << 8; }
-  uint32_t U32() { return U16() | U16() << 16; }
-  uint64_t U64() { return U32() | uint64_t{U32()} << 32; }
+  // Low part first: the two reads of an expression may come in either order.
+  uint32_t U16() {
+    const uint32_t Lo = U8();
+    return Lo | U8() << 8;
+  }
+  uint32_t U32() {
+    const uint32_t Lo = U16();
+    return Lo | U16() << 16;
+  }
+  uint64_t U64() {
+    const uint64_t Lo = U32();
+    return Lo | uint64_t{U32()} << 32;
+  }
   size_t Left() const { return Bytes.size() - At; }
 
  private:

@@ -56,6 +56,12 @@ int Main(const std::vector<std::string>& Paths, std::ostream& Out, std::ostream&
          TCharts* Drawn, TDotFrame* Frame) {
   const std::vector<std::string> Named = Paths.empty() ? std::vector<std::string>{"replays"} : Paths;
   std::vector<std::string> Files;
+  // No replays/ yet where no game was played: no games, not a mistake.
+  std::error_code Missing;
+  if (Paths.empty() && !fs::exists(Named.front(), Missing)) {
+    Out << "No recorded games in " << Named.front() << ".\n";
+    return 0;
+  }
   if (!Gather(Named, Files, Err)) return 1;
   if (Files.empty()) {
     Out << "No recorded games in";

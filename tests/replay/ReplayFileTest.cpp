@@ -120,4 +120,37 @@ TEST(ReplayFile, DamageIsRefusedWithAReason) {
   }
 }
 
+// Numbers no recording can hold are refused before a re-run could loop for
+// ever on them or overflow the clocks.
+TEST(ReplayFile, NumbersOutOfRangeAreRefused) {
+  struct Case {
+    const char* What;
+    std::function<void(Replay::TGame&)> Make;
+  } Cases[] = {
+      {"points past the bound", [](Replay::TGame& G) { G.Steps.push_back({Replay::MaxPoints + 1, Event::MakeKey('a')}); }},
+      {"a clock past the bound",
+       [](Replay::TGame& G) { G.Steps.push_back({1, Event::MakeTime(Replay::MaxClock + 1)}); }},
+      {"a clock before the bound",
+       [](Replay::TGame& G) { G.Steps.push_back({1, Event::MakeTime(-Replay::MaxClock - 1)}); }},
+      {"a clock origin far off", [](Replay::TGame& G) { G.Start.ClockOrigin = Replay::MaxClock + 1; }},
+      {"a monotonic origin far off", [](Replay::TGame& G) { G.Start.MonoOrigin = -Replay::MaxClock - 1; }},
+  };
+  for (Case& C : Cases) {
+    Replay::TGame G = SampleGame(5, 10);
+    C.Make(G);
+    const std::vector<uint8_t> Bytes = Replay::Encode(G);
+    Replay::TGame Back;
+    std::string Why;
+    EXPECT_FALSE(Replay::Decode(Bytes.data(), Bytes.size(), Back, Why)) << C.What;
+    EXPECT_NE(Why.find("out of range"), std::string::npos) << C.What << ": " << Why;
+  }
+  // At the bounds themselves: read.
+  Replay::TGame G = SampleGame(5, 0);
+  G.Steps = {{Replay::MaxPoints, Event::MakeTime(Replay::MaxClock)}};
+  const std::vector<uint8_t> Bytes = Replay::Encode(G);
+  Replay::TGame Back;
+  std::string Why;
+  EXPECT_TRUE(Replay::Decode(Bytes.data(), Bytes.size(), Back, Why)) << Why;
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "F_Mouse.h"
 #include "Harness.h"
 #include "Platform.h"
+#include "Commands.h"
 #include "Recorder.h"
 #include "Replay.h"
 #include "Ringshot.h"
@@ -256,6 +258,29 @@ TEST_F(TamperTest, AReplayWithAClickMovedDoesNotVerify) {
 }  // namespace
 
 namespace {
+
+// Watching: a replay that went another way fails even when the player ends
+// it at its last picture, as the program asks; one that reproduced passes.
+TEST_F(TamperTest, WatchingSaysWhetherTheReplayReproduced) {
+  Replay::TGame Game;
+  std::string Why;
+  ASSERT_TRUE(Replay::Load(RINGSHOT_SOURCE_DIR "/tests/replay/golden/desktop-short-game.replay", Game, Why)) << Why;
+  for (const bool Tampered : {false, true}) {
+    Replay::TGame G = Game;
+    if (Tampered) {
+      // Recorded with another score, and a step the game, ended, never takes.
+      G.Recorded.Score = static_cast<uint16_t>(G.Recorded.Score + 89);
+      G.Steps.push_back({G.Steps.back().Point + 5000, Platform::Event::MakeKey('x')});
+    }
+    TestSupport::WriteFile("watched.replay", Replay::Encode(G));
+    Scripted::ScriptedBackend Display;
+    Display.Key(27, 100000);  // long after the end
+    std::ostringstream Err;
+    EXPECT_EQ(Replay::WatchMain("watched.replay", Display, Err), Tampered ? 1 : 0) << Err.str();
+    EXPECT_EQ(Err.str().find("differs") != std::string::npos, Tampered) << Err.str();
+    Platform::SetBackend(&Backend);
+  }
+}
 
 // A replay that cannot be written costs the player one line on stderr, not
 // the game or the list.
