@@ -177,10 +177,12 @@ bool RunOn(const TGame& Game, Player& B, TOutcome& Out, std::string& Why, bool W
       // CheckMouse looks before its pass reads the clock, so a look's times
       // are as of the pass before, which may have slept long since; the
       // reading its own pass makes next is the time of the press.
+      // In the game's own 32-bit wrap-around, as its tick counts go.
+      auto Wrap32 = [](int64_t V) { return static_cast<int32_t>(static_cast<uint32_t>(V)); };
       for (size_t I = Looks; I < Out.Presses.size(); ++I) {
-        const int32_t Late = static_cast<int32_t>(Platform::ClockSec100() - SeenAt[I - Looks]);
-        Out.Presses[I].SinceBorn += Late;
-        Out.Presses[I].SinceStart += Late;
+        const int64_t Late = Platform::ClockSec100() - SeenAt[I - Looks];
+        Out.Presses[I].SinceBorn = Wrap32(Out.Presses[I].SinceBorn + Late);
+        Out.Presses[I].SinceStart = Wrap32(Out.Presses[I].SinceStart + Late);
       }
       SeenAt.clear();
       if (!Began) {
