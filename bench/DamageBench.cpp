@@ -2,6 +2,7 @@
 // last, for a clock tick (a few pixels) and for the whole field.
 #include <benchmark/benchmark.h>
 
+#include "FreshProgram.h"
 #include "Graph.h"
 #include "Platform.h"
 #include "ScriptedBackend.h"
@@ -12,9 +13,7 @@ void FindDamage(benchmark::State& State, bool WholeField) {
   Scripted::ScriptedBackend Backend;
   Platform::SetBackend(&Backend);
   Platform::Reset();
-  Graph::RegisterBGIdriver(&Graph::EGAVGADriver);
-  int16_t Driver = Graph::VGA, Mode = Graph::VGAHi;
-  Graph::InitGraph(Driver, Mode, "");
+  TestSupport::OpenGraphics();
   Platform::TakeDamage();
   int64_t N = 0;
   for (auto _ : State) {

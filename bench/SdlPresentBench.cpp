@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "FreshProgram.h"
 #include "Dos.h"
 #include "Graph.h"
 #include "Platform.h"
@@ -92,10 +93,7 @@ void SdlPresent(benchmark::State& State, Change C, Path Way, int Scale) {
     Platform::SetBackend(nullptr);
     return;
   }
-  Graph::RegisterBGIdriver(&Graph::EGAVGADriver);
-  int16_t Driver = Graph::VGA, Mode = Graph::VGAHi;
-  Graph::InitGraph(Driver, Mode, "");
-  if (!Platform::GraphicsOpen()) {
+  if (!TestSupport::OpenGraphics()) {
     State.SkipWithError("no window");
     Platform::SetBackend(nullptr);
     return;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FreshProgram.h"
 #include "Crt.h"
 #include "Dos.h"
 #include "FuzzSupport.h"
@@ -46,10 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   Scripted::ScriptedBackend Backend;
   Platform::SetBackend(&Backend);
   Platform::Reset();
-  Graph::RegisterBGIdriver(&Graph::EGAVGADriver);
-  int16_t Driver = Graph::VGA, Mode = Graph::VGAHi;
-  Graph::InitGraph(Driver, Mode, "");
-  FUZZ_CHECK(Platform::GraphicsOpen());
+  FUZZ_CHECK(TestSupport::OpenGraphics());
   Interrupt33(7, 0, 639);
   Interrupt33(8, 0, 479);
 

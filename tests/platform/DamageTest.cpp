@@ -16,14 +16,8 @@
 #include "Dos.h"
 #include "Graph.h"
 #include "Platform.h"
+#include "PrintRect.h"
 #include "ScriptedTest.h"
-
-namespace Platform {
-// How failures show a rectangle.
-std::ostream& operator<<(std::ostream& Out, const Rect& R) {
-  return Out << "{" << R.X << ", " << R.Y << ", " << R.W << ", " << R.H << "}";
-}
-}  // namespace Platform
 
 namespace {
 

@@ -11,19 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "ScopedEnv.h"
 #include "Dos.h"
 #include "Graph.h"
 #include "Platform.h"
+#include "PrintRect.h"
 #include "RendererChoice.h"
 #include "Scaling.h"
 #include "SdlBackend.h"
-
-namespace Platform {
-// How failures show a rectangle.
-std::ostream& operator<<(std::ostream& Out, const Rect& R) {
-  return Out << "{" << R.X << ", " << R.Y << ", " << R.W << ", " << R.H << "}";
-}
-}  // namespace Platform
 
 namespace {
 
@@ -80,31 +75,7 @@ TEST(IsSoftwareRasterizer, KnowsTheCpuRasterizersFromTheirNames) {
   }
 }
 
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* Variable, const char* Value) : Name(Variable) {
-    if (const char* Old = std::getenv(Name)) Saved = Old;
-    if (Value != nullptr) {
-      setenv(Name, Value, 1);
-    } else {
-      unsetenv(Name);
-    }
-  }
-  ~ScopedEnv() {
-    if (Saved) {
-      setenv(Name, Saved->c_str(), 1);
-    } else {
-      unsetenv(Name);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* Name;
-  std::optional<std::string> Saved;
-};
+using TestSupport::ScopedEnv;
 
 struct Setting {
   const char* Name;

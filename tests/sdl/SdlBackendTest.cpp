@@ -1,6 +1,7 @@
 // The desktop backend on SDL's dummy video driver: SDL events pushed into
 // its queue must reach the platform as keys, pointer moves, button presses
 // and quit requests, and window keys must stay away from the game.
+#include "ScopedEnv.h"
 #include "SdlBackend.h"
 
 #include <gtest/gtest.h>
@@ -22,31 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* Variable, const char* Value) : Name(Variable) {
-    if (const char* Old = std::getenv(Name)) Saved = Old;
-    if (Value != nullptr) {
-      setenv(Name, Value, 1);
-    } else {
-      unsetenv(Name);
-    }
-  }
-  ~ScopedEnv() {
-    if (Saved) {
-      setenv(Name, Saved->c_str(), 1);
-    } else {
-      unsetenv(Name);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* Name;
-  std::optional<std::string> Saved;
-};
+using TestSupport::ScopedEnv;
 
 class SdlBackendTest : public testing::Test {
  protected:

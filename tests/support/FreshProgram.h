@@ -8,4 +8,8 @@ namespace TestSupport {
 // block, as at program start. The backend stays as set.
 void ResetProgram();
 
+// Graphics open on an empty 640 x 480 screen, as the game opens them; true
+// when they did.
+bool OpenGraphics();
+
 }  // namespace TestSupport

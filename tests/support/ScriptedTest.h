@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "FreshProgram.h"
 #include "Graph.h"
 #include "Platform.h"
 #include "ScriptedBackend.h"
@@ -22,12 +23,7 @@ class ScriptedTest : public ::testing::Test {
   void TearDown() override { Platform::SetBackend(nullptr); }
 
   // Graphics open on an empty screen, as after InitGraph.
-  static void OpenGraphics() {
-    Graph::RegisterBGIdriver(&Graph::EGAVGADriver);
-    int16_t Driver = Graph::VGA, Mode = Graph::VGAHi;
-    Graph::InitGraph(Driver, Mode, "");
-    ASSERT_TRUE(Platform::GraphicsOpen());
-  }
+  static void OpenGraphics() { ASSERT_TRUE(TestSupport::OpenGraphics()); }
 };
 
 }  // namespace Harness
