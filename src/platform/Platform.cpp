@@ -147,12 +147,6 @@ void Post(const Event& E) {
 
 uint64_t DeliveryPoint() { return Point; }
 
-std::vector<uint8_t> SaveCoreState() {
-  std::vector<uint8_t> Bytes;
-  SaveCoreState(Bytes);
-  return Bytes;
-}
-
 void SaveCoreState(std::vector<uint8_t>& Bytes) {
   Bytes.clear();
   Internal::StateWriter W{Bytes};

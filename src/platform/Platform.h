@@ -123,7 +123,6 @@ void RedirectInput(EventTap* To);
 // the mouse driver, the clock and the waits' bookkeeping), as bytes: a
 // replay starts from it. Restore refuses (false, nothing changed in the
 // parts it refused) a snapshot the core could not have made.
-std::vector<uint8_t> SaveCoreState();
 void SaveCoreState(std::vector<uint8_t>& Into);  // reuses Into's room
 bool RestoreCoreState(const std::vector<uint8_t>& Bytes);
 
