@@ -13,6 +13,7 @@
 #include "FreshProgram.h"
 #include "F_Mouse.h"
 #include "Platform.h"
+#include "Player.h"
 #include "Recorder.h"
 #include "Replay.h"
 #include "Ringshot.h"
@@ -22,6 +23,13 @@ namespace {
 
 const std::string FullGame = RINGSHOT_SOURCE_DIR "/tests/replay/golden/desktop-full-game.replay";
 
+// With the argument 1 the re-run also finds what changed at every pass, as
+// it did before a re-run said it shows nothing: the two side by side.
+struct FindingDamage : Replay::Player {
+  using Replay::Player::Player;
+  bool ShowsPicture() override { return true; }
+};
+
 void BM_VerifyRecordedGame(benchmark::State& State) {
   Replay::TGame Game;
   std::string Why;
@@ -29,16 +37,24 @@ void BM_VerifyRecordedGame(benchmark::State& State) {
     State.SkipWithError(Why.c_str());
     return;
   }
+  const bool Damage = State.range(0) == 1;
   for (auto _ : State) {
     Replay::TOutcome Out;
-    if (!Replay::Run(Game, Out, Why) || !(Out.Result == Game.Recorded)) State.SkipWithError("it did not verify");
+    bool Ok = false;
+    if (Damage) {
+      FindingDamage B(Game, nullptr);
+      Ok = Replay::RunOn(Game, B, Out, Why, false);
+    } else {
+      Ok = Replay::Run(Game, Out, Why);
+    }
+    if (!Ok || !(Out.Result == Game.Recorded)) State.SkipWithError("it did not verify");
     benchmark::DoNotOptimize(Out);
   }
   State.counters["file_bytes"] = static_cast<double>(Replay::Encode(Game).size());
   State.counters["steps"] = static_cast<double>(Game.Steps.size());
   State.counters["score"] = Game.Recorded.Score;
 }
-BENCHMARK(BM_VerifyRecordedGame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VerifyRecordedGame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // A game runs on the scripted clock, one hundredth a pass; with the
 // argument 1 the recorder watches every pass and taps every event, and

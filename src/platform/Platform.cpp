@@ -505,7 +505,11 @@ void Idle(bool TimeMatters) {
   Backend& B = Current();
   const int64_t Now = B.MonotonicNs();
   int64_t Deadline = -1;
-  if (Changed && GraphicsOpen()) {
+  if (Changed && GraphicsOpen() && !B.ShowsPicture()) {
+    // Should a display take over, it starts from the whole picture.
+    Changed = false;
+    FullPending = true;
+  } else if (Changed && GraphicsOpen()) {
     const int64_t Due = LastPresentNs + B.RefreshIntervalNs();
     if (Now >= Due) {
       Changed = false;

@@ -48,6 +48,9 @@ class Backend {
   virtual void CloseDisplay() = 0;
   // Shows the current picture: redraws what D names, which is never empty.
   virtual void Present(const Damage& D) = 0;
+  // False where nothing is ever shown (a replay re-run for its facts): the
+  // core then spares itself finding what changed.
+  virtual bool ShowsPicture() { return true; }
   // Posts pending input (Post below) without blocking.
   virtual void PollEvents() = 0;
   // Posts a Time event when the clock has reached another hundredth than the

@@ -28,6 +28,7 @@ class Player : public Platform::Backend, public Platform::EventTap {
   bool OpenDisplay(std::string& Why) override;
   void CloseDisplay() override;
   void Present(const Platform::Damage& D) override;
+  bool ShowsPicture() override { return Display != nullptr; }
   void PollEvents() override;
   void PollClock() override;
   void WaitEvents(int64_t DeadlineNs) override;

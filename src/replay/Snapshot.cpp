@@ -10,13 +10,30 @@
 namespace Replay {
 
 uint64_t PictureSum() {
+  // FNV-1a. A zero byte only multiplies by the prime, so a run of n zeros
+  // (most of a picture) multiplies by its n-th power, found by squaring.
+  constexpr uint64_t Prime = 0x100000001b3ull;
   uint64_t H = 0xcbf29ce484222325ull;
   auto Mix = [&H](uint8_t B) {
     H ^= B;
-    H *= 0x100000001b3ull;
+    H *= Prime;
   };
   const uint8_t* Fb = Platform::Framebuffer();
-  for (int I = 0; I < Platform::ScreenWidth * Platform::ScreenHeight; ++I) Mix(Fb[I]);
+  const size_t N = size_t{Platform::ScreenWidth} * Platform::ScreenHeight;
+  for (size_t I = 0; I < N;) {
+    if (Fb[I] != 0) {
+      Mix(Fb[I++]);
+      continue;
+    }
+    size_t J = I + 1;
+    for (uint64_t Eight = 0; J + 8 <= N && (std::memcpy(&Eight, Fb + J, 8), Eight == 0);) J += 8;
+    while (J < N && Fb[J] == 0) ++J;
+    uint64_t Power = 1, Base = Prime;
+    for (size_t Run = J - I; Run != 0; Run >>= 1, Base *= Base)
+      if ((Run & 1) != 0) Power *= Base;
+    H *= Power;
+    I = J;
+  }
   Mix(Platform::BackgroundColour());
   return H;
 }

@@ -19,6 +19,7 @@
 #include "Commands.h"
 #include "Recorder.h"
 #include "Replay.h"
+#include "ReplayInternal.h"
 #include "Ringshot.h"
 
 namespace {
@@ -306,6 +307,35 @@ TEST_F(TamperTest, AReplayThatCannotBeWrittenIsReportedAndTheGameGoesOn) {
   ASSERT_EQ(List.size(), 80u);
   EXPECT_EQ(std::string(List.begin() + 1, List.begin() + 4), "Ann") << "the entry was saved at rank 1";
   EXPECT_EQ(TestSupport::ReadFile("replays").size(), 12u) << "the file in the way is left alone";
+}
+
+// The final picture's sum takes runs of colour 0 at once; it must still be
+// the byte-by-byte FNV-1a the replay files hold, whatever the runs.
+class PictureSumTest : public Harness::GameTest {};
+
+TEST_F(PictureSumTest, RunsOfColourZeroSumAsByteByByte) {
+  ASSERT_TRUE(TestSupport::OpenGraphics());
+  auto ByteByByte = [] {
+    uint64_t H = 0xcbf29ce484222325ull;
+    const uint8_t* Fb = Platform::Framebuffer();
+    for (int I = 0; I < Platform::ScreenWidth * Platform::ScreenHeight; ++I) H = (H ^ Fb[I]) * 0x100000001b3ull;
+    return (H ^ Platform::BackgroundColour()) * 0x100000001b3ull;
+  };
+  std::mt19937 Rng(7);
+  // Empty; then ever more colour, from lone pixels to runs of zeros a
+  // few bytes long; the first and last pixels set or not.
+  for (const int Colourful : {0, 1, 40, 3000, 60000, 250000}) {
+    Graph::ClearDevice();
+    for (int K = 0; K < Colourful; ++K)
+      Graph::PutPixel(static_cast<int16_t>(Rng() % 640), static_cast<int16_t>(Rng() % 480), static_cast<uint16_t>(1 + Rng() % 15));
+    if (Colourful % 2 == 1) {
+      Graph::PutPixel(0, 0, 4);
+      Graph::PutPixel(639, 479, 9);
+    }
+    EXPECT_EQ(Replay::PictureSum(), ByteByByte()) << Colourful << " pixels set";
+  }
+  Graph::SetBkColor(3);
+  EXPECT_EQ(Replay::PictureSum(), ByteByByte()) << "with another background";
 }
 
 }  // namespace
