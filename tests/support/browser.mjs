@@ -2,6 +2,7 @@
 // Drives the browser build in Debian's headless Chromium: serve the page,
 // open it, read the canvas in 640 x 480 screen pixels, point and click at
 // screen pixels, read text drawn in the game's 8 x 8 font.
+import assert from 'node:assert/strict';
 import { accessSync, constants, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { delimiter, dirname, join, resolve } from 'node:path';
@@ -79,6 +80,23 @@ export async function openGame(page, url) {
   await page.goto(url);
   await page.waitForFunction(() => window.Module?.ringshotStats?.presents > 0, null, { timeout: 20000 });
   return problems;
+}
+
+// One browser with a profile of its own, on the game's page: runs
+// body(page, context), then fails on any error the page raised. init runs in
+// the page before its own scripts.
+export async function withGamePage(url, body, { profile = tempProfile(), init } = {}) {
+  const context = await launch(profile.dir);
+  try {
+    const page = context.pages()[0] || await context.newPage();
+    if (init) await page.addInitScript(init);
+    const problems = await openGame(page, url);
+    await body(page, context);
+    assert.deepEqual(problems.filter(p => p !== 'ExitStatus'), [], 'errors in the page');
+  } finally {
+    await context.close().catch(() => {});
+    profile.remove();
+  }
 }
 
 export async function stats(page) {
@@ -178,6 +196,13 @@ export function readText(pixels, x, y, length, colour) {
   }
   return text;
 }
+
+// Whether the text stands at (x, y) in the colour.
+export const shows = (pixels, x, y, text, colour) => readText(pixels, x, y, text.length, colour) === text;
+
+// The score in the status box.
+export const pointsText = pixels =>
+  readText(pixels, Layout.state[0] + 110, Layout.state[1] + 2, 5, Colour.LightGreen).trim();
 
 // Draws text into an expected picture, as the game's OutTextXY does.
 export function drawText(pixels, x, y, text, colour) {

@@ -7,7 +7,7 @@ import { after, before, describe, test } from 'node:test';
 
 import {
   Arrow, Colour, H, Layout, W, at, boundsOf, clickAt, drawText, frame, launch, openGame, pointAt,
-  readText, repo, startServer, stats, tempProfile, TimedOut, waitFor,
+  pointsText, readText, repo, shows, startServer, stats, tempProfile, TimedOut, waitFor, withGamePage,
 } from '../support/browser.mjs';
 import { keepReplay, nativeVerdict, recordedScore } from './replays.mjs';
 
@@ -70,12 +70,6 @@ function differences(actual, expected, px, py) {
   return wrong;
 }
 
-const pointsText = pixels => readText(pixels, State.x1 + 110, State.y1 + 2, 5, Colour.LightGreen).trim();
-
-function shows(pixels, x, y, text, colour) {
-  return readText(pixels, x, y, text.length, colour) === text;
-}
-
 async function key(page, name) {
   await page.keyboard.press(name);
 }
@@ -91,23 +85,14 @@ let server;
 before(async () => { server = await startServer(); });
 after(() => new Promise(done => server.server.close(done)));
 
-async function withGame(body, profile = tempProfile()) {
-  const context = await launch(profile.dir);
-  try {
-    const page = context.pages()[0] || await context.newPage();
-    await page.addInitScript(() => {
-      // What became of each key press: taken from the browser or not.
-      window.keysSeen = [];
-      window.addEventListener('keydown', e => window.keysSeen.push([e.key, e.defaultPrevented]));
-    });
-    const problems = await openGame(page, server.url);
-    await body(page, context);
-    assert.deepEqual(problems.filter(p => p !== 'ExitStatus'), [], 'errors in the page');
-  } finally {
-    await context.close().catch(() => {});
-    profile.remove();
-  }
-}
+const withGame = (body, profile) => withGamePage(server.url, body, {
+  profile,
+  init: () => {
+    // What became of each key press: taken from the browser or not.
+    window.keysSeen = [];
+    window.addEventListener('keydown', e => window.keysSeen.push([e.key, e.defaultPrevented]));
+  },
+});
 
 describe('the main screen', () => {
   test('shows the frames, separators, labels and title, and the pointer', () => withGame(async page => {

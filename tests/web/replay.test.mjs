@@ -8,20 +8,17 @@ import { basename, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  Arrow, Colour, H, W, at, boundsOf, clickAt, frame, launch, openGame, pointAt, readText, repo, startServer, tempProfile,
-  waitFor,
+  Arrow, Colour, H, W, at, boundsOf, clickAt, frame, pointAt, pointsText, repo, shows, startServer, tempProfile,
+  waitFor, withGamePage,
 } from '../support/browser.mjs';
 import { Golden, ReplayName, downloadReplay, nativeVerdict, recordedScore } from './replays.mjs';
 
 const Field = { x1: 6, y1: 12, x2: 624, y2: 468 };
-const State = { x1: 401, y1: 0 };
 const RedSpan = 58;
 
 const fixtures = readdirSync(Golden).filter(f => f.endsWith('.replay')).sort();
 const desktopFixtures = fixtures.filter(f => f.startsWith('desktop-'));
 
-const pointsText = pixels => readText(pixels, State.x1 + 110, State.y1 + 2, 5, Colour.LightGreen).trim();
-const shows = (pixels, x, y, text, colour) => readText(pixels, x, y, text.length, colour) === text;
 
 // Where the pointer arrow is drawn (its hot spot), or null.
 function arrowIn(pixels) {
@@ -43,18 +40,7 @@ let server;
 before(async () => { server = await startServer(); });
 after(() => new Promise(done => server.server.close(done)));
 
-async function withPage(body, profile = tempProfile()) {
-  const context = await launch(profile.dir);
-  try {
-    const page = context.pages()[0] || await context.newPage();
-    const problems = await openGame(page, server.url);
-    await body(page, context);
-    assert.deepEqual(problems.filter(p => p !== 'ExitStatus'), [], 'errors in the page');
-  } finally {
-    await context.close().catch(() => {});
-    profile.remove();
-  }
-}
+const withPage = (body, profile) => withGamePage(server.url, body, { profile });
 
 // Starts the page on a replay as if it had been chosen, in mode "watch" or
 // "verify"; resolves once the program runs on it.

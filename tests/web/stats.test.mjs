@@ -8,7 +8,7 @@ import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { clickAt, launch, openGame, repo, site, startServer, tempProfile, waitFor } from '../support/browser.mjs';
+import { clickAt, repo, site, startServer, waitFor, withGamePage } from '../support/browser.mjs';
 
 const golden = join(repo, 'tests/replay/golden');
 const goldenFiles = readdirSync(golden).filter(name => name.endsWith('.replay')).sort();
@@ -52,19 +52,7 @@ let server;
 before(async () => { server = await startServer(); });
 after(() => new Promise(done => server.server.close(done)));
 
-async function withPage(body) {
-  const profile = tempProfile();
-  const context = await launch(profile.dir);
-  try {
-    const page = context.pages()[0] || await context.newPage();
-    const problems = await openGame(page, server.url);
-    await body(page);
-    assert.deepEqual(problems.filter(p => p !== 'ExitStatus'), [], 'errors in the page');
-  } finally {
-    await context.close().catch(() => {});
-    profile.remove();
-  }
-}
+const withPage = body => withGamePage(server.url, body);
 
 // What the page's SVG charts show, read back from their elements.
 async function drawn(page) {
