@@ -382,9 +382,9 @@ def exit_code_zero(game, timeout=10.0, list_kept=True):
         raise Failure("Toplist.tpl changed")
 
 
-def read_png(path):
-    """An indexed PNG: (width, height, bit depth, colour type, palette as
-    0xRRGGBB, rows of indices)."""
+def png_rows(path):
+    """A PNG without interlace, bit depth 8 or less: (width, height, bit depth,
+    colour type, palette as 0xRRGGBB, its rows unfiltered as bytes)."""
     with open(path, "rb") as f:
         data = f.read()
     if data[:8] != b"\x89PNG\r\n\x1a\n":
@@ -399,18 +399,23 @@ def read_png(path):
             idat += body
         else:
             chunks[kind] = body
-    width, height, depth, colour_type = struct.unpack(">IIBB", chunks[b"IHDR"][:10])
+    width, height, depth, colour_type, _, _, interlace = struct.unpack(">IIBBBBB", chunks[b"IHDR"])
+    if depth > 8 or interlace != 0:
+        raise Failure(f"{path}: bit depth {depth}, interlace {interlace}; only 8 bits or less without interlace are read")
     plte = chunks.get(b"PLTE", b"")
     palette = [(plte[i] << 16) | (plte[i + 1] << 8) | plte[i + 2] for i in range(0, len(plte), 3)]
+    channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[colour_type]
+    # The filters look back one whole pixel, or one byte below 8 bits a pixel.
+    back = max(1, channels * depth // 8)
     raw = zlib.decompress(idat)
-    stride = (width * depth + 7) // 8
+    stride = (width * channels * depth + 7) // 8
     rows, prev = [], bytearray(stride)
     for y in range(height):
         start = y * (stride + 1)
         kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
         for i in range(stride):
-            left = line[i - 1] if i else 0
-            up, up_left = prev[i], prev[i - 1] if i else 0
+            left = line[i - back] if i >= back else 0
+            up, up_left = prev[i], prev[i - back] if i >= back else 0
             if kind == 1:
                 line[i] = (line[i] + left) & 255
             elif kind == 2:
@@ -423,7 +428,17 @@ def read_png(path):
                 pred = left if pa <= pb and pa <= pc else (up if pb <= pc else up_left)
                 line[i] = (line[i] + pred) & 255
         prev = line
-        per_byte = 8 // depth
+        rows.append(bytes(line))
+    return width, height, depth, colour_type, palette, rows
+
+
+def read_png(path):
+    """An indexed PNG: (width, height, bit depth, colour type, palette as
+    0xRRGGBB, rows of indices)."""
+    width, height, depth, colour_type, palette, lines = png_rows(path)
+    per_byte = 8 // depth
+    rows = []
+    for line in lines:
         indices = []
         for x in range(width):
             byte = line[x // per_byte]
