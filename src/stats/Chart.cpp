@@ -1,15 +1,21 @@
 #include "Chart.h"
 
+#include <fcntl.h>
 #include <plplot.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
+#include <cctype>
 #include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <system_error>
+#include <vector>
 
 namespace Stats {
 
@@ -174,22 +180,17 @@ void Scores(const TCharts& C) {
   Frame("game, in the order played", "score (points)", "Score per game", Dates, Line);
 }
 
-bool Draw(const TCharts& C, const char* Device, const std::string& File, std::string& Why, TDotFrame& Frame) {
-  if (!HasDevice(Device)) {
-    Why = std::string("the plotting library has no ") + Device + " output";
+// Draws into the open file Fd. PLplot gets a stream of its own on it and
+// closes that at the end; Fd stays open for the checks after.
+bool Draw(const TCharts& C, const char* Device, int Fd, TDotFrame& Frame) {
+  const int Own = ::fcntl(Fd, F_DUPFD_CLOEXEC, 0);
+  std::FILE* Stream = Own < 0 ? nullptr : ::fdopen(Own, "wb");
+  if (Stream == nullptr) {
+    if (Own >= 0) ::close(Own);
     return false;
   }
-  {
-    // PLplot itself would end the program on a file it cannot open.
-    std::FILE* Probe = std::fopen(File.c_str(), "wb");
-    if (Probe == nullptr) {
-      Why = "cannot write " + File + ": " + std::strerror(errno);
-      return false;
-    }
-    std::fclose(Probe);
-  }
   plsdev(Device);
-  plsfnam(File.c_str());
+  plsfile(Stream);
   plspage(0, 0, PictureWidth, PictureHeight, 0, 0);
   plscolbg(255, 255, 255);
   SetColours();
@@ -203,25 +204,114 @@ bool Draw(const TCharts& C, const char* Device, const std::string& File, std::st
   return true;
 }
 
+bool ReadAt(int Fd, std::vector<unsigned char>& Bytes, off_t At, size_t Size) {
+  Bytes.resize(Size);
+  size_t Done = 0;
+  while (Done < Size) {
+    const ssize_t N = ::pread(Fd, Bytes.data() + Done, Size - Done, At + static_cast<off_t>(Done));
+    if (N < 0 && errno == EINTR) continue;
+    if (N <= 0) return false;
+    Done += static_cast<size_t>(N);
+  }
+  return true;
+}
+
+uint32_t Crc32(const unsigned char* Bytes, size_t Size) {
+  uint32_t Crc = 0xFFFFFFFFu;
+  for (size_t I = 0; I < Size; ++I) {
+    Crc ^= Bytes[I];
+    for (int K = 0; K < 8; ++K) Crc = Crc >> 1 ^ (0xEDB88320u & (0u - (Crc & 1u)));
+  }
+  return ~Crc;
+}
+
+uint32_t BigEndian(const unsigned char* P) {
+  return uint32_t{P[0]} << 24 | uint32_t{P[1]} << 16 | uint32_t{P[2]} << 8 | P[3];
+}
+
+// The library reports none of its write errors, so what reached the file
+// is read back: a PNG whole to its end chunk, every chunk's checksum right,
+// of the picture's size; an SVG to its closing tag.
+bool WrittenWhole(int Fd, const std::string& Kind) {
+  struct stat St;
+  if (::fstat(Fd, &St) != 0 || St.st_size <= 0) return false;
+  std::vector<unsigned char> Bytes;
+  if (!ReadAt(Fd, Bytes, 0, static_cast<size_t>(St.st_size))) return false;
+  if (Kind == "svg") {
+    const std::string End = "</svg>";
+    std::string Tail(Bytes.end() - static_cast<std::ptrdiff_t>(std::min<size_t>(Bytes.size(), 64)), Bytes.end());
+    while (!Tail.empty() && std::isspace(static_cast<unsigned char>(Tail.back()))) Tail.pop_back();
+    return Tail.ends_with(End);
+  }
+  const unsigned char Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (Bytes.size() < 8 || std::memcmp(Bytes.data(), Signature, 8) != 0) return false;
+  size_t At = 8;
+  bool SizeRight = false;
+  while (Bytes.size() - At >= 12) {
+    const uint32_t Length = BigEndian(&Bytes[At]);
+    if (Length > Bytes.size() - At - 12) return false;
+    const unsigned char* Type = &Bytes[At + 4];
+    if (Crc32(Type, Length + 4) != BigEndian(Type + 4 + Length)) return false;
+    if (std::memcmp(Type, "IHDR", 4) == 0 && Length >= 8)
+      SizeRight = BigEndian(Type + 4) == PictureWidth && BigEndian(Type + 8) == PictureHeight;
+    At += 12 + Length;
+    if (std::memcmp(Type, "IEND", 4) == 0) return SizeRight && At == Bytes.size();
+  }
+  return false;
+}
+
+// Base.Kind through a temporary file of its own, made new here (never one
+// whose name someone could have linked elsewhere), renamed only when all
+// of it was written and reached the disk.
+bool WriteOne(const TCharts& C, const std::string& Kind, const std::string& Final, std::string& Why,
+              TDotFrame& Frame) {
+  const std::string Device = Kind + "cairo";
+  if (!HasDevice(Device.c_str())) {
+    Why = "the plotting library has no " + Device + " output";
+    return false;
+  }
+  const std::filesystem::path FinalPath(Final);
+  std::string Temp = (FinalPath.parent_path() / ("." + FinalPath.filename().string() + ".XXXXXX.part")).string();
+  int Fd;
+  do Fd = ::mkostemps(Temp.data(), 5, O_CLOEXEC);
+  while (Fd < 0 && errno == EINTR);
+  if (Fd < 0) {
+    Why = "cannot write " + Final + ": " + std::strerror(errno);
+    return false;
+  }
+  // As readable as any other file made here, not private as a temporary.
+  const mode_t Mask = ::umask(0);
+  ::umask(Mask);
+  int Err = 0;
+  if (::fchmod(Fd, 0666 & ~Mask) != 0) Err = errno;
+  if (Err == 0 && !Draw(C, Device.c_str(), Fd, Frame)) Err = errno != 0 ? errno : EIO;
+  if (Err == 0 && ::fsync(Fd) != 0) Err = errno;
+  // Cut short by a full disk or a size limit: one more byte at its end
+  // meets the same refusal, which names the cause.
+  if (Err == 0 && !WrittenWhole(Fd, Kind)) {
+    const off_t End = ::lseek(Fd, 0, SEEK_END);
+    Err = End >= 0 && ::pwrite(Fd, "", 1, End) < 0 ? errno : EIO;
+  }
+  if (::close(Fd) != 0 && Err == 0 && errno != EINTR) Err = errno;
+  if (Err == 0 && ::rename(Temp.c_str(), Final.c_str()) != 0) Err = errno;
+  if (Err != 0) {
+    ::unlink(Temp.c_str());
+    Why = "cannot write " + Final + ": " + std::strerror(Err);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool DrawCharts(const TCharts& Charts, const std::string& Base, std::vector<std::string>& Written,
                 std::string& Why, TDotFrame* Frame) {
   for (const char* Kind : {"png", "svg"}) {
-    const std::string Final = Base + "." + Kind, Part = Final + ".part";
+    const std::string Final = Base + "." + Kind;
     TDotFrame Drawn;
-    if (!Draw(Charts, (std::string(Kind) + "cairo").c_str(), Part, Why, Drawn)) {
-      std::error_code Ignored;
-      std::filesystem::remove(Part, Ignored);
+    if (!WriteOne(Charts, Kind, Final, Why, Drawn)) {
       // The SVG is a bonus; the PNG is the picture.
       if (std::string(Kind) == "svg" && Why.find("no svgcairo") != std::string::npos) return true;
-      return false;
-    }
-    std::error_code Error;
-    std::filesystem::rename(Part, Final, Error);
-    if (Error) {
-      Why = "cannot write " + Final + ": " + Error.message();
-      std::filesystem::remove(Part, Error);
       return false;
     }
     Written.push_back(Final);

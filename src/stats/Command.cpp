@@ -1,6 +1,7 @@
 // The --stats command: gathers the files, reads each one, prints the table
 // and writes the picture.
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -54,6 +55,9 @@ bool Gather(const std::vector<std::string>& Paths, std::vector<std::string>& Fil
 
 int Main(const std::vector<std::string>& Paths, std::ostream& Out, std::ostream& Err, TReader Read,
          TCharts* Drawn, TDotFrame* Frame) {
+  // Past a file size limit a write then fails and is reported, instead of
+  // the signal ending the program with the picture half written.
+  std::signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::string> Named = Paths.empty() ? std::vector<std::string>{"replays"} : Paths;
   std::vector<std::string> Files;
   // No replays/ yet where no game was played: no games, not a mistake.
@@ -90,6 +94,7 @@ int Main(const std::vector<std::string>& Paths, std::ostream& Out, std::ostream&
 
   SortByDate(Games);
   PrintTable(Games, Summarise(Games), Out);
+  Out.flush();
   const TCharts C = Charts(Games);
   std::vector<std::string> Written;
   std::string Why;

@@ -1,12 +1,17 @@
 // The --stats command on folders of files a stand-in reader knows: what it
-// reads, skips and refuses, and that a picture it cannot write leaves the
-// old one alone. (Real replays: ReplayStatsTest.)
+// reads, skips and refuses, and that a picture it cannot write whole leaves
+// the old one alone. (Real replays: ReplayStatsTest.)
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -107,18 +112,63 @@ TEST_F(CommandTest, RefusedWithoutOutput) {
   EXPECT_FALSE(fs::exists(Dir / "ringshot-stats.png"));
 }
 
-TEST_F(CommandTest, APictureThatCannotBeWrittenLeavesTheOldOne) {
-  Known().clear();
-  Known()["one"] = Stats::TGameFacts{};
+// A picture cut short, by a file size limit or a full disk: exit 1 after
+// the table, one line naming the cause, the old picture as it was and no
+// temporary file left.
+class PictureCutShortTest : public CommandTest {
+ protected:
+  void SetUp() override {
+    CommandTest::SetUp();
+    Known().clear();
+    Known()["one"] = Stats::TGameFacts{};
+  }
+
+  void ExpectRefusedAndOldKept(const fs::path& Place, const std::string& Cause) {
+    EXPECT_EQ(Run({(Dir / "replays").string()}), 1);
+    EXPECT_NE(Out.str().find("  All  1 game "), std::string::npos) << Out.str();
+    EXPECT_EQ(Err.str(), "No picture: cannot write ringshot-stats.png: " + Cause + "\n");
+    std::ifstream Old(Place / "ringshot-stats.png");
+    const std::string Text((std::istreambuf_iterator<char>(Old)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(Text, "the old picture");
+    std::set<std::string> Names;
+    for (const fs::directory_entry& E : fs::directory_iterator(Place)) Names.insert(E.path().filename().string());
+    Names.erase("filler");
+    EXPECT_EQ(Names, (std::set<std::string>{"ringshot-stats.png"}));
+  }
+};
+
+TEST_F(PictureCutShortTest, ByAFileSizeLimit) {
   Write(Dir / "replays" / "one", "one");
-  Write(Dir / "ringshot-stats.png", "the old picture");
-  fs::create_directories(Dir / "ringshot-stats.png.part");  // stands in the way
-  EXPECT_EQ(Run({}), 1);
-  EXPECT_NE(Out.str().find("  All  1 game "), std::string::npos) << Out.str();
-  EXPECT_EQ(Err.str().rfind("No picture: cannot write ringshot-stats.png.part: ", 0), 0u) << Err.str();
-  std::ifstream Old(Dir / "ringshot-stats.png");
-  std::string Text((std::istreambuf_iterator<char>(Old)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(Text, "the old picture");
+  const fs::path Pictures = Dir / "pictures";
+  Write(Pictures / "ringshot-stats.png", "the old picture");
+  fs::current_path(Pictures);
+  rlimit Before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &Before), 0);
+  rlimit Small = Before;
+  Small.rlim_cur = 4096;  // far below any picture
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &Small), 0);
+  ExpectRefusedAndOldKept(Pictures, "File too large");
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &Before), 0);
+  fs::current_path(Dir);
+}
+
+TEST_F(PictureCutShortTest, ByAFullDisk) {
+  Write(Dir / "replays" / "one", "one");
+  const fs::path Disk = Dir / "disk";
+  fs::create_directories(Disk);
+  if (::mount("ringshot-test", Disk.c_str(), "tmpfs", 0, "size=256k,mode=0700") != 0)
+    GTEST_SKIP() << "cannot mount a small tmpfs (needs root): " << std::strerror(errno);
+  Write(Disk / "ringshot-stats.png", "the old picture");
+  {
+    std::ofstream Filler(Disk / "filler", std::ios::binary);
+    const std::string Block(4096, 'x');
+    while (Filler.write(Block.data(), static_cast<std::streamsize>(Block.size())) && Filler.flush()) {
+    }
+  }
+  fs::current_path(Disk);
+  ExpectRefusedAndOldKept(Disk, "No space left on device");
+  fs::current_path(Dir);
+  ::umount2(Disk.c_str(), MNT_DETACH);
 }
 
 }  // namespace
