@@ -6,12 +6,14 @@
 // second), the score (u16), the level (u8), the count of presses (u32), and
 // per press DX, DY (i16), the distance (u16), the points (u8), the flags
 // (u8: 1 in the field, 2 at a target already hit) and SinceBorn (i32).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -71,15 +73,73 @@ class TReaderOf {
   size_t At = 0;
 };
 
-bool ReadAll(const std::string& Path, std::vector<uint8_t>& Bytes, size_t Limit) {
-  std::ifstream In(Path, std::ios::binary);
-  if (!In) return false;
-  char Buffer[65536];
-  while (In.read(Buffer, sizeof Buffer) || In.gcount() > 0) {
-    Bytes.insert(Bytes.end(), Buffer, Buffer + In.gcount());
-    if (Bytes.size() > Limit) return false;
+constexpr size_t MaxCache = size_t{512} << 20;  // some hundred thousand games
+
+bool ReadFd(int Fd, uint8_t* Into, size_t Size) {
+  while (Size > 0) {
+    const ssize_t N = ::read(Fd, Into, Size);
+    if (N < 0 && errno == EINTR) continue;
+    if (N <= 0) return false;
+    Into += N;
+    Size -= static_cast<size_t>(N);
   }
-  return !In.bad();
+  return true;
+}
+
+enum class TRead { Ok, NotAFile, TooLarge, WrongHead, Failed };
+
+// A regular file of at most Limit bytes, whose first bytes are Head. Nothing
+// else is read from: not a FIFO or a device, which could block or never
+// end, and no more than the head of a file that is too large or not ours.
+TRead ReadAll(const std::string& Path, std::vector<uint8_t>& Bytes, size_t Limit,
+              const std::vector<uint8_t>& Head = {}) {
+  int Fd;
+  do Fd = ::open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  while (Fd < 0 && errno == EINTR);
+  if (Fd < 0) return TRead::Failed;
+  TRead Result = TRead::Ok;
+  struct stat St;
+  if (::fstat(Fd, &St) != 0) {
+    Result = TRead::Failed;
+  } else if (!S_ISREG(St.st_mode)) {
+    Result = TRead::NotAFile;
+  } else if (St.st_size < 0 || static_cast<uint64_t>(St.st_size) > Limit) {
+    Result = TRead::TooLarge;
+  } else {
+    const size_t Size = static_cast<size_t>(St.st_size);
+    if (Size < Head.size()) {
+      Result = TRead::WrongHead;
+    } else {
+      Bytes.resize(Head.size());
+      if (!ReadFd(Fd, Bytes.data(), Head.size())) {
+        Result = TRead::Failed;
+      } else if (Bytes != Head) {
+        Result = TRead::WrongHead;
+      } else {
+        // The size it had when looked at; a file still growing is read no further.
+        Bytes.resize(Size);
+        if (!ReadFd(Fd, Bytes.data() + Head.size(), Size - Head.size())) Result = TRead::Failed;
+      }
+    }
+  }
+  ::close(Fd);
+  if (Result != TRead::Ok) Bytes.clear();
+  return Result;
+}
+
+bool WriteAll(int Fd, const uint8_t* Bytes, size_t Size) {
+  while (Size > 0) {
+    const ssize_t N = ::write(Fd, Bytes, Size);
+    if (N < 0 && errno == EINTR) continue;
+    if (N < 0) return false;
+    if (N == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    Bytes += N;
+    Size -= static_cast<size_t>(N);
+  }
+  return true;
 }
 
 }  // namespace
@@ -94,12 +154,14 @@ std::string CachePath() {
 
 bool TFactsCache::Load(const std::string& Path) {
   Known.clear();
+  if (Path.empty()) return false;
+  TWriter Head;
+  for (const char M : Magic) Head.U8(static_cast<uint8_t>(M));
+  Head.U32(Version);
   std::vector<uint8_t> Bytes;
-  if (Path.empty() || !ReadAll(Path, Bytes, size_t{1} << 31)) return false;
+  if (ReadAll(Path, Bytes, MaxCache, Head.Bytes) != TRead::Ok) return false;
   TReaderOf R(Bytes);
-  for (const char M : Magic)
-    if (R.U8() != static_cast<uint8_t>(M)) return false;
-  if (R.U32() != Version) return false;
+  for (size_t I = 0; I < Head.Bytes.size(); ++I) R.U8();
   const uint32_t Games = R.U32();
   std::unordered_map<TKey, TGameFacts, THash> Read;
   for (uint32_t G = 0; G < Games && R.Ok; ++G) {
@@ -158,37 +220,44 @@ bool TFactsCache::Save(const std::string& Path, std::string& Why) const {
     }
   }
   std::error_code Error;
-  const std::filesystem::path Final(Path), Part(Path + ".part");
+  const std::filesystem::path Final(Path);
   std::filesystem::create_directories(Final.parent_path(), Error);
-  {
-    std::ofstream Out(Part, std::ios::binary | std::ios::trunc);
-    Out.write(reinterpret_cast<const char*>(W.Bytes.data()), static_cast<std::streamsize>(W.Bytes.size()));
-    Out.close();
-    if (!Out) {
-      Why = "cannot write " + Part.string() + ": " + std::strerror(errno);
-      std::filesystem::remove(Part, Error);
-      return false;
-    }
+  // A name of its own, made here: never a file someone put a link at.
+  std::string Part = (Final.parent_path() / ("." + Final.filename().string() + ".XXXXXX.part")).string();
+  int Fd;
+  do Fd = ::mkostemps(Part.data(), 5, O_CLOEXEC);
+  while (Fd < 0 && errno == EINTR);
+  if (Fd < 0) {
+    Why = "cannot write " + Final.string() + ": " + std::strerror(errno);
+    return false;
   }
-  std::filesystem::rename(Part, Final, Error);
-  if (Error) {
-    Why = "cannot write " + Final.string() + ": " + Error.message();
-    std::filesystem::remove(Part, Error);
+  int Err = 0;
+  if (!WriteAll(Fd, W.Bytes.data(), W.Bytes.size()) || ::fsync(Fd) != 0) Err = errno;
+  if (::close(Fd) != 0 && Err == 0 && errno != EINTR) Err = errno;
+  if (Err == 0 && ::rename(Part.c_str(), Final.c_str()) != 0) Err = errno;
+  if (Err != 0) {
+    ::unlink(Part.c_str());
+    Why = "cannot write " + Final.string() + ": " + std::strerror(Err);
     return false;
   }
   return true;
 }
 
 bool TFactsCache::Read(const std::string& Path, TGameFacts& Facts, std::string& Why) {
-  std::error_code Error;
-  if (!std::filesystem::is_regular_file(Path, Error)) {
-    Why = "not a file";
-    return false;
-  }
   std::vector<uint8_t> Bytes;
-  if (!ReadAll(Path, Bytes, MaxReplay)) {
-    Why = Bytes.size() > MaxReplay ? "too large for a replay" : "cannot be read";
-    return false;
+  switch (ReadAll(Path, Bytes, MaxReplay)) {
+    case TRead::Ok:
+    case TRead::WrongHead:
+      break;
+    case TRead::NotAFile:
+      Why = "not a file";
+      return false;
+    case TRead::TooLarge:
+      Why = "too large for a replay";
+      return false;
+    case TRead::Failed:
+      Why = "cannot be read";
+      return false;
   }
   const TKey K{Fnv1a(Bytes), Bytes.size()};
   if (const auto It = Known.find(K); It != Known.end()) {

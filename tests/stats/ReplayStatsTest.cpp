@@ -3,12 +3,19 @@
 // each target's centre and chosen times after it appeared, beside a
 // foreign file and a replay cut short. The table, the chart data and the
 // picture must show exactly those presses.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +27,7 @@
 #include "Recorder.h"
 #include "Replay.h"
 #include "Ringshot.h"
+#include "ScopedEnv.h"
 #include "Stats.h"
 
 namespace {
@@ -240,6 +248,129 @@ TEST_F(CacheTest, TheCommandKeepsItsFiguresForNextTime) {
   EXPECT_EQ(Out2.str(), Out1.str());
   EXPECT_EQ(Err1.str() + Err2.str(), "");
   unsetenv("XDG_CACHE_HOME");
+}
+
+// The command with its cache in Dir/xdg, on the golden replays unless told.
+class CachedCommandTest : public CacheTest {
+ protected:
+  const fs::path Kept = Dir / "xdg" / "ringshot" / "stats.cache";
+  std::optional<TestSupport::ScopedEnv> Xdg;
+  std::ostringstream Out, Err;
+
+  void SetUp() override {
+    CacheTest::SetUp();
+    Xdg.emplace("XDG_CACHE_HOME", (Dir / "xdg").c_str());
+    fs::create_directories(Kept.parent_path());
+  }
+  void TearDown() override {
+    Xdg.reset();
+    CacheTest::TearDown();
+  }
+  int Run(const std::vector<std::string>& Paths) {
+    Out.str("");
+    Err.str("");
+    return Stats::Main(Paths, Out, Err);
+  }
+  // The cache as kept: it loads and knows every game without a re-run.
+  void ExpectKeptWhole() {
+    ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(Kept)));
+    Stats::TFactsCache Again;
+    ASSERT_TRUE(Again.Load(Kept.string()));
+    ReadAll(Again);
+    EXPECT_EQ(Again.Reruns(), 0u);
+  }
+};
+
+TEST_F(CachedCommandTest, AReplayChangedInPlaceGetsTheFiguresOfItsNewContent) {
+  Replay::TGame Game;
+  std::string Why;
+  ASSERT_TRUE(Replay::Load((Golden / "desktop-short-game.replay").string(), Game, Why)) << Why;
+  const fs::path File = Dir / "replays" / "game.replay";
+  fs::create_directories(File.parent_path());
+  const auto PlayedOn = [&](uint8_t Day) {
+    Game.Start.Year = 2026;
+    Game.Start.Month = 11;
+    Game.Start.Day = Day;
+    return Replay::Encode(Game);
+  };
+  TestSupport::WriteFile(File, PlayedOn(3));
+  ASSERT_EQ(Run({}), 0) << Err.str();
+  EXPECT_NE(Out.str().find("  2026-11-03 "), std::string::npos) << Out.str();
+
+  // Other bytes, the same size and the same time of change.
+  const fs::file_time_type Changed = fs::last_write_time(File);
+  const uintmax_t Size = fs::file_size(File);
+  TestSupport::WriteFile(File, PlayedOn(4));
+  fs::last_write_time(File, Changed);
+  ASSERT_EQ(fs::file_size(File), Size);
+  ASSERT_EQ(Run({}), 0) << Err.str();
+  EXPECT_NE(Out.str().find("  2026-11-04 "), std::string::npos) << Out.str();
+  EXPECT_EQ(Out.str().find("  2026-11-03 "), std::string::npos) << Out.str();
+}
+
+TEST_F(CachedCommandTest, LinksPlantedAtTemporaryNamesAreNeverFollowed) {
+  const std::vector<uint8_t> Mine = {'m', 'i', 'n', 'e'};
+  const fs::path Planted[] = {Kept.string() + ".part", Dir / "ringshot-stats.png.part",
+                              Dir / "ringshot-stats.svg.part"};
+  for (size_t I = 0; I < std::size(Planted); ++I) {
+    const fs::path Target = Dir / ("target-" + std::to_string(I));
+    TestSupport::WriteFile(Target, Mine);
+    fs::create_symlink(Target, Planted[I]);
+  }
+  ASSERT_EQ(Run({Golden.string()}), 0) << Err.str();
+  EXPECT_EQ(Err.str(), "");
+  for (size_t I = 0; I < std::size(Planted); ++I)
+    EXPECT_EQ(TestSupport::ReadFile(Dir / ("target-" + std::to_string(I))), Mine) << Planted[I];
+  for (const char* Picture : {"ringshot-stats.png", "ringshot-stats.svg"})
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Dir / Picture))) << Picture;
+  EXPECT_TRUE(StatsTests::ReadPng(Dir / "ringshot-stats.png").Read);
+  ExpectKeptWhole();
+}
+
+TEST_F(CachedCommandTest, ACacheThatIsAFifoIsNotWaitedFor) {
+  ASSERT_EQ(::mkfifo(Kept.c_str(), 0600), 0);
+  ASSERT_EQ(Run({Golden.string()}), 0) << Err.str();
+  EXPECT_NE(Out.str().find("  All  4 games "), std::string::npos) << Out.str();
+  EXPECT_EQ(Err.str(), "");
+  ExpectKeptWhole();
+}
+
+[[noreturn]] void LoadWithLittleMemory(const std::string& Path) {
+  rlimit Data{};
+  Data.rlim_cur = Data.rlim_max = rlim_t{256} << 20;
+  if (setrlimit(RLIMIT_DATA, &Data) != 0) std::_Exit(3);
+  Stats::TFactsCache Cache;
+  std::_Exit(Cache.Load(Path) ? 2 : 0);
+}
+
+// Files of gigabytes that take no disk: only their head is read, so the
+// check holds under a data limit far below their size.
+TEST_F(CachedCommandTest, AHugeCacheIsNotReadWhole) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory does not fit under a data limit";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::string Why;
+  ASSERT_TRUE(Stats::TFactsCache().Save(Kept.string(), Why)) << Why;
+  const std::vector<uint8_t> Ours = TestSupport::ReadFile(Kept);
+  ASSERT_GE(Ours.size(), 8u);
+  const struct {
+    const char* What;
+    std::vector<uint8_t> Head;
+    off_t Size;
+  } Cases[] = {
+      {"not a cache", {'J', 'U', 'N', 'K', 0, 0, 0, 0}, off_t{400} << 20},
+      {"a cache's head", std::vector<uint8_t>(Ours.begin(), Ours.begin() + 8), off_t{3} << 30},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    const int Fd = ::open(Kept.c_str(), O_WRONLY | O_TRUNC);
+    ASSERT_GE(Fd, 0);
+    ASSERT_EQ(::ftruncate(Fd, C.Size), 0);
+    ASSERT_EQ(::pwrite(Fd, C.Head.data(), C.Head.size(), 0), static_cast<ssize_t>(C.Head.size()));
+    ::close(Fd);
+    EXPECT_EXIT(LoadWithLittleMemory(Kept.string()), ::testing::ExitedWithCode(0), "");
+  }
 }
 
 }  // namespace
