@@ -170,6 +170,20 @@ TEST_F(CommandLineTest, HomeNeverReplacesWhatIsThere) {
   EXPECT_EQ(fs::read_symlink(Data / "Toplist.tpl"), "elsewhere/Toplist.tpl");
 }
 
+TEST_F(CommandLineTest, HomeWithAListThereNeedsNoInstalledOne) {
+  const ScopedEnv Xdg("XDG_DATA_HOME", (Dir / "xdg").string());
+  const fs::path Data = Dir / "xdg/ringshot";
+  fs::create_directories(Data);
+  const std::vector<uint8_t> Players = TestSupport::ToplistBytes({{"Me", 900}, {"B", 40}, {"C", 30}, {"D", 20}, {"E", 10}});
+  TestSupport::WriteFile(Data / "Toplist.tpl", Players);
+  Backend.FunctionKey(10, 100);
+  ASSERT_EQ(Run({"--home"}, ""), 0) << Err;
+  EXPECT_EQ(Err, "");
+  EXPECT_GT(Backend.Presents(), 0) << "the game was played";
+  EXPECT_EQ(fs::current_path(), Data);
+  EXPECT_EQ(TestSupport::ReadFile(Data / "Toplist.tpl"), Players);
+}
+
 TEST_F(CommandLineTest, HomeFailuresStopBeforeTheGame) {
   TestSupport::WriteFile(Dir / "a-file", {1, 2, 3});
   struct Case {

@@ -122,6 +122,29 @@ TEST(Trend, SlopeAndVerdict) {
   }
 }
 
+// Between one and two standard errors a slope is chance; past two it is a
+// trend. Games of these scores, in the order played, have a slope of 3 or 5
+// points per game, both with a standard error of exactly 2.
+TEST(Trend, TwiceTheStandardErrorDecides) {
+  const struct {
+    std::vector<uint16_t> Scores;
+    const char* Line;
+  } Cases[] = {
+      {{100, 103, 106, 119, 107}, "Trend: +3.00 points per game (standard error 2.00): steady."},
+      {{107, 119, 106, 103, 100}, "Trend: -3.00 points per game (standard error 2.00): steady."},
+      {{100, 105, 110, 105, 125}, "Trend: +5.00 points per game (standard error 2.00): improving."},
+      {{125, 105, 110, 105, 100}, "Trend: -5.00 points per game (standard error 2.00): declining."},
+  };
+  for (const auto& C : Cases) {
+    std::vector<TGameFacts> Games;
+    for (size_t I = 0; I < C.Scores.size(); ++I)
+      Games.push_back(Game({}, C.Scores[I], 1, {2026, 12, 20, 10, static_cast<uint8_t>(I), 0}));
+    std::ostringstream Out;
+    Stats::PrintTable(Games, Stats::Summarise(Games), Out);
+    EXPECT_NE(Out.str().find(C.Line), std::string::npos) << C.Line << " not in\n" << Out.str();
+  }
+}
+
 TEST(Trend, StandardErrorOfTheSlope) {
   // Residuals -1, 2, -1 about the line 10 + 10x: sqrt(6 / 1 / 2).
   const Stats::TTrend T = Stats::Trend({19, 32, 39});
