@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -158,6 +159,9 @@ TEST_F(PictureCutShortTest, ByAFullDisk) {
   fs::create_directories(Disk);
   if (::mount("ringshot-test", Disk.c_str(), "tmpfs", 0, "size=256k,mode=0700") != 0)
     GTEST_SKIP() << "cannot mount a small tmpfs (needs root): " << std::strerror(errno);
+  // Let go of even when a check below fails.
+  const std::unique_ptr<const char, void (*)(const char*)> Mounted(Disk.c_str(),
+                                                                   [](const char* Path) { ::umount2(Path, MNT_DETACH); });
   Write(Disk / "ringshot-stats.png", "the old picture");
   {
     std::ofstream Filler(Disk / "filler", std::ios::binary);
@@ -168,7 +172,6 @@ TEST_F(PictureCutShortTest, ByAFullDisk) {
   fs::current_path(Disk);
   ExpectRefusedAndOldKept(Disk, "No space left on device");
   fs::current_path(Dir);
-  ::umount2(Disk.c_str(), MNT_DETACH);
 }
 
 }  // namespace
