@@ -5,9 +5,10 @@ Usage: command_test.py --program PATH --replays FOLDER CASE...
 
 whole: exit 0, the table, nothing on stderr (a sanitized build's leak check
 included), a PNG and an SVG written whole and the cache kept.
-size_limit / full_disk: the picture cut short by a file size limit or a full
-file system: exit 1 (never a signal), the table first, one line on stderr,
-the old picture kept and no temporary file left. full_disk mounts a small
+size_limit / full_disk: the picture cut short by a file size limit (on a
+second run, the cache kept) or a full file system: exit 1 (never a signal),
+the table first, one line on stderr, the old picture kept and no temporary
+file left. full_disk mounts a small
 tmpfs and is skipped (exit 77) where that is not allowed.
 """
 
@@ -117,9 +118,15 @@ def expect_cut_short(code, out, err, folder, cause):
 
 def case_size_limit(args):
     with tempfile.TemporaryDirectory(prefix="ringshot-stats-") as folder:
+        # A run before, as a player's: the caches are there (ours, and the
+        # one fontconfig keeps beside it when the system's is out of date,
+        # which it would otherwise try to write under the limit too).
+        code, _, err = run_stats(args, folder)
+        if code != 0:
+            raise Failure(f"the run before: {how(code)}, stderr:\n{err}")
         with open(os.path.join(folder, "ringshot-stats.png"), "wb") as f:
             f.write(OLD_PICTURE)
-        # Room for the cache of a few games, not for a picture.
+        os.remove(os.path.join(folder, "ringshot-stats.svg"))
         code, out, err = run_stats(args, folder, limit=48 * 1024)
         expect_cut_short(code, out, err, folder, "File too large")
 
