@@ -171,8 +171,10 @@ bool RunOn(const TGame& Game, Player& B, TOutcome& Out, std::string& Why, bool W
     const uint64_t LastPoint = Game.Steps.empty() ? 0 : Game.Steps.back().Point;
     const uint64_t Base = Platform::DeliveryPoint();
     bool Began = false;
+    TPassBegan Pass;
     for (;;) {
       const size_t Looks = Out.Presses.size();
+      Pass = PassBegan();
       MainLoopPass();
       // CheckMouse looks before its pass reads the clock, so a look's times
       // are as of the pass before, which may have slept long since; the
@@ -192,10 +194,7 @@ bool RunOn(const TGame& Game, Player& B, TOutcome& Out, std::string& Why, bool W
       if (GameOver(GamesBefore)) break;
       if (Platform::DeliveryPoint() - Base > LastPoint + PointsPastTheEnd) break;
     }
-    Out.Result.Score = Engine::Points;
-    Out.Result.Hits = static_cast<uint16_t>(Engine::Hits - Game.Start.Hits);
-    Out.Result.Level = Engine::Level;
-    Out.Result.PictureSum = PictureSum();
+    Out.Result = ResultOf(Game.Start, GamesBefore, Pass, Game.Version);
     Out.StepsUsed = B.StepsUsed();
     Out.StoppedEarly = B.Stopped();
     if (Watch && !B.Stopped()) {

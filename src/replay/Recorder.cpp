@@ -62,6 +62,7 @@ void Recorder::BeforePass() {
   TakeStart(PassStart);
   PassBase = Platform::DeliveryPoint();
   PassGames = Engine::GamesStarted;
+  PassState = PassBegan();
   PassSteps.clear();
   InPass = true;
 }
@@ -114,10 +115,7 @@ void Recorder::AfterPass() {
 
 void Recorder::Finish() {
   Active = false;
-  Game.Recorded.Score = Engine::Points;
-  Game.Recorded.Hits = static_cast<uint16_t>(Engine::Hits - Game.Start.Hits);
-  Game.Recorded.Level = Engine::Level;
-  Game.Recorded.PictureSum = PictureSum();
+  Game.Recorded = ResultOf(Game.Start, GamesBefore, PassState, Game.Version);
   Last = std::move(Game);
   Game = TGame{};
   ++Recorded;

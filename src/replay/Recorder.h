@@ -11,6 +11,7 @@
 
 #include "Platform.h"
 #include "Replay.h"
+#include "ReplayInternal.h"
 #include "Ringshot.h"
 
 namespace Replay {
@@ -46,6 +47,7 @@ class Recorder : public PassWatcher, public Platform::EventTap {
   TStart PassStart;
   uint64_t PassBase = 0;
   uint32_t PassGames = 0;
+  TPassBegan PassState;
   std::vector<TStep> PassSteps;
   bool InPass = false;
   // The bar as the main screen drew it, seen before the first pass, and as

@@ -77,7 +77,13 @@ constexpr uint64_t MaxPoints = uint64_t{1} << 27;
 // nanoseconds still fit a signed 64-bit number.
 constexpr int64_t MaxClock = int64_t{1} << 38;
 
+// The file's format version. Version 1 recorded a game left by a restart
+// with the fresh game's score 0 and level; from 2 on it keeps what it had.
+constexpr uint8_t FormatVersion = 2;
+constexpr uint8_t FirstRestartKeepingVersion = 2;
+
 struct TGame {
+  uint8_t Version = FormatVersion;  // the rule its result was recorded by
   TStart Start;
   std::vector<TStep> Steps;
   TResult Recorded;

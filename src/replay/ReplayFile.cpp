@@ -3,7 +3,7 @@
 // as 0, 1, 2, 3 ...). The README lays out the same, byte by byte.
 //
 //   "RSREPLAY"           8 bytes, the magic
-//   version              u8, 1
+//   version              u8, 1 or 2 (the rule of the result, below)
 //   year u16, month u8, day u8, hour u8, minute u8, second u8
 //   seed u32, draws varint
 //   clock origin svarint, monotonic origin svarint
@@ -18,7 +18,8 @@
 //   then a run of changed ones, each changed run followed by its bytes,
 //   until the 7680 bytes are covered (none at all: no difference)
 //   step count varint (after expanding repeats), then the steps
-//   result: score u16, hits u16, level u8, picture sum u64
+//   result: score u16, hits u16, level u8, picture sum u64; version 1 gave
+//   a game left by a restart the fresh game's score 0 and level
 //   CRC-32 (IEEE 802.3) u32 of every byte before it
 //
 // A step is one byte: the kind in its top 3 bits (0 key, 1 extended key,
@@ -44,7 +45,6 @@ namespace Replay {
 namespace {
 
 constexpr char Magic[8] = {'R', 'S', 'R', 'E', 'P', 'L', 'A', 'Y'};
-constexpr uint8_t Version = 1;
 constexpr int GapInline = 31;
 constexpr uint8_t RepeatKind = 7;
 constexpr uint64_t MaxCore = 4096;
@@ -248,7 +248,7 @@ std::vector<uint8_t> Encode(const TGame& Game) {
   Writer W;
   const TStart& S = Game.Start;
   W.Bytes.insert(W.Bytes.end(), Magic, Magic + sizeof Magic);
-  W.U8(Version);
+  W.U8(Game.Version);
   W.U16(S.Year);
   for (uint8_t V : {S.Month, S.Day, S.Hour, S.Minute, S.Second}) W.U8(V);
   W.U32(S.Seed);
@@ -327,9 +327,10 @@ bool Decode(const uint8_t* Data, size_t Size, TGame& Game, std::string& Why) {
     Why = "damaged: it ends too early";
     return false;
   }
-  if (Data[sizeof Magic] != Version) {
-    Why = "a replay of format version " + std::to_string(Data[sizeof Magic]) + ", this program reads version " +
-          std::to_string(Version);
+  const uint8_t Version = Data[sizeof Magic];
+  if (Version < 1 || Version > FormatVersion) {
+    Why = "a replay of format version " + std::to_string(Version) + ", this program reads versions 1 to " +
+          std::to_string(FormatVersion);
     return false;
   }
   const size_t Body = Size - 4;
@@ -342,6 +343,7 @@ bool Decode(const uint8_t* Data, size_t Size, TGame& Game, std::string& Why) {
 
   Reader R(Data + sizeof Magic + 1, Body - sizeof Magic - 1);
   TGame G;
+  G.Version = Version;
   TStart& S = G.Start;
   S.Year = R.U16();
   S.Month = R.U8();

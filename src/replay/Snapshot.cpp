@@ -96,4 +96,36 @@ bool GameOver(uint32_t GamesBefore) {
   return !Engine::bRan || Engine::GamesStarted != GamesBefore + 1 || Engine::bExit;
 }
 
+TPassBegan PassBegan() {
+  TPassBegan P;
+  P.Games = Engine::GamesStarted;
+  P.Points = Engine::Points;
+  P.Hits = Engine::Hits;
+  P.Level = Engine::Level;
+  return P;
+}
+
+TResult ResultOf(const TStart& Start, uint32_t GamesBefore, const TPassBegan& Pass, uint8_t Version) {
+  TResult R;
+  R.Score = Engine::Points;
+  R.Hits = static_cast<uint16_t>(Engine::Hits - Start.Hits);
+  R.Level = Engine::Level;
+  R.PictureSum = PictureSum();
+  const bool Restarted = Engine::GamesStarted > GamesBefore + 1;
+  if (!Restarted || Version < FirstRestartKeepingVersion) return R;
+  // Nothing in a pass scores before its restart (the key comes first, a
+  // press on the Start cell is that pass's press), so the game was left as
+  // the pass found it; one begun in this same pass was left as it began.
+  if (Pass.Games == GamesBefore + 1) {
+    R.Score = Pass.Points;
+    R.Hits = static_cast<uint16_t>(Pass.Hits - Start.Hits);
+    R.Level = Pass.Level;
+  } else {
+    R.Score = 0;
+    R.Hits = 0;
+    R.Level = 1;
+  }
+  return R;
+}
+
 }  // namespace Replay

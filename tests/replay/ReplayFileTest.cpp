@@ -107,7 +107,7 @@ TEST(ReplayFile, DamageIsRefusedWithAReason) {
   } Cases[] = {
       {"a flipped bit", [](std::vector<uint8_t>& B) { B[B.size() / 2] ^= 0x10; }, "checksum"},
       {"another file", [](std::vector<uint8_t>& B) { B.assign({0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 0, 0, 0}); }, "not a Ringshot replay"},
-      {"a later version", [](std::vector<uint8_t>& B) { B[8] = 2; }, "version 2"},
+      {"a later version", [](std::vector<uint8_t>& B) { B[8] = 3; }, "version 3"},
       {"bytes after the end", [](std::vector<uint8_t>& B) { B.push_back(0); }, "checksum"},
   };
   for (Case& C : Cases) {
