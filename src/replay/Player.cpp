@@ -8,6 +8,7 @@
 #include "F_Mouse.h"
 #include "Files.h"
 #include "Heap.h"
+#include "Keys.h"
 #include "ReplayInternal.h"
 #include "Ringshot.h"
 
@@ -20,8 +21,8 @@ constexpr int64_t NsPerSec100 = 10'000'000;
 constexpr uint64_t PointsPastTheEnd = 10000;
 
 bool IsStopKey(const Platform::Event& E) {
-  return (E.What == Platform::Event::Kind::Key && E.Code == 27) ||
-         (E.What == Platform::Event::Kind::ExtendedKey && E.Code == 68) ||
+  return (E.What == Platform::Event::Kind::Key && E.Code == Keys::Esc) ||
+         (E.What == Platform::Event::Kind::ExtendedKey && E.Code == Keys::F10) ||
          E.What == Platform::Event::Kind::Quit;
 }
 
@@ -56,14 +57,17 @@ void Player::ListenToDisplay(int64_t UntilNs) {
   if (UntilNs > Display->MonotonicNs()) Display->WaitEvents(UntilNs);
   Display->PollEvents();
   Platform::RedirectInput(nullptr);
+  if (StopAsked && !QuitPosted) {
+    // Posted only now: while redirected it would come back here, and the
+    // game would run on through the rest of the file.
+    QuitPosted = true;
+    Platform::Post(Platform::Event::MakeQuit());
+  }
 }
 
 void Player::Delivered(uint64_t, const Platform::Event& E) {
-  if (IsStopKey(E) && !StopAsked) {
-    StopAsked = true;
-    // Through the game's own exit; its list is in memory only.
-    Platform::Post(Platform::Event::MakeQuit());
-  }
+  // Through the game's own exit, once listening ends; its list is in memory only.
+  if (IsStopKey(E)) StopAsked = true;
 }
 
 void Player::SleepUntilDue(int64_t Sec100) {
@@ -127,6 +131,7 @@ void Player::Linger() {
     StopAsked = true;
     return;
   }
+  QuitPosted = true;  // the game has ended: a stop only ends the watching
   ListenToDisplay(Display->MonotonicNs() + 100'000'000);
   // A window exposed or resized meanwhile shows the end again.
   if (Platform::PictureChanged()) {

@@ -53,6 +53,7 @@ class Player : public Platform::Backend, public Platform::EventTap {
   bool Started = false;
   bool Exhausted = false;
   bool StopAsked = false;
+  bool QuitPosted = false;
   // Watching: the wall clock (the display's monotonic clock) when the
   // replay's clock stood at ReplayAtWall.
   int64_t WallAtStart = 0;
