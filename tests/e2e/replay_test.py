@@ -5,7 +5,8 @@ Usage: replay_test.py --program PATH [--artifacts DIR] [--keep DIR] CASE...
 
 record: a game played by hand leaves one replay in replays/, which --verify
 accepts with the score the status box showed; watch: --replay shows that
-game to the same final score in the window, and Esc ends it with exit 0.
+game to the same final score in the window, and Esc ends it with exit 0;
+differs: --verify names what differs in edited copies and exits 1.
 With --keep, the replays made are copied there (to refresh fixtures).
 """
 
@@ -17,6 +18,7 @@ import sys
 import tempfile
 import time
 import traceback
+import zlib
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
@@ -163,8 +165,58 @@ def case_damaged_files(ctx):
             raise Failure(f"--replay {path}: exit {watched.returncode}, said {watched.stderr!r}")
 
 
+def case_differs(ctx):
+    """--verify of copies of a real recording whose result was edited (their
+    checksum made right, so they read as whole files): each line names what
+    differs, the good files among them still say ok, and the exit is 1."""
+    golden = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "replay", "golden",
+                          "desktop-short-game.replay")
+    with open(golden, "rb") as f:
+        good = f.read()
+    # The file ends with score (u16), hits (u16), level (u8), picture sum (u64), CRC-32.
+    body, result = good[:-17], bytearray(good[-17:-4])
+    score, hits, level = int.from_bytes(result[0:2], "little"), int.from_bytes(result[2:4], "little"), result[4]
+
+    def edited(offset, size, value):
+        r = bytearray(result)
+        r[offset:offset + size] = value.to_bytes(size, "little")
+        data = body + bytes(r)
+        return data + zlib.crc32(data).to_bytes(4, "little")
+
+    copies = {
+        "score.replay": (edited(0, 2, score + 7), f"differs: score {score} (recorded {score + 7})"),
+        "hits.replay": (edited(2, 2, hits + 1), f"differs: hits {hits} (recorded {hits + 1})"),
+        "level.replay": (edited(4, 1, level + 1), f"differs: level {level} (recorded {level + 1})"),
+        "picture.replay": (edited(5, 8, int.from_bytes(result[5:13], "little") ^ 1), "differs: final picture"),
+    }
+    paths, wanted = [golden], [" ok"]
+    for name, (data, said) in copies.items():
+        path = os.path.join(ctx.scratch, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        paths.append(path)
+        wanted.append("  " + said)
+    paths.append(golden)
+    wanted.append(" ok")
+    done = subprocess.run([ctx.program, "--verify", *paths], capture_output=True, text=True, timeout=60,
+                          stdin=subprocess.DEVNULL)
+    if done.returncode != 1:
+        raise Failure(f"--verify exit code {done.returncode}, not 1: {done.stdout}{done.stderr}")
+    lines = done.stdout.splitlines()
+    if done.stderr or len(lines) != len(paths):
+        raise Failure(f"not one line per file:\n{done.stdout}{done.stderr}")
+    for line, path, end in zip(lines, paths, wanted):
+        if not line.startswith(path + ": ") or not line.endswith(end):
+            raise Failure(f"{path}: wanted a line ending {end!r}, got {line!r}")
+    for path in paths[1:-1]:
+        alone = subprocess.run([ctx.program, "--verify", path], capture_output=True, text=True, timeout=60,
+                               stdin=subprocess.DEVNULL)
+        if alone.returncode != 1:
+            raise Failure(f"--verify {path} alone: exit {alone.returncode}, not 1: {alone.stdout}")
+
+
 CASES = {"record": case_record, "watch": case_watch, "full_game": case_full_game,
-         "damaged_files": case_damaged_files}
+         "damaged_files": case_damaged_files, "differs": case_differs}
 
 
 class Context:
