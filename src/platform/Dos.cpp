@@ -7,13 +7,12 @@
 namespace Dos {
 
 void GetTime(uint16_t& Hour, uint16_t& Minute, uint16_t& Second, uint16_t& Sec100) {
-  int H = 0, M = 0, S = 0, C = 0;
-  Platform::Internal::Current().LocalTime(H, M, S, C);
+  const Platform::LocalMoment Now = Platform::Internal::Current().LocalNow();
   Platform::Internal::NoteClockRead(Platform::Internal::PollClock());
-  Hour = static_cast<uint16_t>(H);
-  Minute = static_cast<uint16_t>(M);
-  Second = static_cast<uint16_t>(S);
-  Sec100 = static_cast<uint16_t>(C);
+  Hour = static_cast<uint16_t>(Now.Hour);
+  Minute = static_cast<uint16_t>(Now.Minute);
+  Second = static_cast<uint16_t>(Now.Second);
+  Sec100 = static_cast<uint16_t>(Now.Sec100);
 }
 
 int64_t GetMonotonicSec100() {

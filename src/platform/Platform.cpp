@@ -108,6 +108,8 @@ void Backend::PollClock() {
 void SetBackend(Backend* B) { TheBackend = B; }
 Backend* CurrentBackend() { return TheBackend; }
 
+LocalMoment LocalNow() { return Internal::Current().LocalNow(); }
+
 void Reset() {
   Internal::ResetGraph();
   Internal::ResetKeyboard();

@@ -40,6 +40,19 @@ struct Damage {
   bool Empty() const { return !Full && Count == 0; }
 };
 
+// A reading of the local wall clock: the date (Month and Day from 1) and
+// the time of day (a leap second shows as :59).
+struct LocalMoment {
+  int Year = 0;
+  int Month = 0;
+  int Day = 0;
+  int Hour = 0;
+  int Minute = 0;
+  int Second = 0;
+  int Sec100 = 0;
+  bool operator==(const LocalMoment&) const = default;
+};
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -60,7 +73,8 @@ class Backend {
   // DeadlineNs; a negative deadline means no deadline at all.
   virtual void WaitEvents(int64_t DeadlineNs) = 0;
   virtual int64_t MonotonicNs() = 0;
-  virtual void LocalTime(int& Hour, int& Minute, int& Second, int& Sec100) = 0;
+  // The local date and time of day now; one reading, so the two always match.
+  virtual LocalMoment LocalNow() = 0;
   // Shortest spacing of two presents (one display refresh).
   virtual int64_t RefreshIntervalNs() = 0;
 };
@@ -68,6 +82,10 @@ class Backend {
 // The backend the game runs on; set before the game starts.
 void SetBackend(Backend* B);
 Backend* CurrentBackend();
+
+// The backend's local date and time now: what a record of when something
+// happened takes (never the system clock directly, so tests set it).
+LocalMoment LocalNow();
 
 // Back to the state of a freshly started program (graphics closed, empty
 // key queue, mouse driver installed and reset to power-on state).

@@ -117,11 +117,15 @@ void Player::WaitEvents(int64_t) {
 
 int64_t Player::MonotonicNs() { return Platform::ClockSec100() * NsPerSec100; }
 
-void Player::LocalTime(int& Hour, int& Minute, int& Second, int& Sec100) {
-  Hour = Game.Start.Hour;
-  Minute = Game.Start.Minute;
-  Second = Game.Start.Second;
-  Sec100 = 0;
+Platform::LocalMoment Player::LocalNow() {
+  Platform::LocalMoment M;
+  M.Year = Game.Start.Year;
+  M.Month = Game.Start.Month;
+  M.Day = Game.Start.Day;
+  M.Hour = Game.Start.Hour;
+  M.Minute = Game.Start.Minute;
+  M.Second = Game.Start.Second;
+  return M;
 }
 
 int64_t Player::RefreshIntervalNs() { return 0; }

@@ -33,7 +33,7 @@ class Player : public Platform::Backend, public Platform::EventTap {
   void PollClock() override;
   void WaitEvents(int64_t DeadlineNs) override;
   int64_t MonotonicNs() override;
-  void LocalTime(int& Hour, int& Minute, int& Second, int& Sec100) override;
+  Platform::LocalMoment LocalNow() override;
   int64_t RefreshIntervalNs() override;
 
   // The display's input while watching.

@@ -6,8 +6,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "Engine.h"
 #include "ReplayInternal.h"
@@ -44,18 +45,69 @@ void SyncFolder(const std::string& Folder) {
   ::close(Fd);
 }
 
-bool Exists(const std::string& Path) {
-  struct stat St;
-  return ::lstat(Path.c_str(), &St) == 0;
+// A file system without hard links (the browser's, FAT): the name is
+// claimed by creating it exclusively, so only the rename over that claim
+// can land there, and it replaces nothing but the claim.
+int RenameToFreeName(const std::string& Part, const std::string& Final, const Recorder::NamingCalls& Calls) {
+  int Fd;
+  do Fd = ::open(Final.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  while (Fd < 0 && errno == EINTR);
+  if (Fd < 0) return errno;
+  ::close(Fd);
+  if ((Calls.Rename ? Calls.Rename : std::rename)(Part.c_str(), Final.c_str()) == 0) return 0;
+  const int Err = errno;
+  ::unlink(Final.c_str());
+  return Err;
+}
+
+// Puts the written file Part under Final, never over another file: 0, or
+// the error (EEXIST: the name is taken).
+int PlaceUnder(const std::string& Part, const std::string& Final, const Recorder::NamingCalls& Calls) {
+  if ((Calls.Link ? Calls.Link : ::link)(Part.c_str(), Final.c_str()) == 0) return 0;
+  if (errno == EEXIST) return EEXIST;
+  return RenameToFreeName(Part, Final, Calls);
+}
+
+// Most games of one second that a folder takes.
+constexpr int MaxPerSecond = 999;
+
+}  // namespace
+
+namespace {
+
+// The recorder whose writes a program leaving at once (std::exit) waits for.
+std::atomic<Recorder*> Live{nullptr};
+
+void SettleAtExit() {
+  if (Recorder* R = Live.load()) R->Settle();
 }
 
 }  // namespace
 
-Recorder::Recorder(std::string Where) : Folder(std::move(Where)) { Platform::SetEventTap(this); }
+Recorder::Recorder(std::string Where) : Folder(std::move(Where)) {
+  Platform::SetEventTap(this);
+  static const bool Registered = std::atexit(SettleAtExit) == 0;
+  (void)Registered;
+  Live.store(this);
+}
 
-Recorder::~Recorder() { Platform::SetEventTap(nullptr); }
+Recorder::~Recorder() {
+  Platform::SetEventTap(nullptr);
+  Settle();
+  Recorder* Self = this;
+  Live.compare_exchange_strong(Self, nullptr);
+  if (Worker.joinable()) {
+    {
+      std::lock_guard<std::mutex> Hold(Lock);
+      Stopping = true;
+    }
+    Wake.notify_all();
+    Worker.join();
+  }
+}
 
 void Recorder::BeforePass() {
+  TellWritten();
   const uint8_t* Bar = Platform::Framebuffer() + BarTop * Platform::ScreenWidth;
   if (FreshBar.empty()) FreshBar.assign(Bar, Bar + BarBytes);
   PassBar.assign(Bar, Bar + BarBytes);
@@ -96,21 +148,26 @@ void Recorder::AfterPass() {
       Differs = Differs || Game.Start.BarXor[I] != 0;
     }
     if (!Differs) Game.Start.BarXor.clear();
-    const std::time_t Now = std::time(nullptr);
-    std::tm When{};
-    localtime_r(&Now, &When);
-    Game.Start.Year = static_cast<uint16_t>(When.tm_year + 1900);
-    Game.Start.Month = static_cast<uint8_t>(When.tm_mon + 1);
-    Game.Start.Day = static_cast<uint8_t>(When.tm_mday);
-    Game.Start.Hour = static_cast<uint8_t>(When.tm_hour);
-    Game.Start.Minute = static_cast<uint8_t>(When.tm_min);
-    Game.Start.Second = static_cast<uint8_t>(When.tm_sec);
+    const Platform::LocalMoment When = Platform::LocalNow();
+    Game.Start.Year = static_cast<uint16_t>(When.Year);
+    Game.Start.Month = static_cast<uint8_t>(When.Month);
+    Game.Start.Day = static_cast<uint8_t>(When.Day);
+    Game.Start.Hour = static_cast<uint8_t>(When.Hour);
+    Game.Start.Minute = static_cast<uint8_t>(When.Minute);
+    Game.Start.Second = static_cast<uint8_t>(When.Second);
     Game.Steps = PassSteps;
     GameBase = PassBase;
     GamesBefore = PassGames;
     // Started and ended in one pass (F1, then F10 or a quit).
     if (GameOver(GamesBefore)) Finish();
   }
+#ifdef __EMSCRIPTEN__
+  // No threads: the files are written once no game's clock runs.
+  if (!Engine::bRan) Settle();
+#endif
+  // Leaving: every replay stands under its name before the program ends.
+  if (Engine::bExit) Settle();
+  TellWritten();
 }
 
 void Recorder::Finish() {
@@ -124,60 +181,114 @@ void Recorder::Finish() {
 
 void Recorder::Write(const TGame& G) {
   LastFile.clear();
-  const std::vector<uint8_t> Bytes = Encode(G);
+  Job J{Encode(G), G.Start};
+  J.When.BarXor.clear();
+  {
+    std::lock_guard<std::mutex> Hold(Lock);
+    Jobs.push_back(std::move(J));
+#ifndef __EMSCRIPTEN__
+    if (!Worker.joinable()) Worker = std::thread([this] { Work(); });
+#endif
+  }
+  Wake.notify_all();
+}
+
+void Recorder::Work() {
+  std::unique_lock<std::mutex> Hold(Lock);
+  for (;;) {
+    Wake.wait(Hold, [this] { return Stopping || !Jobs.empty(); });
+    if (Jobs.empty()) return;
+    Job J = std::move(Jobs.front());
+    Jobs.pop_front();
+    Writing = true;
+    Hold.unlock();
+    std::string Path = Store(J);
+    Hold.lock();
+    Writing = false;
+    Written.push_back(std::move(Path));
+    Done.notify_all();
+  }
+}
+
+void Recorder::Settle() {
+  std::unique_lock<std::mutex> Hold(Lock);
+  if (Worker.joinable()) {
+    Done.wait(Hold, [this] { return Jobs.empty() && !Writing; });
+  } else {
+    while (!Jobs.empty()) {
+      Job J = std::move(Jobs.front());
+      Jobs.pop_front();
+      Hold.unlock();
+      std::string Path = Store(J);
+      Hold.lock();
+      Written.push_back(std::move(Path));
+    }
+  }
+}
+
+void Recorder::TellWritten() {
+  std::vector<std::string> Now;
+  {
+    std::lock_guard<std::mutex> Hold(Lock);
+    Now.swap(Written);
+  }
+  for (const std::string& Path : Now) {
+    LastFile = Path;
+    if (!Path.empty() && OnWritten) OnWritten(Path);
+  }
+}
+
+std::string Recorder::FileName(const TStart& When, int Number) {
+  // Fixed widths throughout, the number always there: names sort in the
+  // order played by bytes, by a collation that skips punctuation, and by
+  // numbers' values alike.
+  char Name[64];
+  std::snprintf(Name, sizeof Name, "ringshot-%04d-%02d-%02d-%02d%02d%02d-%03d.replay", When.Year, When.Month,
+                When.Day, When.Hour, When.Minute, When.Second, Number);
+  return Name;
+}
+
+std::string Recorder::Store(const Job& J) {
   // Never in the player's way: a replay that cannot be written is reported
   // and the game goes on.
   auto Report = [this](const std::string& What) {
     std::fprintf(stderr, "Cannot save the replay in %s: %s\n", Folder.c_str(), What.c_str());
+    return std::string();
   };
-  if (::mkdir(Folder.c_str(), 0777) != 0 && errno != EEXIST) {
-    Report(std::strerror(errno));
-    return;
-  }
-  char Stamp[64];
-  std::snprintf(Stamp, sizeof Stamp, "ringshot-%04d-%02d-%02d-%02d%02d%02d", G.Start.Year, G.Start.Month,
-                G.Start.Day, G.Start.Hour, G.Start.Minute, G.Start.Second);
+  if (::mkdir(Folder.c_str(), 0777) != 0 && errno != EEXIST) return Report(std::strerror(errno));
+  const std::string First = FileName(J.When, 1);
+  const std::string Stamp = First.substr(0, First.size() - std::string("-001.replay").size());
   // Written under a name of its own first: a replay cut short by a full
   // disk or a crash never stands under a replay's name.
   std::string Part = Folder + "/." + Stamp + "-XXXXXX.part";
   int Fd;
   do Fd = ::mkostemps(Part.data(), 5, O_CLOEXEC);
   while (Fd < 0 && errno == EINTR);
-  if (Fd < 0) {
-    Report(std::strerror(errno));
-    return;
-  }
-  const bool Written = WriteAll(Fd, Bytes);
+  if (Fd < 0) return Report(std::strerror(errno));
+  const bool Whole = WriteAll(Fd, J.Bytes);
   const int WriteErr = errno;
-  if (::close(Fd) != 0 || !Written) {
-    Report(std::strerror(Written ? errno : WriteErr));
+  if (::close(Fd) != 0 || !Whole) {
+    const int Err = Whole ? errno : WriteErr;
     ::unlink(Part.c_str());
-    return;
+    return Report(std::strerror(Err));
   }
-  // The first free name of the second: a link never replaces a file, so two
-  // programs recording in one folder never take each other's name.
+  // The first free number of the second, after the one this recorder took
+  // last: a name is never taken over another file, so two programs
+  // recording in one folder never take each other's name.
+  if (Stamp != LastStamp) LastNumber = 0;
   std::string Final;
-  bool Named = false;
-  for (int N = 1; N < 1000 && !Named; ++N) {
-    Final = Folder + "/" + Stamp + (N == 1 ? std::string() : "-" + std::to_string(N)) + ".replay";
-    if (::link(Part.c_str(), Final.c_str()) == 0) {
-      Named = true;
-    } else if (errno != EEXIST) {
-      // A file system without links: the next best, a rename to a free name.
-      if (Exists(Final)) continue;
-      Named = ::rename(Part.c_str(), Final.c_str()) == 0;
-      if (!Named) break;
-    }
+  int Err = EEXIST;
+  int N = LastNumber;
+  while (Err == EEXIST && N < MaxPerSecond) {
+    Final = Folder + "/" + FileName(J.When, ++N);
+    Err = PlaceUnder(Part, Final, Calls);
   }
-  const int NameErr = errno;
   ::unlink(Part.c_str());
-  if (!Named) {
-    Report(NameErr == EEXIST ? "too many replays of the same second" : std::strerror(NameErr));
-    return;
-  }
+  if (Err != 0) return Report(Err == EEXIST ? "too many replays of the same second" : std::strerror(Err));
+  LastStamp = Stamp;
+  LastNumber = N;
   SyncFolder(Folder);
-  LastFile = Final;
-  if (OnWritten) OnWritten(Final);
+  return Final;
 }
 
 }  // namespace Replay

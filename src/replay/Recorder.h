@@ -2,11 +2,19 @@
 // watcher of the main loop. Each game, from the pass that started it to the
 // pass in which it ended (game over with its name entry, the top list, a
 // restart, or the program leaving), becomes one file in the folder.
+//
+// The file is written off the game's thread (in the browser, which has no
+// threads, once no game's clock runs), so a game started in the pass that
+// ended the last one never waits for storage.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform.h"
@@ -29,18 +37,46 @@ class Recorder : public PassWatcher, public Platform::EventTap {
   void AfterPass() override;
   void Delivered(uint64_t Point, const Platform::Event& E) override;
 
-  // The last game recorded, and where it went ("" when it could not be written).
+  // The last game recorded, and where it went ("" when it could not be
+  // written, or while it is being written).
   const TGame& LastGame() const { return Last; }
   const std::string& LastPath() const { return LastFile; }
   int GamesRecorded() const { return Recorded; }
 
   // Told the path of each replay once it stands under its final name (the
-  // browser page offers it for download).
+  // browser page offers it for download); on the game's thread, in the
+  // order the games were played.
   std::function<void(const std::string& Path)> OnWritten;
 
+  // How a written replay gets its name; left empty, the system's link and
+  // rename. Set before the first game ends (a test plays a file system
+  // without hard links, or another program taking a name at the worst moment).
+  struct NamingCalls {
+    int (*Link)(const char* From, const char* To) = nullptr;
+    int (*Rename)(const char* From, const char* To) = nullptr;
+  };
+  NamingCalls Calls;
+
+  // Waits until every replay of a game that ended stands under its name
+  // (or was reported as not written), and tells of them.
+  void Settle();
+
+  // The name of a replay of a game started at When: the date, the time of
+  // day, and Number, the how-manieth game of that second in the folder.
+  static std::string FileName(const TStart& When, int Number);
+
  private:
+  struct Job {
+    std::vector<uint8_t> Bytes;
+    TStart When;
+  };
   void Finish();
   void Write(const TGame& Game);
+  // Writes one replay; returns its path, "" after reporting why not.
+  std::string Store(const Job& J);
+  void Work();
+  // Tells of the replays written since the last call.
+  void TellWritten();
 
   std::string Folder;
   // The pass under way: the state it began in and what came in during it.
@@ -61,6 +97,19 @@ class Recorder : public PassWatcher, public Platform::EventTap {
   TGame Last;
   std::string LastFile;
   int Recorded = 0;
+  // The writes: queued on the game's thread, done by Worker (or, without
+  // threads, by the game's thread once no game runs).
+  std::mutex Lock;
+  std::condition_variable Wake, Done;
+  std::deque<Job> Jobs;
+  std::vector<std::string> Written;
+  bool Writing = false;
+  bool Stopping = false;
+  std::thread Worker;
+  // The worker's own: the second last named and the number it took, so a
+  // game of the same second never takes a lower number than the one before.
+  std::string LastStamp;
+  int LastNumber = 0;
 };
 
 }  // namespace Replay

@@ -192,7 +192,7 @@ TEST_P(WrittenTest, EachReplayWrittenIsToldOnceWithItsPath) {
   HitsEvery(Backend, 2050, 3000, 70);
   Backend.FunctionKey(10, 3500);
   std::vector<std::string> Told;
-  std::vector<bool> ThereWhenTold;
+  std::vector<Replay::TResult> Ended, ThereWhenTold;
   std::string Last;
   {
     Replay::Recorder Recorder("replays");
@@ -200,14 +200,29 @@ TEST_P(WrittenTest, EachReplayWrittenIsToldOnceWithItsPath) {
       Told.push_back(Path);
       Replay::TGame Game;
       std::string Why;
-      ThereWhenTold.push_back(Replay::Load(Path, Game, Why) && Game.Recorded == Recorder.LastGame().Recorded);
+      EXPECT_TRUE(Replay::Load(Path, Game, Why)) << Path << ": " << Why;
+      ThereWhenTold.push_back(Game.Recorded);
     };
-    RingshotMain(&Recorder);
+    // Each game's result as it ends: a replay may be told of a pass or more later.
+    struct Watcher : PassWatcher {
+      Replay::Recorder& R;
+      std::vector<Replay::TResult>& Ended;
+      Watcher(Replay::Recorder& Of, std::vector<Replay::TResult>& Into) : R(Of), Ended(Into) {}
+      void BeforePass() override { R.BeforePass(); }
+      void AfterPass() override {
+        const int Before = R.GamesRecorded();
+        R.AfterPass();
+        if (R.GamesRecorded() != Before) Ended.push_back(R.LastGame().Recorded);
+      }
+    } Watch(Recorder, Ended);
+    RingshotMain(&Watch);
     Last = Recorder.LastPath();
     EXPECT_EQ(Recorder.GamesRecorded(), 2);
   }
   ASSERT_EQ(Told.size(), C.Told);
-  EXPECT_EQ(ThereWhenTold, std::vector<bool>(C.Told, true));
+  if (C.Told != 0) {
+    EXPECT_EQ(ThereWhenTold, Ended);
+  }
   if (!Told.empty()) {
     EXPECT_EQ(Told.back(), Last);
     EXPECT_NE(Told.front(), Told.back());

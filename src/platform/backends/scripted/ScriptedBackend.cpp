@@ -3,6 +3,7 @@
 #include "Keys.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace Scripted {
 namespace {
@@ -14,27 +15,49 @@ int64_t TimeOfDayNs(int Hour, int Minute, int Second, int Sec100) {
   return ((Hour * 3600LL + Minute * 60LL + Second) * 100 + Sec100) * NsPerSec100;
 }
 
+int64_t DateNs(int Year, int Month, int Day) {
+  using namespace std::chrono;
+  const sys_days D{year{Year} / month{static_cast<unsigned>(Month)} / day{static_cast<unsigned>(Day)}};
+  return D.time_since_epoch().count() * NsPerDay;
+}
+
+int64_t FloorDiv(int64_t A, int64_t B) { return A / B - (A % B < 0 ? 1 : 0); }
+
 }  // namespace
 
 ScriptedBackend::ScriptedBackend()
-    : WallAtZeroNs(TimeOfDayNs(12, 0, 0, 0)), Picture(Platform::ScreenWidth * Platform::ScreenHeight) {}
+    : WallAtZeroNs(DateNs(2024, 6, 1) + TimeOfDayNs(12, 0, 0, 0)),
+      Picture(Platform::ScreenWidth * Platform::ScreenHeight) {}
 
 void ScriptedBackend::SetLocalTime(int Hour, int Minute, int Second, int Sec100) {
-  WallAtZeroNs = TimeOfDayNs(Hour, Minute, Second, Sec100) - MonoNs;
+  const int64_t Today = FloorDiv(WallAtZeroNs + MonoNs, NsPerDay) * NsPerDay;
+  WallAtZeroNs = Today + TimeOfDayNs(Hour, Minute, Second, Sec100) - MonoNs;
+}
+
+void ScriptedBackend::SetLocalDate(int Year, int Month, int Day) {
+  const int64_t Wall = WallAtZeroNs + MonoNs;
+  WallAtZeroNs = DateNs(Year, Month, Day) + (Wall - FloorDiv(Wall, NsPerDay) * NsPerDay) - MonoNs;
 }
 
 void ScriptedBackend::Advance(int64_t Sec100) { MonoNs += Sec100 * NsPerSec100; }
 
 void ScriptedBackend::JumpWallClock(int64_t Sec100) { WallAtZeroNs += Sec100 * NsPerSec100; }
 
-void ScriptedBackend::LocalTime(int& Hour, int& Minute, int& Second, int& Sec100) {
-  int64_t Ns = (WallAtZeroNs + MonoNs) % NsPerDay;
-  if (Ns < 0) Ns += NsPerDay;
-  const int64_t C = Ns / NsPerSec100;
-  Sec100 = static_cast<int>(C % 100);
-  Second = static_cast<int>(C / 100 % 60);
-  Minute = static_cast<int>(C / 6000 % 60);
-  Hour = static_cast<int>(C / 360000);
+Platform::LocalMoment ScriptedBackend::LocalNow() {
+  using namespace std::chrono;
+  const int64_t Wall = WallAtZeroNs + MonoNs;
+  const int64_t Days = FloorDiv(Wall, NsPerDay);
+  const year_month_day Date{sys_days{days{Days}}};
+  const int64_t C = (Wall - Days * NsPerDay) / NsPerSec100;
+  Platform::LocalMoment M;
+  M.Year = static_cast<int>(Date.year());
+  M.Month = static_cast<int>(static_cast<unsigned>(Date.month()));
+  M.Day = static_cast<int>(static_cast<unsigned>(Date.day()));
+  M.Sec100 = static_cast<int>(C % 100);
+  M.Second = static_cast<int>(C / 100 % 60);
+  M.Minute = static_cast<int>(C / 6000 % 60);
+  M.Hour = static_cast<int>(C / 360000);
+  return M;
 }
 
 void ScriptedBackend::Schedule(int64_t At, Step S) {

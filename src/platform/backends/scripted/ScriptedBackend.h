@@ -21,8 +21,11 @@ class ScriptedBackend : public Platform::Backend {
   // Monotonic time in hundredths of a second (starts at 0).
   int64_t Now() const { return MonoNs / 10'000'000; }
   int64_t NowNs() const { return MonoNs; }
-  // The wall clock shows this time now and runs on with the monotonic clock.
+  // The wall clock shows this time now and runs on with the monotonic clock,
+  // past midnight into the next day; it starts at 12:00 on 2024-06-01.
   void SetLocalTime(int Hour, int Minute, int Second, int Sec100);
+  // The wall clock shows this date now, at the same time of day.
+  void SetLocalDate(int Year, int Month, int Day);
   // Both clocks move on; due script events are delivered at the next poll.
   void Advance(int64_t Sec100);
   // Only the wall clock moves (a time sync, a daylight-saving change).
@@ -74,7 +77,7 @@ class ScriptedBackend : public Platform::Backend {
   void PollEvents() override;
   void WaitEvents(int64_t DeadlineNs) override;
   int64_t MonotonicNs() override { return MonoNs; }
-  void LocalTime(int& Hour, int& Minute, int& Second, int& Sec100) override;
+  Platform::LocalMoment LocalNow() override;
   int64_t RefreshIntervalNs() override { return RefreshNs; }
 
  private:
@@ -87,7 +90,7 @@ class ScriptedBackend : public Platform::Backend {
   void Schedule(int64_t At, Step S);
 
   int64_t MonoNs = 0;
-  int64_t WallAtZeroNs;  // wall-clock time of day (ns since midnight) at MonoNs 0
+  int64_t WallAtZeroNs;  // the wall clock at MonoNs 0: ns since 1970-01-01 00:00 local time
   int64_t RefreshNs = 0;
   std::deque<Step> Events;
   std::string DisplayFailure;

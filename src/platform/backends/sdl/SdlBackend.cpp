@@ -4,7 +4,9 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <ctime>
 #include <thread>
 
@@ -325,15 +327,20 @@ int64_t SdlBackend::MonotonicNs() {
       .count();
 }
 
-void SdlBackend::LocalTime(int& Hour, int& Minute, int& Second, int& Sec100) {
+Platform::LocalMoment SdlBackend::LocalNow() {
   timespec Now;
   clock_gettime(CLOCK_REALTIME, &Now);
   std::tm T;
   localtime_r(&Now.tv_sec, &T);
-  Hour = T.tm_hour;
-  Minute = T.tm_min;
-  Second = std::min(T.tm_sec, 59);  // a leap second shows as :59
-  Sec100 = static_cast<int>(Now.tv_nsec / 10'000'000);
+  Platform::LocalMoment M;
+  M.Year = T.tm_year + 1900;
+  M.Month = T.tm_mon + 1;
+  M.Day = T.tm_mday;
+  M.Hour = T.tm_hour;
+  M.Minute = T.tm_min;
+  M.Second = std::min(T.tm_sec, 59);  // a leap second shows as :59
+  M.Sec100 = static_cast<int>(Now.tv_nsec / 10'000'000);
+  return M;
 }
 
 int64_t SdlBackend::RefreshIntervalNs() { return RefreshNs; }

@@ -23,7 +23,7 @@ class SdlBackend : public Platform::Backend {
   void PollEvents() override;
   void WaitEvents(int64_t DeadlineNs) override;
   int64_t MonotonicNs() override;
-  void LocalTime(int& Hour, int& Minute, int& Second, int& Sec100) override;
+  Platform::LocalMoment LocalNow() override;
   int64_t RefreshIntervalNs() override;
 
   // The window while the display is open (tools and tests look at it).

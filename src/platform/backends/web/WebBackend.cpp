@@ -114,12 +114,16 @@ EM_JS(void, WakeWaiter, (), {
   if (Module.ringshotWake) Module.ringshotWake();
 });
 
-EM_JS(int, LocalTimeSec100, (), {
+// One reading of the clock: the date and the time of day in hundredths.
+EM_JS(void, LocalNowParts, (int* Parts), {
   const Now = new Date();
   // A leap second shows as :59.
   const Seconds = Math.min(Now.getSeconds(), 59);
-  return ((Now.getHours() * 60 + Now.getMinutes()) * 60 + Seconds) * 100 +
-         Math.floor(Now.getMilliseconds() / 10);
+  HEAP32[(Parts >> 2)] = Now.getFullYear();
+  HEAP32[(Parts >> 2) + 1] = Now.getMonth() + 1;
+  HEAP32[(Parts >> 2) + 2] = Now.getDate();
+  HEAP32[(Parts >> 2) + 3] = ((Now.getHours() * 60 + Now.getMinutes()) * 60 + Seconds) * 100 +
+                             Math.floor(Now.getMilliseconds() / 10);
 });
 
 // ---- The backend -----------------------------------------------------------
@@ -207,12 +211,19 @@ int64_t WebBackend::MonotonicNs() {
   return static_cast<int64_t>(std::llround(emscripten_get_now() * 1e6));
 }
 
-void WebBackend::LocalTime(int& Hour, int& Minute, int& Second, int& Sec100) {
-  const int T = LocalTimeSec100();
-  Hour = T / 360000;
-  Minute = T / 6000 % 60;
-  Second = T / 100 % 60;
-  Sec100 = T % 100;
+Platform::LocalMoment WebBackend::LocalNow() {
+  int Parts[4] = {};
+  LocalNowParts(Parts);
+  const int T = Parts[3];
+  Platform::LocalMoment M;
+  M.Year = Parts[0];
+  M.Month = Parts[1];
+  M.Day = Parts[2];
+  M.Hour = T / 360000;
+  M.Minute = T / 6000 % 60;
+  M.Second = T / 100 % 60;
+  M.Sec100 = T % 100;
+  return M;
 }
 
 int64_t WebBackend::RefreshIntervalNs() { return RefreshNs; }

@@ -27,7 +27,7 @@ class WebBackend : public Platform::Backend {
   void PollEvents() override;
   void WaitEvents(int64_t DeadlineNs) override;
   int64_t MonotonicNs() override;
-  void LocalTime(int& Hour, int& Minute, int& Second, int& Sec100) override;
+  Platform::LocalMoment LocalNow() override;
   int64_t RefreshIntervalNs() override;
 
  private:
