@@ -144,9 +144,12 @@ TEST_F(NoHardLinksTest, NoReplayReplacesAnotherFile) {
     std::string Why;
     EXPECT_TRUE(Replay::Load(P, Game, Why)) << P << ": " << Why;
   }
-  EXPECT_EQ(TestSupport::ReadFile(Before), std::vector<uint8_t>({'o', 'l', 'd'}));
-  for (const auto& [Path, Theirs] : TakenByOther)
-    EXPECT_EQ(TestSupport::ReadFile(Path), std::vector<uint8_t>(Theirs.begin(), Theirs.end())) << Path;
+  const auto Text = [](const std::string& Path) {
+    const std::vector<uint8_t> Bytes = TestSupport::ReadFile(Path);
+    return std::string(Bytes.begin(), Bytes.end());
+  };
+  EXPECT_EQ(Text(Before), "old");
+  for (const auto& [Path, Theirs] : TakenByOther) EXPECT_EQ(Text(Path), Theirs) << Path;
   // Nothing left under a temporary name.
   EXPECT_EQ(NamesIn("replays").size(), 1 + Told.size() + TakenByOther.size());
 }
