@@ -365,6 +365,26 @@ def case_display_lost(ctx):
                           f" (exit code {code}){output}")
 
 
+# ---- no display at all ---------------------------------------------------------
+
+def case_no_display(ctx):
+    """Started with no display and no session (no DISPLAY, WAYLAND_DISPLAY,
+    XDG_RUNTIME_DIR): exit code 1, and the player reads the game's two lines
+    only: the clear one and the game's own BGI error."""
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER")}
+    try:
+        run = subprocess.run([ctx.program], cwd=ctx.scratch.name, env=env, capture_output=True,
+                             timeout=30.0, check=False)
+    except subprocess.TimeoutExpired:
+        raise Failure("the game hangs with no display") from None
+    lines = (run.stderr + run.stdout).decode(errors="replace").splitlines()
+    wanted = ["Cannot open a window: no display found (SDL chose the offscreen video driver)",
+              "BGI Error: Graphics not initialized (use InitGraph)"]
+    if run.returncode != 1 or lines != wanted:
+        raise Failure(f"exit code {run.returncode} and the lines {lines}, not 1 and {wanted}")
+
+
 CASES = {f"quit_{screen}_{name}": quit_case(screen, how)
          for screen in ("game", "toplist", "entry", "typed")
          for name, how in (("sigterm", signal.SIGTERM), ("sigint", signal.SIGINT))}
@@ -378,6 +398,7 @@ CASES.update({
     "disk_full_needs_space": lambda ctx: case_disk_full(ctx, needs_space=True),
     "size_limit": case_size_limit,
     "display_lost": case_display_lost,
+    "no_display": case_no_display,
 })
 
 

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <ctime>
 #include <thread>
 
@@ -28,6 +27,26 @@ bool InvisibleDriverNotAsked(const char* Driver) {
   if (std::strcmp(Driver, "offscreen") != 0 && std::strcmp(Driver, "dummy") != 0) return false;
   const char* Asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
   return Asked == nullptr || std::strstr(Asked, Driver) == nullptr;
+}
+
+// Wayland's client library cannot find a compositor without an absolute
+// XDG_RUNTIME_DIR (or an absolute WAYLAND_DISPLAY), and says so on stderr
+// each time SDL tries it: then the other drivers are tried without it, and
+// a player with no display reads only the game's own lines. True when it
+// set the list of drivers to try.
+bool SkipUnreachableWayland() {
+  const char* Asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if (Asked != nullptr && *Asked != '\0') return false;
+  const char* Socket = std::getenv("WAYLAND_DISPLAY");
+  const char* Runtime = std::getenv("XDG_RUNTIME_DIR");
+  if ((Socket != nullptr && Socket[0] == '/') || (Runtime != nullptr && Runtime[0] == '/')) return false;
+  std::string Others;
+  for (int I = 0; I < SDL_GetNumVideoDrivers(); ++I) {
+    const char* Name = SDL_GetVideoDriver(I);
+    if (Name == nullptr || std::strcmp(Name, "wayland") == 0) continue;
+    Others += (Others.empty() ? "" : ",") + std::string(Name);
+  }
+  return !Others.empty() && SDL_SetHint(SDL_HINT_VIDEODRIVER, Others.c_str()) == SDL_TRUE;
 }
 
 int ButtonNumber(uint8_t SdlButton) {
@@ -53,7 +72,11 @@ bool SdlBackend::OpenDisplay(std::string& Why) {
   // The window surface on the platform's own framebuffer rather than a
   // texture on SDL's GPU renderer; the environment still has its say.
   if (!WholeAsked) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+  const bool ListSet = SkipUnreachableWayland();
+  const int Started = SDL_Init(SDL_INIT_VIDEO);
+  // Only the player's own choice counts as asked for below.
+  if (ListSet) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  if (Started != 0) {
     Why = std::string("Cannot open a window: ") + SDL_GetError();
     return false;
   }
