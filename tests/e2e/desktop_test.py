@@ -185,7 +185,10 @@ def case_screenshot_key(ctx):
         name = names[0]
         if len(name) != len("ringshot-2026-12-21-231500.png"):
             raise Failure(f"unexpected screenshot name {name}")
-        time.sleep(0.5)  # the file is written in one go; let it close
+        # The picture is saved before the game takes the next key: once it
+        # has ended, the file is whole, however slow the machine.
+        game.key("F10")
+        exit_code_zero(game)
         width, height, depth, colour_type, palette, rows = read_png(os.path.join(game.dir, name))
         if (width, height, colour_type) != (640, 480, 3) or depth not in (4, 8):
             raise Failure(f"{name}: {width}x{height}, colour type {colour_type}, depth {depth}")
@@ -195,8 +198,6 @@ def case_screenshot_key(ctx):
         problems = layout_problems(screen)  # no arrow anywhere
         if problems:
             raise Failure(f"{name} differs from the main screen:\n  " + "\n  ".join(problems))
-        game.key("F10")
-        exit_code_zero(game)
 
 
 def signal_case(number):

@@ -53,8 +53,7 @@ def run(script, logs):
             name = "webtest.tap" if stage == "web" else "ctest.log"
             with open(os.path.join(root, stage, name), "w", encoding="utf-8") as f:
                 f.write(text)
-        done = subprocess.run(["bash", script, root, *PRESETS], capture_output=True, text=True, check=False,
-                              timeout=60)
+        done = subprocess.run(["bash", script, root, *PRESETS], capture_output=True, text=True, check=False)
     lines = done.stdout.splitlines()
     return (lines[-1] if lines else ""), done.returncode
 
