@@ -94,6 +94,7 @@ Recorder::Recorder(std::string Where) : Folder(std::move(Where)) {
 Recorder::~Recorder() {
   Platform::SetEventTap(nullptr);
   Settle();
+  TellWritten();
   Recorder* Self = this;
   Live.compare_exchange_strong(Self, nullptr);
   if (Worker.joinable()) {
