@@ -25,14 +25,23 @@ const char* const Folder = "/ringshot";
 // Built into the program from the game's data folder.
 const char* const InitialList = "/initial/Toplist.tpl";
 
-// The page may take the replay (to offer it for download); a fault of the
-// page's must not stop the game.
-EM_JS(void, TellReplaySaved, (const char* Path), {
-  try {
-    if (Module.onReplaySaved) Module.onReplaySaved(UTF8ToString(Path));
-  } catch (E) {
-    console.error('onReplaySaved:', E);
-  }
+// The page may take the replay (to offer it for download) once IndexedDB
+// holds it (at once when Store is 0); the store runs beside the game, which
+// never waits for it. A fault of the page's must not stop the game.
+EM_JS(void, TellReplaySavedOnceStored, (const char* Path, int Store), {
+  const Name = UTF8ToString(Path);
+  const Tell = () => {
+    try {
+      if (Module.onReplaySaved) Module.onReplaySaved(Name);
+    } catch (E) {
+      console.error('onReplaySaved:', E);
+    }
+  };
+  if (!Store) return Tell();
+  FS.syncfs(false, Error => {
+    if (Error) console.error("Cannot keep the replay " + Name + " in the browser storage:", Error);
+    Tell();
+  });
 });
 
 // The page's address may carry wake=every-hundredth and present=full (for
@@ -83,8 +92,7 @@ int main(int argc, char** argv) {
   // final name before the page hears of it.
   static Replay::Recorder Recorder(std::string(Folder) + "/replays");
   Recorder.OnWritten = [](const std::string& Path) {
-    if (!ScoreFolder::Sync()) std::fprintf(stderr, "Cannot keep the replay %s in the browser's storage\n", Path.c_str());
-    TellReplaySaved(Path.c_str());
+    TellReplaySavedOnceStored(Path.c_str(), ScoreFolder::Persistent() ? 1 : 0);
   };
   std::exit(RingshotMain(&Recorder));
 }

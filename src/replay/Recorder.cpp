@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -70,10 +70,6 @@ int PlaceUnder(const std::string& Part, const std::string& Final, const Recorder
 
 // Most games of one second that a folder takes.
 constexpr int MaxPerSecond = 999;
-
-}  // namespace
-
-namespace {
 
 // The recorder whose writes a program leaving at once (std::exit) waits for.
 std::atomic<Recorder*> Live{nullptr};
@@ -163,8 +159,9 @@ void Recorder::AfterPass() {
     if (GameOver(GamesBefore)) Finish();
   }
 #ifdef __EMSCRIPTEN__
-  // No threads: the files are written once no game's clock runs.
-  if (!Engine::bRan) Settle();
+  // No threads, and the folder in memory (the page stores it to IndexedDB
+  // beside the game): written at once.
+  Settle();
 #endif
   // Leaving: every replay stands under its name before the program ends.
   if (Engine::bExit) Settle();

@@ -4,8 +4,9 @@
 // restart, or the program leaving), becomes one file in the folder.
 //
 // The file is written off the game's thread (in the browser, which has no
-// threads, once no game's clock runs), so a game started in the pass that
-// ended the last one never waits for storage.
+// threads, into the folder in memory, which reaches storage beside the
+// game), so a game started in the pass that ended the last one never waits
+// for storage.
 #pragma once
 
 #include <condition_variable>
@@ -98,7 +99,7 @@ class Recorder : public PassWatcher, public Platform::EventTap {
   std::string LastFile;
   int Recorded = 0;
   // The writes: queued on the game's thread, done by Worker (or, without
-  // threads, by the game's thread once no game runs).
+  // threads, by the game's thread at the end of the pass).
   std::mutex Lock;
   std::condition_variable Wake, Done;
   std::deque<Job> Jobs;

@@ -11,7 +11,7 @@ namespace {
 
 // False when the folder could not be loaded from storage: there is none to
 // write back to either.
-bool Persistent = false;
+bool Stored = false;
 
 EM_ASYNC_JS(int, MountAndLoad, (const char* Folder), {
   const Path = UTF8ToString(Folder);
@@ -59,7 +59,7 @@ class BrowserFileStore : public Platform::PosixFileStore {
  public:
   bool Flush(int Handle, Platform::FileError& Err) override {
     if (!PosixFileStore::Flush(Handle, Err)) return false;
-    if (Persistent && StoreAll() != 0) {
+    if (Stored && StoreAll() != 0) {
       Err = Platform::FileError{29, false};  // a write fault
       return false;
     }
@@ -75,21 +75,23 @@ namespace ScoreFolder {
 
 bool Open(const std::string& Folder, const std::string& FileName, const std::string& InitialFile,
           std::string& Why) {
-  Persistent = MountAndLoad(Folder.c_str()) == 0;
+  Stored = MountAndLoad(Folder.c_str()) == 0;
   const std::string Path = Folder + "/" + FileName;
   if (::access(Path.c_str(), F_OK) != 0) {
     // The first visit: start from the shipped list. Without it the game
     // reports the missing file as the desktop build does.
-    if (CopyFile(InitialFile, Path) && Persistent && StoreAll() != 0) Persistent = false;
+    if (CopyFile(InitialFile, Path) && Stored && StoreAll() != 0) Stored = false;
   }
   Platform::SetBuildFileStore(&Store);
-  if (!Persistent) {
+  if (!Stored) {
     Why = "This browser keeps no files for this page (IndexedDB is not available): "
           "scores last only until the page is closed.";
   }
-  return Persistent;
+  return Stored;
 }
 
-bool Sync() { return !Persistent || StoreAll() == 0; }
+bool Sync() { return !Stored || StoreAll() == 0; }
+
+bool Persistent() { return Stored; }
 
 }  // namespace ScoreFolder

@@ -19,4 +19,7 @@ bool Open(const std::string& Folder, const std::string& FileName, const std::str
 // that failed.
 bool Sync();
 
+// The folder reaches IndexedDB (false: it lives in memory only).
+bool Persistent();
+
 }  // namespace ScoreFolder
