@@ -31,7 +31,14 @@ class RerunTest : public Harness::GameTest {
   std::vector<Replay::TGame> Record() {
     std::vector<Replay::TGame> Games;
     Replay::Recorder Recorder("replays");
-    Recorder.OnWritten = [&](const std::string&) { Games.push_back(Recorder.LastGame()); };
+    // Each game as its file holds it: a replay is told of once written,
+    // which may be after the next game has ended.
+    Recorder.OnWritten = [&](const std::string& Path) {
+      Replay::TGame Game;
+      std::string Why;
+      EXPECT_TRUE(Replay::Load(Path, Game, Why)) << Path << ": " << Why;
+      Games.push_back(Game);
+    };
     RingshotMain(&Recorder);
     return Games;
   }
