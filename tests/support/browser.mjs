@@ -83,16 +83,17 @@ export async function openGame(page, url) {
 }
 
 // One browser with a profile of its own, on the game's page: runs
-// body(page, context), then fails on any error the page raised. init runs in
+// body(page, context), then fails on any error the page raised but those
+// matching expected (what the program throws when it aborts). init runs in
 // the page before its own scripts.
-export async function withGamePage(url, body, { profile = tempProfile(), init } = {}) {
+export async function withGamePage(url, body, { profile = tempProfile(), init, expected = /^$/ } = {}) {
   const context = await launch(profile.dir);
   try {
     const page = context.pages()[0] || await context.newPage();
     if (init) await page.addInitScript(init);
     const problems = await openGame(page, url);
     await body(page, context);
-    assert.deepEqual(problems.filter(p => p !== 'ExitStatus'), [], 'errors in the page');
+    assert.deepEqual(problems.filter(p => p !== 'ExitStatus' && !expected.test(p)), [], 'errors in the page');
   } finally {
     await context.close().catch(() => {});
     profile.remove();

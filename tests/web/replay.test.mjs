@@ -11,7 +11,9 @@ import {
   Arrow, Colour, H, W, at, boundsOf, clickAt, frame, pointAt, pointsText, repo, shows, startServer, tempProfile,
   waitFor, withGamePage,
 } from '../support/browser.mjs';
-import { Golden, ReplayName, downloadReplay, nativeVerdict, recordedScore } from './replays.mjs';
+import {
+  Golden, ReplayName, clockStorm, downloadReplay, nativeVerdict, recordedResult, recordedScore, withResult,
+} from './replays.mjs';
 
 const Field = { x1: 6, y1: 12, x2: 624, y2: 468 };
 const RedSpan = 58;
@@ -40,7 +42,7 @@ let server;
 before(async () => { server = await startServer(); });
 after(() => new Promise(done => server.server.close(done)));
 
-const withPage = (body, profile) => withGamePage(server.url, body, { profile });
+const withPage = (body, profile, expected) => withGamePage(server.url, body, { profile, expected });
 
 // Starts the page on a replay as if it had been chosen, in mode "watch" or
 // "verify"; resolves once the program runs on it.
@@ -105,6 +107,62 @@ describe('a damaged replay', () => {
       await page.waitForFunction(() => location.hash === '' && window.Module?.ringshotStats?.presents > 0,
         null, { timeout: 20000 });
     }));
+  }
+});
+
+describe('a replay whose recorded result was changed', () => {
+  // Checksum made right again: only the re-run tells these from the real game.
+  const name = fixtures.find(f => f.startsWith('web-')) ?? fixtures[0];
+  const real = readFileSync(join(Golden, name));
+  const was = recordedResult(real);
+  const cases = [
+    ['score', { score: was.score + 1 }, `score ${was.score} \\(recorded ${was.score + 1}\\)`],
+    ['hits', { hits: was.hits + 1 }, `hits ${was.hits} \\(recorded ${was.hits + 1}\\)`],
+    ['level', { level: was.level + 1 }, `level ${was.level} \\(recorded ${was.level + 1}\\)`],
+    ['picture', { picture: was.picture ^ 1n }, 'final picture'],
+  ];
+  test('does not verify in the page, which names what differs', () => withPage(async page => {
+    for (const [what, change, differs] of cases) {
+      const got = await verifyInPage(page, name, withResult(real, change));
+      assert.notEqual(got.code, 0, what);
+      assert.equal(got.text, `${name} does not verify.`, what);
+      assert.match(got.verdict, new RegExp(`^${name}: [^\\n]* differs: ${differs}$`), what);
+    }
+  }));
+});
+
+// The game, not a replay, runs on the page.
+const playing = page => page.waitForFunction(
+  () => location.hash === '' && window.Module?.replayMode === undefined && Module.ringshotStats?.presents > 0,
+  null, { timeout: 20000 });
+
+describe('a replay that brings the program down', () => {
+  // A few hundred bytes asking for 200,000 clock steps: more than the
+  // program's memory holds, whatever it does with them.
+  const storm = clockStorm(readFileSync(join(Golden, fixtures[0])), 200000);
+  for (const mode of ['verify', 'watch']) {
+    test(`is refused with one line (${mode}), and the page plays again after a reload or Play`,
+      () => withPage(async page => {
+        const name = 'storm.replay';
+        const refused = async () => {
+          await startOn(page, name, storm, mode);
+          const end = await ended(page);
+          assert.notEqual(end.code, 0);
+          assert.equal(await page.isVisible('#replay-ended-text'), true, 'no word on the page');
+          const said = mode === 'verify' ? `${name} does not verify` : `This replay cannot be played: ${name}: `;
+          assert.ok(end.text.startsWith(said), end.text);
+          assert.doesNotMatch(end.text, /\n/);
+          assert.equal(await page.isVisible('#replay-again'), false);
+        };
+        await refused();
+        await page.reload();
+        await playing(page);
+        await refused();
+        await page.click('#replay-play');
+        await playing(page);
+        await page.reload();
+        await playing(page);
+      }, undefined, /^Aborted\(/));
   }
 });
 

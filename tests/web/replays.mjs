@@ -47,3 +47,100 @@ export function keepReplay(name, bytes) {
   mkdirSync(process.env.RINGSHOT_KEEP_REPLAYS, { recursive: true });
   writeFileSync(join(process.env.RINGSHOT_KEEP_REPLAYS, name), bytes);
 }
+
+// ---- Editing replay files -------------------------------------------------
+
+const crcTable = Array.from({ length: 256 }, (_, i) => {
+  let c = i;
+  for (let k = 0; k < 8; k++) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+
+// CRC-32 (IEEE 802.3), the replay's last four bytes.
+export function crc32(bytes) {
+  let c = 0xFFFFFFFF;
+  for (const b of bytes) c = crcTable[(c ^ b) & 0xFF] ^ (c >>> 8);
+  return (c ^ 0xFFFFFFFF) >>> 0;
+}
+
+// The bytes with a checksum that matches them put at their end.
+function sealed(body) {
+  const out = Buffer.alloc(body.length + 4);
+  Buffer.from(body).copy(out);
+  out.writeUInt32LE(crc32(body), body.length);
+  return out;
+}
+
+// The recorded result, as the file's last 17 bytes hold it.
+export function recordedResult(bytes) {
+  const at = bytes.length - 17;
+  return { score: bytes.readUInt16LE(at), hits: bytes.readUInt16LE(at + 2), level: bytes[at + 4],
+    picture: bytes.readBigUInt64LE(at + 5) };
+}
+
+// A copy of the replay whose recorded result has the given fields changed,
+// its checksum made right again: only the re-run can tell it from the real.
+export function withResult(bytes, change) {
+  const body = Buffer.from(bytes.subarray(0, bytes.length - 4));
+  const at = body.length - 13;
+  const result = { ...recordedResult(bytes), ...change };
+  body.writeUInt16LE(result.score, at);
+  body.writeUInt16LE(result.hits, at + 2);
+  body[at + 4] = result.level;
+  body.writeBigUInt64LE(BigInt.asUintN(64, result.picture), at + 5);
+  return sealed(body);
+}
+
+function varint(bytes, at) {
+  let value = 0n;
+  for (let shift = 0n; ; shift += 7n) {
+    const b = bytes[at++];
+    if (b === undefined) throw new Error('the replay ends inside a number');
+    value |= BigInt(b & 0x7F) << shift;
+    if (!(b & 0x80)) return [value, at];
+  }
+}
+
+const putVarint = value => {
+  const out = [];
+  for (let v = BigInt(value); ; v >>= 7n) {
+    if (v < 0x80n) return [...out, Number(v)];
+    out.push(Number(v & 0x7Fn) | 0x80);
+  }
+};
+
+// Where the step count of a replay file starts: after its start state.
+function stepsAt(bytes) {
+  let at = 8 + 1 + 7 + 4;
+  [, at] = varint(bytes, at);            // random draws
+  [, at] = varint(bytes, at);            // clock origins
+  [, at] = varint(bytes, at);
+  at += 3;                               // flags, level, buttons
+  for (let i = 0; i < 3; i++) [, at] = varint(bytes, at);
+  at += 10 + 80;                         // target, points, hits; the top list
+  let core;
+  [core, at] = varint(bytes, at);
+  at += Number(core);
+  for (let covered = 0n; covered < 7680n;) {  // the button bar's difference
+    let same, changed;
+    [same, at] = varint(bytes, at);
+    [changed, at] = varint(bytes, at);
+    at += Number(changed);
+    covered += same + changed;
+  }
+  return at;
+}
+
+// The start state and result of a real replay around other steps: a count
+// and the encoded steps.
+export function withSteps(bytes, count, steps) {
+  const start = bytes.subarray(0, stepsAt(bytes));
+  const result = bytes.subarray(bytes.length - 17, bytes.length - 4);
+  return sealed(Buffer.concat([start, Buffer.from(putVarint(count)), Buffer.from(steps), result]));
+}
+
+// A small file that asks for a huge game: one clock step of a hundredth,
+// then the same step repeated, count - 1 times, in a few bytes.
+export function clockStorm(bytes, count) {
+  return withSteps(bytes, count, [6 << 5 | 1, 2, 7 << 5, ...putVarint(count - 1)]);
+}

@@ -41,7 +41,10 @@
     canvas.focus();
   }
 
+  let over = false;
   function showEnd(text) {
+    if (over) return;
+    over = true;
     stage.hidden = true;
     statusLine.textContent = '';
     endedText.textContent = text;
@@ -55,10 +58,20 @@
   }
 
   // The runtime ends the program by throwing its ExitStatus through the
-  // game's stack; by then the page has said that the game ended.
+  // game's stack; by then the page has said that the game ended. Anything
+  // else thrown once the program runs (a trap in its code) ends it as an
+  // abort does.
   const isExit = reason => reason && reason.name === 'ExitStatus';
-  window.addEventListener('unhandledrejection', event => { if (isExit(event.reason)) event.preventDefault(); });
-  window.addEventListener('error', event => { if (isExit(event.error)) event.preventDefault(); });
+  const oneLine = what => String(what && what.message || what).split('\n')[0];
+  function thrown(event, error) {
+    if (isExit(error)) {
+      event.preventDefault();
+    } else if (window.Module.calledRun) {
+      window.Module.onAbort(oneLine(error));
+    }
+  }
+  window.addEventListener('unhandledrejection', event => thrown(event, event.reason));
+  window.addEventListener('error', event => thrown(event, event.error));
 
   window.addEventListener('resize', fit);
   document.addEventListener('fullscreenchange', fit);
@@ -94,6 +107,6 @@
     onExit: code => showEnd(code === 0
       ? 'Ringshot has ended. Thanks for playing.'
       : 'Ringshot stopped with exit code ' + code + '.'),
-    onAbort: what => showEnd('Ringshot stopped: ' + what),
+    onAbort: what => showEnd('Ringshot stopped: ' + oneLine(what)),
   };
 })();

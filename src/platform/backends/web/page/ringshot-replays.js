@@ -5,7 +5,9 @@
 // waits), so a chosen file is kept in sessionStorage and the page reloads
 // with #watch: the program then starts with "--replay FILE" instead of the
 // game. #verify starts it with "--verify FILE" and shows the line it prints
-// (the tests check replays in this build that way).
+// (the tests check replays in this build that way). The kept file is taken
+// out before the program sees it: a file that brings the program down
+// (out of memory, a trap) must not do so again on every reload.
 'use strict';
 
 (function () {
@@ -68,7 +70,7 @@
     let data;
     try {
       data = toBase64(new Uint8Array(await file.arrayBuffer()));
-      sessionStorage.setItem(Stored, JSON.stringify({ name: file.name, data }));
+      keep(file.name, data);
     } catch (error) {
       say(`${file.name}: cannot be read or kept for watching (${error.name})`);
       return;
@@ -77,11 +79,26 @@
     location.reload();
   }
 
-  function chosen() {
+  function keep(name, data) {
+    sessionStorage.setItem(Stored, JSON.stringify({ name, data }));
+  }
+
+  function forget() {
     try {
-      const kept = JSON.parse(sessionStorage.getItem(Stored) || 'null');
+      sessionStorage.removeItem(Stored);
+    } catch { /* nothing was kept */ }
+  }
+
+  // The kept file, taken out of sessionStorage.
+  function takeChosen() {
+    let kept = null;
+    try {
+      kept = JSON.parse(sessionStorage.getItem(Stored) || 'null');
+    } catch { /* unreadable: as if none */ }
+    forget();
+    try {
       return kept && typeof kept.name === 'string' && typeof kept.data === 'string'
-        ? { name: fileName(kept.name), bytes: fromBase64(kept.data) } : null;
+        ? { name: fileName(kept.name), data: kept.data, bytes: fromBase64(kept.data) } : null;
     } catch {
       return null;
     }
@@ -113,15 +130,18 @@
 
   // ---- Watching or verifying the chosen replay ------------------------------
 
-  const replay = chosen();
+  const replay = takeChosen();
   const playUrl = location.pathname + location.search;
-  document.getElementById('replay-play').addEventListener('click', () => {
+  document.getElementById('replay-play').addEventListener('click', () => location.replace(playUrl));
+  document.getElementById('replay-again').addEventListener('click', () => {
     try {
-      sessionStorage.removeItem(Stored);
-    } catch { /* nothing was kept */ }
-    location.replace(playUrl);
+      keep(replay.name, replay.data);
+    } catch (error) {
+      say(`${replay.name}: cannot be kept for watching again (${error.name})`);
+      return;
+    }
+    location.reload();
   });
-  document.getElementById('replay-again').addEventListener('click', () => location.reload());
   if (!replay) {
     history.replaceState(null, '', playUrl);
     say('No replay was chosen: choose one or drop one on the page.');
@@ -156,12 +176,20 @@
       `Watching ${replay.name}: Esc or F10 stops it.`;
   };
 
-  function showReplayEnd(code) {
+  // code is the program's exit status, or null when it stopped on its own
+  // (stopped says how: out of memory, a trap).
+  let over = false;
+  function showReplayEnd(code, stopped) {
+    if (over) return;
+    over = true;
     document.getElementById('stage').hidden = true;
     document.getElementById('status').textContent = '';
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
     let text;
-    if (mode === 'verify') {
+    if (code === null) {
+      text = `${mode === 'verify' ? `${replay.name} does not verify` : 'This replay cannot be played'}: ` +
+        `${replay.name}: the program stopped (${String(stopped).split('\n')[0]})`;
+    } else if (mode === 'verify') {
       text = code === 0 ? `${replay.name} verifies.` : `${replay.name} does not verify.`;
     } else {
       text = code === 0 ? `The replay ${replay.name} has ended.`
@@ -174,12 +202,8 @@
     document.getElementById('replay-again').hidden = mode !== 'watch' || code !== 0;
     document.getElementById('replay-ended').hidden = false;
     document.getElementById('replay-play').focus();
-    Module.replayExit = code;
+    Module.replayExit = code === null ? -1 : code;
   }
-  Module.onExit = showReplayEnd;
-  const aborted = Module.onAbort;
-  Module.onAbort = what => {
-    aborted(what);
-    Module.replayExit = -1;
-  };
+  Module.onExit = code => showReplayEnd(code);
+  Module.onAbort = what => showReplayEnd(null, what);
 })();
