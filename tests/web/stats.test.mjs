@@ -8,7 +8,9 @@ import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { clickAt, repo, site, startServer, waitFor, withGamePage } from '../support/browser.mjs';
+import {
+  Colour, boundsOf, clickAt, frame, pointsText, repo, site, startServer, waitFor, withGamePage,
+} from '../support/browser.mjs';
 
 const golden = join(repo, 'tests/replay/golden');
 const goldenFiles = readdirSync(golden).filter(name => name.endsWith('.replay')).sort();
@@ -108,9 +110,7 @@ describe('the charts on the page', () => {
 
   // The game itself records: a game started and started afresh at once
   // leaves one replay, and the charts show it.
-  const recording = readFileSync(join(site, 'ringshot.js'), 'utf8').includes('onReplaySaved');
-  test('follow a game played in the page', { skip: !recording && 'the web build records no replays yet' },
-    () => withPage(async page => {
+  test('follow a game played in the page', () => withPage(async page => {
       await clickAt(page, 320, 240);
       await page.keyboard.press('F1');
       await page.waitForTimeout(500);
@@ -126,4 +126,71 @@ describe('the charts on the page', () => {
       const data = await moduleJson(Object.fromEntries(Object.entries(stored).map(([n, b]) => [n, Buffer.from(b, 'base64')])));
       assertDrawnFrom(await drawn(page), data);
     }));
+
+  // A third of the page's bytes: not fetched before the first game has
+  // left a replay to draw from.
+  test('load their code only once there is a game to draw', () => withPage(async page => {
+    const fetched = () => page.evaluate(() => performance.getEntriesByType('resource')
+      .map(e => new URL(e.name).pathname.slice(1)).filter(n => /^ringshot-(stats|charts)\./.test(n)).sort());
+    await page.waitForTimeout(500);
+    assert.deepEqual(await fetched(), []);
+    await page.focus('#canvas');
+    await page.keyboard.press('F1');
+    await page.waitForTimeout(300);
+    await page.keyboard.press('F1');
+    await waitFor('the charts', () => page.evaluate(() => !document.getElementById('charts').hidden));
+    assert.deepEqual(await fetched(), ['ringshot-charts.js', 'ringshot-stats.js', 'ringshot-stats.wasm']);
+  }));
+
+  // Presses placed by the test around each target, so that the figures are
+  // known without asking any build: 5 points 15 px to one side, 1 point
+  // 25 px up or down, a miss 40 px away, 10 points at the centre and one
+  // more press on the target already hit.
+  test('show the figures of a game whose presses are placed around its targets', () => withPage(async page => {
+    const Field = { x1: 6, y1: 12, x2: 624, y2: 468 };
+    const target = async () => {
+      const t = boundsOf(await frame(page), Colour.Red, Field.x1 + 1, Field.y1 + 1, Field.x2 - 1, Field.y2 - 1);
+      return t && t.x2 - t.x1 === 58 && t.y2 - t.y1 === 58 ? { x: (t.x1 + t.x2) / 2, y: (t.y1 + t.y2) / 2 } : null;
+    };
+    // Towards the side with room in the field.
+    const side = (at, low, high, d) => (at + d < high - 1 ? d : -d);
+    const score = async expected => waitFor(`${expected} points`, async () => pointsText(await frame(page)) === String(expected));
+    const places = { after: [], miss: [], 1: [], 5: [], 10: [] };
+    const press = async (centre, dx, dy, layer) => {
+      await clickAt(page, centre.x + dx, centre.y + dy);
+      places[layer].push(dx, dy);
+    };
+    const next = async previous => waitFor('the next target', async () => {
+      const t = await target();
+      return t && (!previous || t.x !== previous.x || t.y !== previous.y) ? t : null;
+    }, 5000);
+
+    await page.focus('#canvas');
+    await page.keyboard.press('F1');
+    const first = await next(null);
+    await press(first, side(first.x, Field.x1, Field.x2, 15), 0, 5);
+    await score(5);
+    const second = await next(first);
+    await press(second, 0, side(second.y, Field.y1, Field.y2, 25), 1);
+    await score(6);
+    const third = await next(second);
+    await press(third, 0, side(third.y, Field.y1, Field.y2, 40), 'miss');
+    await press(third, 0, 0, 10);
+    await score(16);
+    await press(third, 3, 3, 'after');
+    await page.waitForTimeout(200);
+    await page.keyboard.press('F10');
+    await waitFor('the charts', () => page.evaluate(() => !document.getElementById('charts').hidden));
+    await page.evaluate(() => window.Module.chartsDrawn);
+
+    const shown = await drawn(page);
+    assert.deepEqual(shown.places, places);
+    assert.deepEqual(shown.scores, [16]);
+    assert.equal(shown.bins.reduce((a, b) => a + b, 0), 3, 'a reaction time for each of the three hits');
+    const summary = await page.textContent('#charts-summary');
+    for (const part of ['1 game, ', 'best 16, mean 16.0', 'hits 1 / 1 / 1 (10 / 5 / 1 points), 1 misses',
+      'accuracy 75.0 %', 'median distance 20.0 px']) {
+      assert.ok(summary.includes(part), `"${part}" not in: ${summary}`);
+    }
+  }));
 });

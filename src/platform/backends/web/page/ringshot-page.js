@@ -81,11 +81,38 @@
   fit();
 
   // The charts of the games stored in this browser, drawn afresh from the
-  // game's replay folder; Module.chartsDrawn is the latest drawing.
+  // game's replay folder; Module.chartsDrawn is the latest drawing. Their
+  // code (a third of the page's bytes) is loaded when there is first
+  // something to draw, not before the game's first frame.
   const replayFolder = '/ringshot/replays';
+  let chartsCode = null;
+  function loadCharts() {
+    chartsCode = chartsCode || Promise.all(['ringshot-stats.js', 'ringshot-charts.js'].map(src =>
+      new Promise((done, fail) => {
+        const script = document.createElement('script');
+        script.src = src;
+        script.async = false;
+        script.onload = done;
+        script.onerror = () => fail(new Error(src + ' could not be loaded'));
+        document.body.appendChild(script);
+      }))).catch(error => {
+      chartsCode = null;
+      throw error;
+    });
+    return chartsCode;
+  }
+  function storedAny(FS) {
+    try {
+      return FS.readdir(replayFolder).some(name => !name.startsWith('.'));
+    } catch {
+      return false;
+    }
+  }
   function showCharts() {
-    if (!window.RingshotCharts || !window.Module.FS) return;
-    window.Module.chartsDrawn = window.RingshotCharts.update(window.Module.FS, replayFolder)
+    const FS = window.Module.FS;
+    if (!FS || (!window.RingshotCharts && !storedAny(FS))) return;
+    window.Module.chartsDrawn = loadCharts()
+      .then(() => window.RingshotCharts.update(FS, replayFolder))
       .catch(error => { console.error('The charts could not be drawn: ' + error); return null; });
   }
 
