@@ -1,17 +1,21 @@
 #!/usr/bin/env node
 // Figures of the browser build in headless Chromium: the size of the page's
-// files (gzipped), the time to the first frame, the CPU share of the page
-// idle and during a game, wake-ups per second, and the cost of one present;
-// side by side, the game as it is and with wake=every-hundredth&present=full
-// (a wake every hundredth, the whole picture put on every present).
+// files (plain, gzip, brotli), the first load (bytes transferred and the time
+// to the first frame, side by side as served now and with --no-compress:
+// the plain files), the CPU share of the page idle and during a game,
+// wake-ups per second, and the cost of one present; side by side, the game
+// as it is and with wake=every-hundredth&present=full (a wake every
+// hundredth, the whole picture put on every present).
 //
 //   cmake --preset web && cmake --build --preset web
 //   (cd tests/web && npm ci)
 //   node tools/measure/web_measure.mjs [SECONDS] [--json FILE]  (CPU windows, 10 s each by default)
-import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { gzipSync } from 'node:zlib';
+import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
 
+import { serve } from '../../src/platform/backends/web/serve.mjs';
 import { launchPlain, openGame, pointAt, site, startServer, stats } from '../../tests/support/browser.mjs';
 
 const args = process.argv.slice(2);
@@ -24,13 +28,39 @@ const ways = [
 ];
 const ticksPerSecond = 100;  // USER_HZ on Linux
 
+const sleep = ms => new Promise(done => setTimeout(done, ms));
+
 function sizes() {
-  const rows = readdirSync(site).sort().map(name => {
+  const rows = readdirSync(site).filter(name => !/\.(br|gz)$/.test(name)).sort().map(name => {
     const bytes = readFileSync(join(site, name));
-    return { name, raw: bytes.length, gzip: gzipSync(bytes, { level: 9 }).length };
+    return {
+      name, raw: bytes.length, gzip: gzipSync(bytes, { level: 9 }).length,
+      br: brotliCompressSync(bytes, { params: { [constants.BROTLI_PARAM_QUALITY]: 11 } }).length,
+    };
   });
-  rows.push({ name: 'total', raw: rows.reduce((s, r) => s + r.raw, 0), gzip: rows.reduce((s, r) => s + r.gzip, 0) });
+  const sum = key => rows.reduce((s, r) => s + r[key], 0);
+  rows.push({ name: 'total', raw: sum('raw'), gzip: sum('gzip'), br: sum('br') });
   return rows;
+}
+
+// One load in a fresh context (nothing cached, an empty IndexedDB): the
+// bytes the browser received for the page and everything it fetched by a
+// second after the first frame, headers included, and the time to that frame.
+async function firstLoad(browser, url) {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  await openGame(page, url);
+  await sleep(1000);
+  const loaded = await page.evaluate(() => {
+    const entries = [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')];
+    return {
+      bytes: entries.reduce((s, e) => s + e.transferSize, 0),
+      files: entries.map(e => new URL(e.name).pathname.slice(1) || 'index.html'),
+    };
+  });
+  const { firstFrameAt } = await stats(page);
+  await context.close();
+  return { ...loaded, firstFrameAt };
 }
 
 // CPU ticks (user + system) of a process and all its descendants.
@@ -71,26 +101,47 @@ async function cpuShare(during) {
   return (chromiumTicks() - before) / ticksPerSecond / wall * 100;
 }
 
-const sleep = ms => new Promise(done => setTimeout(done, ms));
 const median = values => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 const server = await startServer();
 const browser = await launchPlain();
 try {
   console.log('Page files (bytes):');
-  for (const r of sizes()) console.log(`  ${r.name.padEnd(18)} ${String(r.raw).padStart(7)}  gzip -9 ${String(r.gzip).padStart(6)}`);
-
-  // Each load in a fresh profile: nothing cached, an empty IndexedDB.
-  const firsts = [];
-  for (let i = 0; i < 5; i++) {
-    const context = await browser.newContext();
-    const page = await context.newPage();
-    await openGame(page, server.url);
-    firsts.push((await stats(page)).firstFrameAt);
-    await context.close();
+  for (const r of sizes()) {
+    console.log(`  ${r.name.padEnd(20)} ${String(r.raw).padStart(7)}  gzip -9 ${String(r.gzip).padStart(6)}` +
+                `  brotli ${String(r.br).padStart(6)}`);
   }
-  console.log(`Time to first frame (navigation start to the first present), 5 fresh loads: ` +
-              `median ${median(firsts).toFixed(0)} ms (${firsts.map(t => t.toFixed(0)).join(', ')})`);
+
+  // The page as it was before its charts' code waited for a game: the
+  // same files, the two scripts back in the page, served plain.
+  const before = mkdtempSync(join(tmpdir(), 'ringshot-page-before-'));
+  for (const name of readdirSync(site)) copyFileSync(join(site, name), join(before, name));
+  const page = readFileSync(join(site, 'index.html'), 'utf8');
+  writeFileSync(join(before, 'index.html'), page.replace('<script src="ringshot-page.js">',
+    '<script src="ringshot-stats.js"></script>\n<script src="ringshot-charts.js"></script>\n<script src="ringshot-page.js">'));
+  const plainServer = await serve(site, 0, { compress: false });
+  const beforeServer = await serve(before, 0, { compress: false });
+  // Taking turns, so that a busy moment of the machine falls on each.
+  const serving = [['served now', server.url, []], ['--no-compress', plainServer.url, []],
+    ['as before', beforeServer.url, []]];
+  for (let i = 0; i < 7; i++) {
+    for (const [, url, loads] of serving) loads.push(await firstLoad(browser, url));
+  }
+  plainServer.server.close();
+  beforeServer.server.close();
+  rmSync(before, { recursive: true, force: true });
+  console.log('First load, 7 fresh loads each (transferred: bytes received by a second after the first frame, ' +
+              'headers included; first frame: navigation start to the first present):');
+  const firstLoads = {};
+  for (const [name, , loads] of serving) {
+    const frames = loads.map(l => l.firstFrameAt);
+    firstLoads[name] = { bytes: median(loads.map(l => l.bytes)), firstFrameMs: median(frames), files: loads[0].files };
+    console.log(`  ${name.padEnd(14)} ${(firstLoads[name].bytes / 1000).toFixed(1)} kB transferred, first frame ` +
+                `median ${median(frames).toFixed(0)} ms (${frames.map(t => t.toFixed(0)).join(', ')})`);
+  }
+  console.log(`  files fetched: ${firstLoads['served now'].files.join(', ')}`);
+  console.log('  (as before: plain files, the charts\' code loaded with the page)');
+  const firsts = serving[0][2].map(l => l.firstFrameAt);
 
   const blank = await browser.newPage();
   await blank.goto('about:blank');
@@ -99,7 +150,7 @@ try {
   await blank.close();
   console.log(`CPU share of Chromium (all its processes), ${seconds} s each, in % of one core:`);
   console.log(`  a blank page            ${blankShare.toFixed(1)} %`);
-  const figures = { blank: blankShare, firstFrameMs: median(firsts), ways: {} };
+  const figures = { blank: blankShare, firstFrameMs: median(firsts), firstLoads, ways: {} };
   for (const way of ways) {
     const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
     const page = await context.newPage();
