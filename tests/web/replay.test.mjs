@@ -12,7 +12,7 @@ import {
   waitFor, withGamePage,
 } from '../support/browser.mjs';
 import {
-  Golden, ReplayName, clockStorm, downloadReplay, nativeVerdict, recordedResult, recordedScore, withResult,
+  Golden, ReplayName, downloadReplay, nativeVerdict, recordedResult, recordedScore, withResult,
 } from './replays.mjs';
 
 const Field = { x1: 6, y1: 12, x2: 624, y2: 468 };
@@ -137,9 +137,9 @@ const playing = page => page.waitForFunction(
   null, { timeout: 20000 });
 
 describe('a replay that brings the program down', () => {
-  // A few hundred bytes asking for 200,000 clock steps: more than the
-  // program's memory holds, whatever it does with them.
-  const storm = clockStorm(readFileSync(join(Golden, fixtures[0])), 200000);
+  // 248 bytes asking for 200,000 clock steps in one repeat: more than the
+  // program's memory held, whatever the program now does with them.
+  const storm = readFileSync(join(repo, 'tests/fuzz/seeds/replay/crafted/clock-200000-steps-one-repeat'));
   for (const mode of ['verify', 'watch']) {
     test(`is refused with one line (${mode}), and the page plays again after a reload or Play`,
       () => withPage(async page => {
