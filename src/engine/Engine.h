@@ -111,8 +111,8 @@ void DisplayState();
 constexpr int32_t Lifetime(uint8_t AtLevel) { return 220 - 20 * int32_t{AtLevel}; }
 // While a game runs: the ticks from the clock's last reading until a pass
 // could change anything without input (the target's lifetime ends, or the
-// status box's clock is due to be redrawn); at least 1, the next hundredth,
-// since the pass asking has just run.
+// status box's clock is due to be redrawn); 0 when the target is due already
+// by that reading, which the next pass then replaces.
 int32_t TicksToNextChange();
 
 // ---- Pointer input --------------------------------------------------------

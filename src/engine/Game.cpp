@@ -83,14 +83,17 @@ int32_t TicksToNextChange() {
   // second below what it shows.
   // Both counts are wrapped 32-bit values that grow by one a tick, so the
   // wait is worked out unwrapped: after a clock jump of months it may be
-  // longer than a 32-bit count, never "now" while nothing is due. And a pass
-  // has just run at this hundredth: nothing can change before the next one,
-  // and a hint of "now" on a clock that moves only while the program waits
-  // would never let it move.
+  // longer than a 32-bit count, never "now" while nothing is due.
+  // RedrawTarget looked at the clock before DisplayState did: when the
+  // hundredth turned in between, the target is due by the last reading
+  // although it was not replaced, and the answer is 0, "now". That cannot
+  // repeat without the game moving on: the next pass reads the clock no
+  // earlier and replaces the target. The status box is never due by then,
+  // since DisplayState read the clock last.
   const int64_t ToTarget = int64_t{Lifetime(Level)} - LastTicks(TargetBorn);
   const int32_t Remains = Wrap32(int64_t{GameTime} - LastTicks(GameStart));
   const int64_t ToClock = int64_t{100} - Wrap32(int64_t{PrevTicks} - Remains);
-  const int64_t Wait = std::clamp<int64_t>(std::min(ToTarget, ToClock), 1, INT32_MAX);
+  const int64_t Wait = std::clamp<int64_t>(std::min(ToTarget, ToClock), 0, INT32_MAX);
   return static_cast<int32_t>(Wait);
 }
 

@@ -532,9 +532,11 @@ void Idle(bool TimeMatters) {
 #endif
   if (TimeMatters && (ClockRead || HintGiven)) {
     // Without a hint, a loop that reads the clock wakes at the hundredth after
-    // the one it saw last; with one, at the hundredth the program named.
-    const int64_t NextSec100 =
-        (EveryHundredth || !HintGiven) ? (ClockRead ? LastClockSec100 + 1 : -1) : WakeHint;
+    // the one it saw last; with one, at the hundredth the program named. A
+    // hint of what is due already by that last reading wakes at once under
+    // either rule: waiting for the next hundredth would make it late.
+    int64_t NextSec100 = (EveryHundredth || !HintGiven) ? (ClockRead ? LastClockSec100 + 1 : -1) : WakeHint;
+    if (HintGiven && WakeHint >= 0 && ClockRead && WakeHint <= LastClockSec100) NextSec100 = WakeHint;
     if (NextSec100 >= 0) {
       const int64_t Next = NextSec100 * NsPerSec100;
       if (Next <= Now) {

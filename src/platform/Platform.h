@@ -154,10 +154,11 @@ int64_t ClockSec100();
 // ---- Waking ----------------------------------------------------------------
 // After a pass, the program tells when (on the monotonic clock, hundredths)
 // the next pass could change anything without input; an idle wait then sleeps
-// until that hundredth or until input arrives. -1: nothing is due.
+// until that hundredth or until input arrives. -1: nothing is due; a
+// hundredth the clock has reached already: the next pass runs at once.
 void WakeAt(int64_t Sec100);
-// Today's rule instead of the hint: a loop that reads the clock wakes every
-// hundredth. For side-by-side measurements.
+// Instead of the hint, a loop that reads the clock wakes every hundredth (and
+// at once for a hint of "now"). For side-by-side measurements.
 void SetWakeEveryHundredth(bool On);
 bool WakeEveryHundredth();
 

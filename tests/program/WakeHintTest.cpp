@@ -4,8 +4,10 @@
 // target at the same hundredth and ends with the same score and list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -144,5 +146,96 @@ TEST_P(WakeHintTest, SameGameWithAndWithoutTheHint) {
 
 INSTANTIATE_TEST_SUITE_P(Scripts, WakeHintTest, testing::ValuesIn(Scripts),
                          [](const testing::TestParamInfo<Script>& I) { return std::string(I.param.Name); });
+
+
+// A look at the clock that ends its hundredth: the first reading at Slow sees
+// Slow, and the clock has moved on to Slow + 1 before the next one. Watching
+// the passes, it counts them by the hundredth their first look saw, and notes
+// each target's birth in ticks.
+class LateLookBackend : public Scripted::ScriptedBackend, public PassWatcher {
+ public:
+  explicit LateLookBackend(int64_t SlowAt) : Slow(SlowAt) {}
+  std::map<int64_t, int> PassesAt;
+  std::vector<Engine::TCounter> Born;
+  static constexpr int SpinLimit = 50;
+
+  void PollClock() override {
+    Platform::Backend::PollClock();
+    // A loop that no longer lets the clock move is ended, so the counts show it.
+    if (FirstLook && ++PassesAt[Now()] == SpinLimit) Platform::Post(Platform::Event::MakeQuit());
+    FirstLook = false;
+    if (!Looked && Now() == Slow) {
+      Looked = true;
+      Advance(1);
+    }
+  }
+  void BeforePass() override { FirstLook = true; }
+  void AfterPass() override {
+    if (Engine::bRan && (Born.empty() || Born.back() != Engine::TargetBorn)) Born.push_back(Engine::TargetBorn);
+  }
+
+ private:
+  int64_t Slow;
+  bool Looked = false;
+  bool FirstLook = false;
+};
+
+struct LateLookCase {
+  const char* Name;
+  bool EveryHundredth;
+  std::vector<int> PassesFrom299;  // passes whose first look saw 299, 300, 301
+};
+
+void PrintTo(const LateLookCase& C, std::ostream* Out) { *Out << C.Name; }
+
+// The game starts at 100 with its first target, which is due to be replaced
+// at 300. A mouse move wakes a pass at 299; its target check reads 299, its
+// status box 300: the target is due by the pass's last look at the clock.
+class LateLookTest : public Harness::GameTest, public testing::WithParamInterface<LateLookCase> {
+ protected:
+  static constexpr int64_t Due = 300;
+  LateLookBackend B{Due - 1};
+
+  void SetUp() override {
+    Harness::GameTest::SetUp();
+    Platform::SetBackend(&B);
+    TestSupport::ResetProgram();
+    Platform::SetWakeEveryHundredth(GetParam().EveryHundredth);
+    B.FunctionKey(1, 100);
+    B.Move(300, 300, Due - 1);
+    B.FunctionKey(10, 13000);
+    ASSERT_EQ(RingshotMain(&B), 0);
+    ASSERT_FALSE(B.RanOut());
+  }
+  void TearDown() override {
+    Platform::SetWakeEveryHundredth(false);
+    Platform::SetBackend(&Backend);
+    Harness::GameTest::TearDown();
+  }
+};
+
+TEST_P(LateLookTest, TargetDueByThePassesLastLookMovesOnTime) {
+  ASSERT_GE(B.Born.size(), 2u);
+  EXPECT_EQ(B.Born[1] - B.Born[0], Engine::Lifetime(1));
+}
+
+// The pass that found the target due gets the next one at once, and that one
+// alone: it replaces the target, and the program sleeps again.
+TEST_P(LateLookTest, OnePassFollowsAtOnceAndNoMore) {
+  std::vector<int> Passes;
+  for (int64_t T = Due - 1; T <= Due + 1; ++T) Passes.push_back(B.PassesAt[T]);
+  EXPECT_EQ(Passes, GetParam().PassesFrom299);
+  int Most = 0;
+  for (const auto& [At, N] : B.PassesAt) Most = std::max(Most, N);
+  EXPECT_LT(Most, LateLookBackend::SpinLimit) << "the loop ran on without the clock moving";
+}
+
+const LateLookCase LateLookCases[] = {
+    {"waking_on_hint", false, {1, 1, 0}},
+    {"waking_every_hundredth", true, {1, 1, 1}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rules, LateLookTest, testing::ValuesIn(LateLookCases),
+                         [](const testing::TestParamInfo<LateLookCase>& I) { return std::string(I.param.Name); });
 
 }  // namespace
