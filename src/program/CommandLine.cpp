@@ -42,6 +42,19 @@ const Options::TOption Table[] = {
     {"version", Options::TTakes::Nothing, "", "output version information and exit"},
 };
 
+// Sets the backend from Display, when there is one to ask; false when it has none.
+bool TakeDisplay(const TDisplaySource& Display, std::ostream& Err) {
+  if (!Display) return true;
+  std::string Why;
+  Platform::Backend* Backend = Display(Why);
+  if (Backend == nullptr) {
+    Err << Program << ": " << Why << "\n";
+    return false;
+  }
+  Platform::SetBackend(Backend);
+  return true;
+}
+
 std::string Synopsis() { return std::string("Usage: ") + Program + " [OPTION]...\n"; }
 
 void Help(std::ostream& Out) {
@@ -75,7 +88,7 @@ void Version(std::ostream& Out) {
 std::span<const Options::TOption> RingshotOptions() { return Table; }
 
 int RingshotCommandLine(std::span<const std::string> Args, const std::string& InstalledList, std::ostream& Out,
-                        std::ostream& Err) {
+                        std::ostream& Err, const TDisplaySource& Display) {
   Options::TCommandLine Line;
   std::string Error;
   if (!Options::Parse(Table, Args, Line, Error)) {
@@ -107,13 +120,15 @@ int RingshotCommandLine(std::span<const std::string> Args, const std::string& In
   if (const Options::TUse* Verify = Line.Find("verify")) return Replay::VerifyMain(Verify->Values, Out, Err);
   if (const Options::TUse* Figures = Line.Find("stats")) return Stats::Main(Figures->Values, Out, Err);
   if (const Options::TUse* Watch = Line.Find("replay")) {
-    Platform::Backend* Display = Platform::CurrentBackend();
-    if (Display == nullptr) {
+    if (!TakeDisplay(Display, Err)) return 1;
+    Platform::Backend* Shown = Platform::CurrentBackend();
+    if (Shown == nullptr) {
       Err << Program << ": no display to show the replay on\n";
       return 1;
     }
-    return Replay::WatchMain(Watch->Values.front(), *Display, Err);
+    return Replay::WatchMain(Watch->Values.front(), *Shown, Err);
   }
+  if (!TakeDisplay(Display, Err)) return 1;
   Out.flush();
   Err.flush();
   if (Line.Find("no-replays") != nullptr) return RingshotMain();

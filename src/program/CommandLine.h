@@ -1,18 +1,25 @@
 // The program's command line: its options, then the game.
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <span>
 #include <string>
 
 #include "Options.h"
+#include "Platform.h"
 
 // The options ringshot knows.
 std::span<const Options::TOption> RingshotOptions();
 
-// Runs ringshot with the words after its name on the backend already set.
-// InstalledList is the initial top list installed with the program (empty
-// when there is none). Returns the exit status; a runtime error of the game
-// ends the process itself.
+// Where the game and --replay get their display, asked only by them: the
+// backend, or nullptr with a one-line reason.
+using TDisplaySource = std::function<Platform::Backend*(std::string& Why)>;
+
+// Runs ringshot with the words after its name. InstalledList is the initial
+// top list installed with the program (empty when there is none). The
+// display comes from Display, or without one is the backend already set.
+// Returns the exit status; a runtime error of the game ends the process
+// itself.
 int RingshotCommandLine(std::span<const std::string> Args, const std::string& InstalledList, std::ostream& Out,
-                        std::ostream& Err);
+                        std::ostream& Err, const TDisplaySource& Display = nullptr);

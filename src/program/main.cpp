@@ -1,21 +1,22 @@
 // The desktop program: the game on an SDL window, every game recorded in
-// replays/ of the game's folder.
+// replays/ of the game's folder. SDL comes in the module ringshot-sdl.so,
+// loaded only when a window is to open.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "CommandLine.h"
 #include "Locations.h"
+#include "Modules.h"
 #include "Platform.h"
-#include "SdlBackend.h"
 #include "Switches.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> Args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  SdlBackend Backend;
   std::string Why;
   if (!ChooseWakeRule(std::getenv("RINGSHOT_WAKE"), Why)) {
     std::fprintf(stderr, "%s\n", Why.c_str());
@@ -23,15 +24,24 @@ int main(int argc, char** argv) {
   }
   // RINGSHOT_PRESENT=full: the whole window on every present, through SDL's
   // own choice of renderer (for side-by-side measurements).
+  bool WholeWindow = false;
   const char* Present = std::getenv("RINGSHOT_PRESENT");
   if (Present != nullptr && *Present != '\0') {
     if (std::strcmp(Present, "full") == 0) {
-      Backend.SetWholeWindowPresents(true);
+      WholeWindow = true;
     } else if (std::strcmp(Present, "damage") != 0) {
       std::fprintf(stderr, "RINGSHOT_PRESENT must be \"damage\" or \"full\", not \"%s\"\n", Present);
       return 2;
     }
   }
-  Platform::SetBackend(&Backend);
-  return RingshotCommandLine(Args, Locations::InstalledInitialList(Locations::ProgramPath()), std::cout, std::cerr);
+  std::unique_ptr<Platform::Backend> Backend;
+  const TDisplaySource OpenSdl = [&Backend, WholeWindow](std::string& Reason) -> Platform::Backend* {
+    using TMake = Platform::Backend* (*)(bool);
+    void* Make = Modules::Entry("ringshot-sdl.so", "ringshot_sdl_backend", Reason);
+    if (Make == nullptr) return nullptr;
+    Backend.reset(reinterpret_cast<TMake>(Make)(WholeWindow));
+    return Backend.get();
+  };
+  return RingshotCommandLine(Args, Locations::InstalledInitialList(Locations::ProgramPath()), std::cout, std::cerr,
+                             OpenSdl);
 }

@@ -19,5 +19,8 @@ constexpr int PictureWidth = 1800, PictureHeight = 680;  // pixels of the PNG
 // leaves half a picture. Written lists the files made; false with a reason.
 bool DrawCharts(const TCharts& Charts, const std::string& Base, std::vector<std::string>& Written,
                 std::string& Why, TDotFrame* Frame = nullptr);
+// DrawCharts as the drawing module hands it to the program.
+using TDrawCharts = bool (*)(const TCharts&, const std::string&, std::vector<std::string>&, std::string&,
+                             TDotFrame*);
 
 }  // namespace Stats

@@ -2,7 +2,8 @@
 """The installed game: every file an install puts in place, the Debian
 package, and the game started from its own menu entry.
 
-Usage: install_test.py --build DIR --source DIR --app-id ID --icon-sizes N,N,.. CASE
+Usage: install_test.py --build DIR --source DIR --app-id ID --icon-sizes N,N,..
+                       --replay FILE [--replay FILE]... CASE
 Cases:
   prefix    cmake --install into a temporary prefix (with a blank in its name)
   usr       cmake --install with the prefix /usr, staged by DESTDIR: Debian's
@@ -62,6 +63,8 @@ def expected_files(layout, app_id, sizes):
              "share/man/man6/ringshot.6.gz", "share/icons/hicolor/scalable/apps/ringshot.svg",
              "share/doc/ringshot/copyright", "share/doc/ringshot/changelog.gz"}
     files |= {f"share/icons/hicolor/{s}x{s}/apps/ringshot.png" for s in sizes}
+    # The modules the program loads when it opens a window or draws a picture.
+    files |= {"lib/ringshot/ringshot-sdl.so", "lib/ringshot/ringshot-charts.so"}
     return files
 
 
@@ -219,11 +222,27 @@ def case_install(args, prefix_name, layout, staged):
         empty = os.path.join(scratch, "empty")
         os.mkdir(empty)
         result = subprocess.run([program], cwd=empty, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                                timeout=30, env=dict(os.environ, SDL_VIDEODRIVER="dummy"))
+                                timeout=30, env={**{k: v for k, v in os.environ.items() if k not in ("LD_LIBRARY_PATH", "LD_PRELOAD")},
+                                                 "SDL_VIDEODRIVER": "dummy"})
         listed = os.path.join(prefix, layout[1], "Toplist.tpl") if not staged else \
             os.path.join(root, prefix.lstrip("/"), layout[1], "Toplist.tpl")
         check(result.returncode == 2 and f"Copy the initial list from {listed} " in result.stderr,
               f"without a list: exit {result.returncode}, {result.stderr!r}")
+        check_picture(program, args.replays, scratch)
+
+
+def check_picture(program, replays, scratch):
+    """--stats of the installed program draws its picture: its drawing
+    module is found from the program's own place."""
+    folder = os.path.join(scratch, "stats")
+    os.mkdir(folder)
+    for game in replays:
+        shutil.copy(game, folder)
+    env = {k: v for k, v in os.environ.items() if k not in ("LD_LIBRARY_PATH", "LD_PRELOAD")}
+    result = subprocess.run([program, "--stats", folder], cwd=scratch, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, text=True, timeout=60, env=env)
+    check(result.returncode == 0 and os.path.isfile(os.path.join(scratch, "ringshot-stats.png")),
+          f"--stats drew no picture: exit {result.returncode}, {result.stderr!r}")
 
 
 # ---- the package ----------------------------------------------------------
@@ -349,6 +368,7 @@ def case_package(args):
             dpkg_locked(["dpkg", "-i", deb])
             try:
                 data_home = start_from_menu("/", args.app_id, scratch)
+                check_picture("/usr/games/ringshot", args.replays, scratch)
             finally:
                 dpkg_locked(["dpkg", "-r", "ringshot"])
             left = [f for f in wanted if os.path.lexists(os.path.join("/", f))]
@@ -364,6 +384,7 @@ def case_package(args):
             run(["dpkg", "-x", deb, root])
             check(files_under(root) == wanted, "dpkg -x unpacked other files")
             start_from_menu(root, args.app_id, scratch)
+            check_picture(os.path.join(root, "usr/games/ringshot"), args.replays, scratch)
             print("unpacked with dpkg -x (not root, or a ringshot package is installed here)")
 
 
@@ -373,6 +394,8 @@ def main():
     parser.add_argument("--source", required=True)
     parser.add_argument("--app-id", required=True)
     parser.add_argument("--icon-sizes", required=True, type=lambda s: [int(x) for x in s.split(",")])
+    parser.add_argument("--replay", dest="replays", required=True, action="append",
+                        help="a recorded game for --stats (one or more)")
     parser.add_argument("case", choices=("prefix", "usr", "package"))
     args = parser.parse_args()
     tools = {"prefix": ["cmake", "desktop-file-validate", "appstreamcli", "man", "groff"],
