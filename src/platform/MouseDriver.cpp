@@ -223,9 +223,17 @@ bool RestoreMouseDriverState(StateReader& R) {
   }
   D.Page = R.U16();
   const bool NewSinceReleaseQuery = R.Bool();
-  // Only states the driver itself can reach.
-  if (!R.Ok || D.HideCounter > 0 || D.MinX > D.MaxX || D.MinY > D.MaxY || D.X < D.MinX || D.X > D.MaxX ||
-      D.Y < D.MinY || D.Y > D.MaxY || (D.Down >> ButtonsOnMouse) != 0)
+  // Only states the driver itself can reach: the pointer within its limits,
+  // the limits and every press or release recorded on the screen.
+  int ScreenX = 0, ScreenY = 0;
+  ScreenOfMode(ScreenX, ScreenY);
+  auto OnScreen = [&](int X, int Y) { return X >= 0 && X <= ScreenX && Y >= 0 && Y <= ScreenY; };
+  bool Counts = true;
+  for (int B = 0; B < ButtonsOnMouse; ++B)
+    for (const TCount* C : {&D.Presses[B], &D.Releases[B]}) Counts = Counts && OnScreen(C->X, C->Y);
+  if (!R.Ok || !Counts || D.HideCounter > 0 || D.MinX > D.MaxX || D.MinY > D.MaxY || !OnScreen(D.MinX, D.MinY) ||
+      !OnScreen(D.MaxX, D.MaxY) || D.X < D.MinX || D.X > D.MaxX || D.Y < D.MinY || D.Y > D.MaxY ||
+      (D.Down >> ButtonsOnMouse) != 0)
     return false;
   D.EventsAtReleaseQuery = EventCount() - (NewSinceReleaseQuery ? 1 : 0);
   if (Shown()) Touch();

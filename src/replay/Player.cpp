@@ -198,17 +198,24 @@ bool RunOn(const TGame& Game, Player& B, TOutcome& Out, std::string& Why, bool W
       SeenAt.clear();
       if (!Began) {
         Began = true;
-        if (Engine::GamesStarted == GamesBefore) break;  // no game: the result says so
+        // A replay is a game from its start: its first pass starts it.
+        if (Engine::GamesStarted == GamesBefore) {
+          Ok = false;
+          Why = "damaged: no game starts in it";
+          break;
+        }
       }
       if (GameOver(GamesBefore)) break;
       if (Platform::DeliveryPoint() - Base > LastPoint + PointsPastTheEnd) break;
     }
-    Out.Result = ResultOf(Game.Start, GamesBefore, Pass, Game.Version);
-    Out.StepsUsed = B.StepsUsed();
-    Out.StoppedEarly = B.Stopped();
-    if (Watch && !B.Stopped()) {
-      // The end stays on screen until Esc, F10 or the window's close.
-      while (!B.Stopped()) B.Linger();
+    if (Ok) {
+      Out.Result = ResultOf(Game.Start, GamesBefore, Pass, Game.Version);
+      Out.StepsUsed = B.StepsUsed();
+      Out.StoppedEarly = B.Stopped();
+      if (Watch && !B.Stopped()) {
+        // The end stays on screen until Esc, F10 or the window's close.
+        while (!B.Stopped()) B.Linger();
+      }
     }
   }
   Engine::PressLog = nullptr;

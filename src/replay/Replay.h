@@ -67,12 +67,13 @@ struct TResult {
   bool operator==(const TResult&) const = default;
 };
 
-// What a replay may hold, for the recorder and every reader alike: far
-// beyond any real game (two minutes make a few thousand steps and a few
-// hundred thousand delivery points), small enough that a damaged file can
-// neither allocate without bound nor keep a re-run going for long.
-constexpr uint64_t MaxSteps = 2'000'000;
-constexpr uint64_t MaxPoints = uint64_t{1} << 27;
+// What a replay may hold, for the recorder and every reader alike. Two
+// minutes of play make a few thousand steps over some ten thousand delivery
+// points; a pointer reporting a thousand times a second without a pause for
+// the whole game stays below these, which bound what a re-run of any file
+// can cost: its steps held (32 bytes each) and its passes.
+constexpr uint64_t MaxSteps = 150'000;
+constexpr uint64_t MaxPoints = 600'000;
 // The clocks, in hundredths either way of zero (about 87 years): their
 // nanoseconds still fit a signed 64-bit number.
 constexpr int64_t MaxClock = int64_t{1} << 38;

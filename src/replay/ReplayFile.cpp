@@ -204,6 +204,54 @@ void GetBar(Reader& R, std::vector<uint8_t>& Xor) {
   if (R.Ok && Any) Xor = std::move(Bar);
 }
 
+// The most points one game can make: every target hit in its bull's-eye and
+// replaced as soon as its lifetime ends, the level rising as early as the
+// hits carried over from games before allow (the first hit, then every tenth),
+// for the game's time and the one lifetime its end can come late.
+constexpr uint32_t MostPointsInAGame() {
+  int32_t Left = Engine::GameTime + Engine::Lifetime(1);
+  uint32_t Targets = 0;
+  for (uint8_t Level = 1; Left > 0; ++Targets) {
+    Left -= Engine::Lifetime(Level);
+    if (Targets % 10 == 0 && Level < 10) ++Level;
+  }
+  return 10 * Targets;
+}
+// Between games a press still scores once against the target left standing.
+constexpr uint32_t MostPoints = MostPointsInAGame() + 10;
+
+// The placements a target can have (the first is made by the first pass of
+// a game); 0, 0 before any.
+constexpr int TargetSide = 81;
+constexpr int TargetMinX = Engine::FieldRect.X1 + 1, TargetMaxX = Engine::FieldRect.X2 - TargetSide - 1;
+constexpr int TargetMinY = Engine::FieldRect.Y1 + 1, TargetMaxY = Engine::FieldRect.Y2 - TargetSide - 1;
+// The time of day's ticks.
+constexpr int64_t TicksADay = int64_t{24} * 360000;
+
+// What no real program can have been in when a game was started.
+const char* ImpossibleStart(const TStart& S) {
+  if (S.ClockOrigin < 0 || S.ClockOrigin >= TicksADay) return "its clock's time of day is impossible";
+  if (S.Level > 10) return "its level is out of range";
+  if (S.Points > MostPoints || S.OldPoints > MostPoints) return "its points are more than a game can make";
+  const bool Placed = S.TargetX != 0 || S.TargetY != 0;
+  if (Placed && (S.TargetX < TargetMinX || S.TargetX > TargetMaxX || S.TargetY < TargetMinY || S.TargetY > TargetMaxY))
+    return "its target is outside the field";
+  if (S.PrevTicks > Engine::GameTime + 100) return "its time shown is out of range";
+  if (S.Level == 0) {
+    // No game has run: nothing but a press at the empty field's corner can
+    // have scored.
+    if (S.Ran || Placed || S.GameStart != 0 || S.TargetBorn != 0 || S.PrevTicks != 0 || S.Points > 10 ||
+        S.OldPoints != 0)
+      return "it claims a game before any game ran";
+  } else if (!Placed) {
+    return "its game has no target";
+  }
+  if (S.NButton != 0 && S.NButton != 2) return "its mouse buttons are out of range";
+  if ((S.MousePresent && S.NButton != 2) || (S.MouseVisible && !S.MousePresent))
+    return "its mouse flags are impossible";
+  return nullptr;
+}
+
 void PutStep(Writer& W, const TDelta& D) {
   const uint32_t Kind = static_cast<uint32_t>(D.What) << 5;
   if (D.Gap < GapInline) {
@@ -383,6 +431,8 @@ bool Decode(const uint8_t* Data, size_t Size, TGame& Game, std::string& Why) {
   if (R.Ok && (CoreSize > MaxCore || CoreSize > R.Left())) R.Fail("its start state is out of range");
   for (uint64_t I = 0; R.Ok && I < CoreSize; ++I) S.Core.push_back(R.U8());
   GetBar(R, S.BarXor);
+  if (R.Ok)
+    if (const char* Impossible = ImpossibleStart(S)) R.Fail(Impossible);
 
   const uint64_t Count = R.Var();
   if (R.Ok && Count > MaxSteps) R.Fail("it holds too many steps");
@@ -412,7 +462,10 @@ bool Decode(const uint8_t* Data, size_t Size, TGame& Game, std::string& Why) {
       Step.E.Y = static_cast<int32_t>(Y);
     } else if (D.What == Platform::Event::Kind::Time) {
       T += D.DT;
-      if (T < -MaxClock || T > MaxClock) {
+      // The game's ticks at this step, as its clock counts them: never
+      // before the clock's first reading, never wrapped past 32 bits.
+      const int64_t Ticks = S.ClockOrigin + (T - S.MonoOrigin);
+      if (T < -MaxClock || T > MaxClock || Ticks < S.ClockOrigin || Ticks > std::numeric_limits<int32_t>::max()) {
         R.Fail("a clock step in it is out of range");
         return;
       }

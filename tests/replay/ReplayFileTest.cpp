@@ -31,6 +31,8 @@ Replay::TGame SampleGame(uint32_t Seed, size_t Steps) {
   G.Start.Level = 7;
   G.Start.GameStart = -5;
   G.Start.TargetBorn = 2147483647;
+  G.Start.TargetX = 542;
+  G.Start.TargetY = 13;
   G.Start.Hits = 65535;
   G.Start.Toplist[2].NameLen = 200;  // as a damaged list may hold
   G.Start.Toplist[2].Name[12] = '\xFF';
@@ -41,7 +43,7 @@ Replay::TGame SampleGame(uint32_t Seed, size_t Steps) {
   for (size_t I = 0; I < Steps; ++I) {
     const int Kind = static_cast<int>(R() % 7);
     // Runs of the same step, as the clock makes them, and long gaps.
-    const uint64_t Gap = R() % 4 == 0 ? R() % 100000 : R() % 3;
+    const uint64_t Gap = R() % 4 == 0 ? R() % 300 : R() % 3;
     const int Run = R() % 5 == 0 ? static_cast<int>(R() % 40) : 1;
     for (int K = 0; K < Run && G.Steps.size() < Steps; ++K) {
       Point += Gap;
@@ -146,6 +148,7 @@ TEST(ReplayFile, NumbersOutOfRangeAreRefused) {
   }
   // At the bounds themselves: read.
   Replay::TGame G = SampleGame(5, 0);
+  G.Start.MonoOrigin = Replay::MaxClock - 1000;
   G.Steps = {{Replay::MaxPoints, Event::MakeTime(Replay::MaxClock)}};
   const std::vector<uint8_t> Bytes = Replay::Encode(G);
   Replay::TGame Back;

@@ -1,0 +1,213 @@
+// A replay is a game from its start: a start no real program can have been
+// in, or steps that never start a game, are refused as damaged, and what a
+// file can make a re-run cost stays bounded whatever it claims.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Replay.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Platform::Event;
+
+Replay::TGame RealGame() {
+  Replay::TGame G;
+  std::string Why;
+  EXPECT_TRUE(Replay::Load(RINGSHOT_SOURCE_DIR "/tests/replay/golden/desktop-short-game.replay", G, Why)) << Why;
+  return G;
+}
+
+// Through the file and a re-run, as --verify takes it: "" when both accept
+// it, else the reason given.
+std::string Refusal(const Replay::TGame& G) {
+  const std::vector<uint8_t> Bytes = Replay::Encode(G);
+  Replay::TGame Back;
+  std::string Why;
+  if (!Replay::Decode(Bytes.data(), Bytes.size(), Back, Why)) return Why;
+  Replay::TOutcome Out;
+  if (!Replay::Run(Back, Out, Why)) return Why;
+  return "";
+}
+
+// The mouse driver's fields in the platform's state: after its version, the
+// drawing settings and the keys waiting.
+size_t MouseAt(const std::vector<uint8_t>& Core) { return 15 + 1 + Core[15] + 1; }
+enum Field : size_t {
+  PointerX = 3,
+  PointerY = 5,
+  MaxX = 9,
+  MaxY = 13,
+  PressCount = 17,
+  PressX = 19,
+  PressY = 21,
+  ReleaseX = 25,
+  RightPressY = 33
+};
+void Put16(std::vector<uint8_t>& Core, size_t Field, int Value) {
+  const size_t At = MouseAt(Core) + Field;
+  Core[At] = static_cast<uint8_t>(Value & 0xFF);
+  Core[At + 1] = static_cast<uint8_t>(Value >> 8 & 0xFF);
+}
+
+// The pointer on the button bar with a left press waiting at X, Y.
+void PressOnBar(Replay::TGame& G, int X, int Y) {
+  Put16(G.Start.Core, PointerX, 100);
+  Put16(G.Start.Core, PointerY, 470);
+  Put16(G.Start.Core, PressCount, 1);
+  Put16(G.Start.Core, PressX, X);
+  Put16(G.Start.Core, PressY, Y);
+}
+
+TEST(StartState, WhatNoRealProgramCanHaveBeenInIsRefused) {
+  ASSERT_EQ(Refusal(RealGame()), "");
+  struct Case {
+    const char* What;
+    std::function<void(Replay::TGame&)> Make;
+  } Cases[] = {
+      {"a press in the bar at x 700", [](Replay::TGame& G) { PressOnBar(G, 700, 470); }},
+      {"a press in the bar at x -32768", [](Replay::TGame& G) { PressOnBar(G, -32768, 470); }},
+      {"a press below the screen", [](Replay::TGame& G) { PressOnBar(G, 100, 480); }},
+      {"a release right of the screen", [](Replay::TGame& G) { Put16(G.Start.Core, ReleaseX, 640); }},
+      {"a right press above the screen", [](Replay::TGame& G) { Put16(G.Start.Core, RightPressY, -1); }},
+      {"pointer limits past the screen", [](Replay::TGame& G) { Put16(G.Start.Core, MaxX, 700); }},
+      {"pointer limits below the screen", [](Replay::TGame& G) { Put16(G.Start.Core, MaxY, 480); }},
+      {"level 11", [](Replay::TGame& G) { G.Start.Level = 11; }},
+      {"a game claimed with no game ever run", [](Replay::TGame& G) { G.Start.Ran = true; }},
+      {"a target placed with no game ever run", [](Replay::TGame& G) {
+         G.Start.TargetX = 300;
+         G.Start.TargetY = 200;
+       }},
+      {"points scored with no game ever run", [](Replay::TGame& G) { G.Start.Points = 11; }},
+      {"a game under way with no target", [](Replay::TGame& G) {
+         G.Start.Ran = true;
+         G.Start.Level = 3;
+       }},
+      {"a target across the field's right edge", [](Replay::TGame& G) {
+         G.Start.Level = 1;
+         G.Start.TargetX = 543;
+         G.Start.TargetY = 200;
+       }},
+      {"a target on the field's top edge", [](Replay::TGame& G) {
+         G.Start.Level = 1;
+         G.Start.TargetX = 300;
+         G.Start.TargetY = 12;
+       }},
+      {"more points than a game can make", [](Replay::TGame& G) {
+         G.Start.Level = 10;
+         G.Start.TargetX = 300;
+         G.Start.TargetY = 200;
+         G.Start.Points = G.Start.OldPoints = 2421;
+       }},
+      {"more time shown than a game has", [](Replay::TGame& G) {
+         G.Start.Level = 1;
+         G.Start.TargetX = 300;
+         G.Start.TargetY = 200;
+         G.Start.PrevTicks = 12101;
+       }},
+      {"a time of day past midnight", [](Replay::TGame& G) { G.Start.ClockOrigin = 24 * 360000; }},
+      {"a time of day before midnight", [](Replay::TGame& G) { G.Start.ClockOrigin = -1; }},
+      {"three mouse buttons", [](Replay::TGame& G) { G.Start.NButton = 3; }},
+      {"a pointer shown with no mouse", [](Replay::TGame& G) { G.Start.MousePresent = false; }},
+  };
+  for (const Case& C : Cases) {
+    Replay::TGame G = RealGame();
+    C.Make(G);
+    const std::string Why = Refusal(G);
+    EXPECT_EQ(Why.rfind("damaged: ", 0), 0u) << C.What << ": " << Why;
+  }
+  // The most points a game can make: 241 targets, one at level 1, ten at
+  // each of levels 2 to 9, the rest of the 120 s and the one lifetime of
+  // lateness at level 10; the target at its far corner.
+  Replay::TGame G = RealGame();
+  G.Start.Level = 10;
+  G.Start.TargetX = 542;
+  G.Start.TargetY = 386;
+  G.Start.Points = G.Start.OldPoints = 2420;
+  EXPECT_EQ(Refusal(G), "");
+}
+
+TEST(StartState, StepsThatStartNoGameAreRefused) {
+  struct Case {
+    const char* What;
+    std::function<void(Replay::TGame&)> Make;
+  } Cases[] = {
+      {"no steps, a game claimed under way", [](Replay::TGame& G) {
+         G.Steps.clear();
+         G.Start.Ran = true;
+         G.Start.Level = 5;
+         G.Start.TargetX = 300;
+         G.Start.TargetY = 200;
+         G.Start.Points = G.Start.OldPoints = 600;
+       }},
+      {"the steps without the key that started the game",
+       [](Replay::TGame& G) { G.Steps.erase(G.Steps.begin()); }},
+  };
+  for (const Case& C : Cases) {
+    Replay::TGame G = RealGame();
+    C.Make(G);
+    EXPECT_EQ(Refusal(G), "damaged: no game starts in it") << C.What;
+  }
+}
+
+// The game's ticks are the time of day at the clock's first reading plus the
+// monotonic clock since: a step before that reading, or one taking the ticks
+// past 32 bits (the counts the game keeps would wrap), is no real clock.
+TEST(StartState, ClockStepsOutsideTheGamesTicksAreRefused) {
+  struct Case {
+    const char* What;
+    int64_t Sec100;
+  } Cases[] = {
+      {"before the first reading", -1},
+      {"past 32 bits of ticks", int64_t{1} << 31},
+  };
+  for (const Case& C : Cases) {
+    Replay::TGame G = RealGame();
+    const int64_t Mono = G.Start.MonoOrigin, TimeOfDay = G.Start.ClockOrigin;
+    const int64_t At = C.Sec100 < 0 ? Mono - 1 : Mono + (C.Sec100 - TimeOfDay);
+    G.Steps.push_back({G.Steps.back().Point + 1, Event::MakeTime(At)});
+    EXPECT_EQ(Refusal(G), "damaged: a clock step in it is out of range") << C.What;
+  }
+  // The last tick before the wrap is a clock's.
+  Replay::TGame G = RealGame();
+  const int64_t Last = G.Start.MonoOrigin + ((int64_t{1} << 31) - 1 - G.Start.ClockOrigin);
+  G.Steps.push_back({G.Steps.back().Point + 1, Event::MakeTime(Last)});
+  const std::vector<uint8_t> Bytes = Replay::Encode(G);
+  Replay::TGame Back;
+  std::string Why;
+  EXPECT_TRUE(Replay::Decode(Bytes.data(), Bytes.size(), Back, Why)) << Why;
+}
+
+// The files made by tools/maintain/craft_replays.py, each with its checksum
+// right and (where it re-ran at all) its result made to match.
+TEST(StartState, CraftedFilesAreRefusedAsDamaged) {
+  struct Case {
+    const char* File;
+    const char* Said;
+  } Cases[] = {
+      {"press-in-bar-at-x-700", "damaged: its start state is impossible"},
+      {"press-in-bar-at-x-minus-32768", "damaged: its start state is impossible"},
+      {"clock-200000-steps-one-repeat", "damaged: it holds too many steps"},
+      {"clock-far-then-2000000-steps", "damaged: it holds too many steps"},
+      {"running-game-60000-points-no-steps", "damaged: its points are more than a game can make"},
+      {"running-game-target-outside-field", "damaged: its target is outside the field"},
+      {"steps-without-the-start", "damaged: no game starts in it"},
+  };
+  const fs::path Dir = fs::path(RINGSHOT_SOURCE_DIR) / "tests" / "fuzz" / "seeds" / "replay" / "crafted";
+  for (const Case& C : Cases) {
+    Replay::TGame G;
+    std::string Why;
+    ASSERT_TRUE(fs::is_regular_file(Dir / C.File)) << C.File;
+    if (Replay::Load((Dir / C.File).string(), G, Why)) {
+      Replay::TOutcome Out;
+      EXPECT_FALSE(Replay::Run(G, Out, Why)) << C.File;
+    }
+    EXPECT_EQ(Why, C.Said) << C.File;
+  }
+}
+
+}  // namespace
