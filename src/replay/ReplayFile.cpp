@@ -243,8 +243,6 @@ const char* ImpossibleStart(const TStart& S) {
     if (S.Ran || Placed || S.GameStart != 0 || S.TargetBorn != 0 || S.PrevTicks != 0 || S.Points > 10 ||
         S.OldPoints != 0)
       return "it claims a game before any game ran";
-  } else if (!Placed) {
-    return "its game has no target";
   }
   if (S.NButton != 0 && S.NButton != 2) return "its mouse buttons are out of range";
   if ((S.MousePresent && S.NButton != 2) || (S.MouseVisible && !S.MousePresent))

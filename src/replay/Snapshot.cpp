@@ -1,4 +1,5 @@
 // A game's start state taken from the running program and put back into it.
+#include <cstdint>
 #include <cstring>
 
 #include "Engine.h"
@@ -60,6 +61,29 @@ void TakeStart(TStart& S) {
   Platform::SaveCoreState(S.Core);
 }
 
+namespace {
+
+// What the engine's clock and the mouse layer can have been at a pass's
+// start, given the platform's state: the stamps a game took come after the
+// clock's first reading and no later than its last, and the mouse layer's
+// idea of the pointer is the driver's.
+bool PossibleWithCore(const TStart& S) {
+  const int64_t Now = Platform::ClockSec100();
+  const int64_t NowTicks = S.ClockOrigin + (Now - S.MonoOrigin);
+  if (Now < S.MonoOrigin || NowTicks > INT32_MAX) return false;
+  if (S.Level != 0) {
+    auto Taken = [&](int64_t Stamp) { return Stamp >= S.ClockOrigin && Stamp <= NowTicks; };
+    if (!Taken(S.GameStart) || (S.TargetBorn != 0 && (!Taken(S.TargetBorn) || S.TargetBorn < S.GameStart)))
+      return false;
+    // A game's first pass places its target, unless the clock's ticks
+    // were still short of a lifetime (just after a midnight start).
+    if (S.TargetX == 0 && S.TargetY == 0 && NowTicks >= Engine::Lifetime(1)) return false;
+  }
+  return !S.MousePresent || Platform::PointerShown() == S.MouseVisible;
+}
+
+}  // namespace
+
 bool PutStart(const TStart& S) {
   // Drawn before the core's settings come back: on the whole screen.
   if (S.BarXor.size() == size_t(BarBytes)) {
@@ -71,7 +95,7 @@ bool PutStart(const TStart& S) {
                       static_cast<uint16_t>(Bar[I] ^ S.BarXor[I]));
     }
   }
-  if (!Platform::RestoreCoreState(S.Core)) return false;
+  if (!Platform::RestoreCoreState(S.Core) || !PossibleWithCore(S)) return false;
   Engine::SetRandomState(S.Seed, S.Draws);
   Engine::SetClockState(true, S.ClockOrigin, S.MonoOrigin);
   Engine::bRan = S.Ran;

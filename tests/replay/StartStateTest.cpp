@@ -38,6 +38,7 @@ std::string Refusal(const Replay::TGame& G) {
 // drawing settings and the keys waiting.
 size_t MouseAt(const std::vector<uint8_t>& Core) { return 15 + 1 + Core[15] + 1; }
 enum Field : size_t {
+  HideCounter = 1,
   PointerX = 3,
   PointerY = 5,
   MaxX = 9,
@@ -63,6 +64,15 @@ void PressOnBar(Replay::TGame& G, int X, int Y) {
   Put16(G.Start.Core, PressY, Y);
 }
 
+// As though a game had run at level Level: its clock stamps at the clock's
+// last reading (which in this recording is its first), its target placed.
+void Played(Replay::TGame& G, uint8_t Level) {
+  G.Start.Level = Level;
+  G.Start.GameStart = G.Start.TargetBorn = static_cast<int32_t>(G.Start.ClockOrigin);
+  G.Start.TargetX = 300;
+  G.Start.TargetY = 200;
+}
+
 TEST(StartState, WhatNoRealProgramCanHaveBeenInIsRefused) {
   ASSERT_EQ(Refusal(RealGame()), "");
   struct Case {
@@ -84,31 +94,39 @@ TEST(StartState, WhatNoRealProgramCanHaveBeenInIsRefused) {
        }},
       {"points scored with no game ever run", [](Replay::TGame& G) { G.Start.Points = 11; }},
       {"a game under way with no target", [](Replay::TGame& G) {
+         Played(G, 3);
          G.Start.Ran = true;
-         G.Start.Level = 3;
+         G.Start.TargetX = G.Start.TargetY = 0;
        }},
       {"a target across the field's right edge", [](Replay::TGame& G) {
-         G.Start.Level = 1;
+         Played(G, 1);
          G.Start.TargetX = 543;
-         G.Start.TargetY = 200;
        }},
       {"a target on the field's top edge", [](Replay::TGame& G) {
-         G.Start.Level = 1;
-         G.Start.TargetX = 300;
+         Played(G, 1);
          G.Start.TargetY = 12;
        }},
       {"more points than a game can make", [](Replay::TGame& G) {
-         G.Start.Level = 10;
-         G.Start.TargetX = 300;
-         G.Start.TargetY = 200;
+         Played(G, 10);
          G.Start.Points = G.Start.OldPoints = 2421;
        }},
       {"more time shown than a game has", [](Replay::TGame& G) {
-         G.Start.Level = 1;
-         G.Start.TargetX = 300;
-         G.Start.TargetY = 200;
+         Played(G, 1);
          G.Start.PrevTicks = 12101;
        }},
+      {"a game started before the clock's first reading", [](Replay::TGame& G) {
+         Played(G, 1);
+         G.Start.GameStart = G.Start.TargetBorn = static_cast<int32_t>(G.Start.ClockOrigin - 1);
+       }},
+      {"a target born after the clock's last reading", [](Replay::TGame& G) {
+         Played(G, 1);
+         G.Start.TargetBorn = static_cast<int32_t>(G.Start.ClockOrigin + 1);
+       }},
+      {"a game clock wrapped past 32 bits", [](Replay::TGame& G) {
+         G.Start.MonoOrigin -= (int64_t{1} << 31);
+       }},
+      {"a pointer the mouse layer shows hidden in the driver",
+       [](Replay::TGame& G) { Put16(G.Start.Core, HideCounter, -1); }},
       {"a time of day past midnight", [](Replay::TGame& G) { G.Start.ClockOrigin = 24 * 360000; }},
       {"a time of day before midnight", [](Replay::TGame& G) { G.Start.ClockOrigin = -1; }},
       {"three mouse buttons", [](Replay::TGame& G) { G.Start.NButton = 3; }},
@@ -124,7 +142,7 @@ TEST(StartState, WhatNoRealProgramCanHaveBeenInIsRefused) {
   // each of levels 2 to 9, the rest of the 120 s and the one lifetime of
   // lateness at level 10; the target at its far corner.
   Replay::TGame G = RealGame();
-  G.Start.Level = 10;
+  Played(G, 10);
   G.Start.TargetX = 542;
   G.Start.TargetY = 386;
   G.Start.Points = G.Start.OldPoints = 2420;
@@ -138,10 +156,8 @@ TEST(StartState, StepsThatStartNoGameAreRefused) {
   } Cases[] = {
       {"no steps, a game claimed under way", [](Replay::TGame& G) {
          G.Steps.clear();
+         Played(G, 5);
          G.Start.Ran = true;
-         G.Start.Level = 5;
-         G.Start.TargetX = 300;
-         G.Start.TargetY = 200;
          G.Start.Points = G.Start.OldPoints = 600;
        }},
       {"the steps without the key that started the game",

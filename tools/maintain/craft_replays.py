@@ -3,7 +3,9 @@
 checksums right: only their contents are wrong. The reader must refuse each
 of them (or re-run it within its bound) without a crash.
 
-  craft_replays.py REAL.replay OUT_DIR    write the crafted files into OUT_DIR
+  craft_replays.py REAL.replay OUT_DIR [SEED_DIR]
+      write the crafted files into OUT_DIR, and into SEED_DIR as inputs of
+      fuzz_replay (a 0 byte first: a replay file to read and re-run)
   craft_replays.py dump FILE              show a replay's start state and steps
 
 The format is the README's "The replay file".
@@ -235,7 +237,7 @@ def write(path, data):
         f.write(data)
 
 
-def craft(real_path, out_dir):
+def craft(real_path, out_dir, seed_dir=None):
     with open(real_path, "rb") as f:
         real = decode(f.read())
     os.makedirs(out_dir, exist_ok=True)
@@ -252,6 +254,8 @@ def craft(real_path, out_dir):
         if name in MATCHED:
             g["result"] = MATCHED[name]
         write(os.path.join(out_dir, name), encode(g))
+        if seed_dir:
+            write(os.path.join(seed_dir, "crafted-" + name), b"\0" + encode(g))
     return files
 
 
@@ -270,8 +274,8 @@ def dump(path):
 def main(argv):
     if len(argv) == 3 and argv[1] == "dump":
         dump(argv[2])
-    elif len(argv) == 3:
-        craft(argv[1], argv[2])
+    elif len(argv) in (3, 4):
+        craft(*argv[1:])
     else:
         sys.exit(__doc__)
 
