@@ -166,8 +166,12 @@ def put16(core, at, value):
 
 
 def press_in_bar(real, press_x):
-    """The pointer on the bar and a left press waiting, recorded at press_x."""
+    """The pointer on the bar and a left press waiting, recorded at press_x;
+    the key that starts the game comes a pass later, after the press is
+    looked at (a game's start empties the press counts)."""
     g = dict(real, core=bytearray(real["core"]))
+    kind, gap, payload = real["steps"][0]
+    g["steps"] = [(kind, gap + 40, payload)] + real["steps"][1:]
     m = mouse_offset(g["core"])
     put16(g["core"], m + PX, 100)
     put16(g["core"], m + PY, 470)
@@ -225,6 +229,8 @@ def target_outside_field(real):
 # from desktop-short-game.replay: each recorded result made to match it, so
 # that only refusing the file can tell it from a real game.
 MATCHED = {
+    "press-in-bar-at-x-700": (0, 0, 0, 10491993123786418573),
+    "press-in-bar-at-x-minus-32768": (0, 0, 1, 3658855694385427687),
     "clock-200000-steps-one-repeat": (0, 0, 1, 2819123249782566755),
     "clock-far-then-2000000-steps": (0, 0, 1, 1652114263583995943),
     "running-game-60000-points-no-steps": (60000, 0, 5, 10966375761919883207),
