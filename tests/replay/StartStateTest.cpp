@@ -209,6 +209,7 @@ TEST(StartState, CraftedFilesAreRefusedAsDamaged) {
       {"press-in-bar-at-x-minus-32768", "damaged: its start state is impossible"},
       {"clock-200000-steps-one-repeat", "damaged: it holds too many steps"},
       {"clock-far-then-2000000-steps", "damaged: it holds too many steps"},
+      {"clock-far-then-100000-steps", "damaged: a clock step in it is out of range"},
       {"running-game-60000-points-no-steps", "damaged: its points are more than a game can make"},
       {"running-game-target-outside-field", "damaged: its target is outside the field"},
       {"steps-without-the-start", "damaged: no game starts in it"},

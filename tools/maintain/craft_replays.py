@@ -252,6 +252,7 @@ def craft(real_path, out_dir, seed_dir=None):
         "press-in-bar-at-x-minus-32768": press_in_bar(real, -32768),
         "clock-200000-steps-one-repeat": clock_steps(real, 200_000),
         "clock-far-then-2000000-steps": clock_steps(real, 2_000_000, far=(1 << 31) + 6000),
+        "clock-far-then-100000-steps": clock_steps(real, 100_000, far=(1 << 31) + 6000),
         "running-game-60000-points-no-steps": running_game_no_steps(real, 60000),
         "steps-without-the-start": without_start(real),
         "running-game-target-outside-field": target_outside_field(real),
