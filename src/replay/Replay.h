@@ -73,7 +73,7 @@ struct TResult {
 // the whole game stays below these, which bound what a re-run of any file
 // can cost: its steps held (32 bytes each) and its passes.
 constexpr uint64_t MaxSteps = 150'000;
-constexpr uint64_t MaxPoints = 600'000;
+constexpr uint64_t MaxPoints = 1'000'000;
 // The clocks, in hundredths either way of zero (about 87 years): their
 // nanoseconds still fit a signed 64-bit number.
 constexpr int64_t MaxClock = int64_t{1} << 38;
