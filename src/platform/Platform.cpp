@@ -64,6 +64,10 @@ std::vector<Event> Held;
 int64_t WakeHint = -1;
 bool HintGiven = false;
 bool EveryHundredth = false;
+// A key or button came in since the last present: someone waits to see its
+// answer, so that present is not held back to the refresh spacing.
+bool Prompted = false;
+bool PaceEveryPresent = false;
 
 constexpr int64_t NsPerSec100 = 10'000'000;
 constexpr uint8_t CoreStateVersion = 1;
@@ -126,6 +130,7 @@ void Reset() {
   Held.clear();
   WakeHint = -1;
   HintGiven = false;
+  Prompted = false;
   MarkPictureChanged();
 }
 
@@ -136,6 +141,15 @@ void MarkPictureChanged() {
 }
 
 void Post(const Event& E) {
+  // Pointer moves come in storms and the clock ticks on its own: only keys
+  // and buttons are answers someone waits for.
+  switch (E.What) {
+    case Event::Kind::Key:
+    case Event::Kind::ExtendedKey:
+    case Event::Kind::ButtonDown:
+    case Event::Kind::ButtonUp: Prompted = true; break;
+    default: break;
+  }
   if (Redirect != nullptr) {
     Redirect->Delivered(Point, E);
     return;
@@ -200,6 +214,8 @@ void WakeAt(int64_t Sec100) {
 }
 void SetWakeEveryHundredth(bool On) { EveryHundredth = On; }
 bool WakeEveryHundredth() { return EveryHundredth; }
+void SetPaceEveryPresent(bool On) { PaceEveryPresent = On; }
+bool PacingEveryPresent() { return PaceEveryPresent; }
 
 bool QuitRequested() { return Quitting; }
 
@@ -512,13 +528,14 @@ void Idle(bool TimeMatters) {
     Changed = false;
     FullPending = true;
   } else if (Changed && GraphicsOpen()) {
-    const int64_t Due = LastPresentNs + B.RefreshIntervalNs();
+    const int64_t Due = (Prompted && !PaceEveryPresent) ? Now : LastPresentNs + B.RefreshIntervalNs();
     if (Now >= Due) {
       Changed = false;
       // Drawing that left every pixel as it was shows nothing new.
       const Damage D = TakeDamage();
       if (!D.Empty()) {
         LastPresentNs = Now;
+        Prompted = false;
         B.Present(D);
       }
     } else {

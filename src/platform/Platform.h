@@ -162,6 +162,13 @@ void WakeAt(int64_t Sec100);
 void SetWakeEveryHundredth(bool On);
 bool WakeEveryHundredth();
 
+// ---- Pacing ------------------------------------------------------------------
+// Two presents lie at least one refresh apart, except that a present after a
+// key or button since the last one goes out at once. With On, every present
+// waits for the refresh (the former rule, for side-by-side measurements).
+void SetPaceEveryPresent(bool On);
+bool PacingEveryPresent();
+
 constexpr int KeyQueueSize = 64;
 
 // ---- What there is to show ----------------------------------------------

@@ -8,3 +8,8 @@
 // "every-hundredth" wakes a game every hundredth. False with the reason
 // for any other value.
 bool ChooseWakeRule(const char* Value, std::string& Why);
+
+// RINGSHOT_PACE: "input-first" (or empty) presents the answer to a key or
+// button at once, "every-present" holds every present to the refresh spacing.
+// False with the reason for any other value.
+bool ChoosePacing(const char* Value, std::string& Why);

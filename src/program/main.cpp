@@ -18,7 +18,7 @@
 int main(int argc, char** argv) {
   const std::vector<std::string> Args(argv + (argc > 0 ? 1 : 0), argv + argc);
   std::string Why;
-  if (!ChooseWakeRule(std::getenv("RINGSHOT_WAKE"), Why)) {
+  if (!ChooseWakeRule(std::getenv("RINGSHOT_WAKE"), Why) || !ChoosePacing(std::getenv("RINGSHOT_PACE"), Why)) {
     std::fprintf(stderr, "%s\n", Why.c_str());
     return 2;
   }

@@ -168,6 +168,113 @@ TEST_F(PlatformTest, PresentsAtMostOncePerRefresh) {
   EXPECT_GE(Presents, 1000 / 32) << "but every change is shown within two refreshes";
 }
 
+// Each present's time on the scripted clock.
+class PacingTest : public PlatformTest {
+ protected:
+  // A slow display's: far from the hundredths a game wakes at.
+  static constexpr int64_t Refresh = 40'000'000;
+  std::vector<int64_t> PresentedAt;
+  int Drawn = 0;
+
+  // A pixel not drawn before: always something new to present.
+  void DrawSomething() {
+    ++Drawn;
+    Graph::PutPixel(static_cast<int16_t>(Drawn % 600), static_cast<int16_t>(1 + Drawn / 600), Graph::White);
+  }
+
+  void SetUp() override {
+    PlatformTest::SetUp();
+    OpenGraphics();
+    Backend.SetRefreshIntervalNs(Refresh);
+    Backend.OnPresent([this] { PresentedAt.push_back(Backend.NowNs()); });
+    Dos::Registers R{};
+    R.AX = 0;
+    Dos::Intr(0x33, R);
+    R.AX = 1;
+    Dos::Intr(0x33, R);
+    GamePass();
+    GamePass();
+  }
+  void TearDown() override {
+    Platform::SetPaceEveryPresent(false);
+    PlatformTest::TearDown();
+  }
+  // Passes of a game until the next present; how long after the one before
+  // it went out.
+  int64_t NextPresentGap() {
+    const size_t Before = PresentedAt.size();
+    for (int Pass = 0; Pass < 100 && PresentedAt.size() == Before; ++Pass) {
+      Dos::GetMonotonicSec100();
+      if (Crt::KeyPressed()) Crt::ReadKey();
+    }
+    EXPECT_EQ(PresentedAt.size(), Before + 1);
+    return Before == 0 || PresentedAt.size() == Before ? -1 : PresentedAt.back() - PresentedAt[Before - 1];
+  }
+};
+
+TEST_F(PacingTest, TheAnswerToAKeyOrButtonIsNotHeldToTheRefresh) {
+  struct Case {
+    const char* What;
+    bool Posts;
+    Platform::Event E;
+    bool AtOnce;
+  } Cases[] = {
+      {"a button pressed", true, Platform::Event::MakeButton(0, true), true},
+      {"a button let go", true, Platform::Event::MakeButton(0, false), true},
+      {"a key", true, Platform::Event::MakeKey('a'), true},
+      {"an extended key", true, Platform::Event::MakeExtendedKey(Keys::Function(6)), true},
+      {"a pointer move", true, Platform::Event::MakeMove(300, 200), false},
+      {"no input, only time", false, {}, false},
+  };
+  for (const bool EveryPresent : {false, true}) {
+    Platform::SetPaceEveryPresent(EveryPresent);
+    for (const Case& C : Cases) {
+      SCOPED_TRACE(std::string(C.What) + (EveryPresent ? ", every present paced" : ""));
+      // A present of something the clock changed, as a clock tick draws.
+      Backend.Advance(100);
+      DrawSomething();
+      NextPresentGap();
+      // Input within that refresh, and the picture answering it.
+      DrawSomething();
+      if (C.Posts) Platform::Post(C.E);
+      const int64_t Gap = NextPresentGap();
+      if (C.AtOnce && !EveryPresent) {
+        EXPECT_LT(Gap, Refresh) << "held for pacing";
+      } else {
+        EXPECT_GE(Gap, Refresh) << "presented within one refresh of the last";
+      }
+    }
+  }
+}
+
+TEST_F(PacingTest, APointerMoveStormIsPacedAndThePressesInItAreNot) {
+  // A move on every pass for a second, a press or release and its answer
+  // every fifth.
+  const int64_t Start = Backend.NowNs();
+  const size_t First = PresentedAt.size();
+  int Presses = 0;
+  for (int Pass = 0; Backend.NowNs() - Start < 1'000'000'000; ++Pass) {
+    Platform::Post(Platform::Event::MakeMove(100 + Pass % 400, 200));
+    if (Pass % 5 == 4) {
+      const bool Down = ++Presses % 2 != 0;
+      Platform::Post(Platform::Event::MakeButton(0, Down));
+      DrawSomething();
+      const int64_t PressedAt = Backend.NowNs();
+      const size_t Before = PresentedAt.size();
+      GamePass();
+      GamePass();
+      ASSERT_EQ(PresentedAt.size(), Before + 1) << "press " << Presses;
+      EXPECT_EQ(PresentedAt.back(), PressedAt) << "press " << Presses << " waited";
+      continue;
+    }
+    GamePass();
+    GamePass();
+  }
+  const size_t Presents = PresentedAt.size() - First;
+  ASSERT_GE(Presses, 10);
+  EXPECT_LE(Presents, size_t(1'000'000'000 / Refresh + 1 + Presses)) << "the moves were not paced";
+}
+
 TEST_F(PlatformTest, ComposedFrameShowsBackgroundForColourZeroAndThePointer) {
   OpenGraphics();
   Graph::SetBkColor(Graph::DarkGray);

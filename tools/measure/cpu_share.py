@@ -4,8 +4,9 @@
 Usage:
   tools/measure/cpu_share.py [--program PATH] [--seconds S] [KEY ...]
 
-Starts Xvfb and the game (as the end-to-end tests run it; RINGSHOT_WAKE and
-RINGSHOT_PRESENT in the environment pass on to it) in a temporary folder
+Starts Xvfb and the game (as the end-to-end tests run it; RINGSHOT_WAKE,
+RINGSHOT_PRESENT, RINGSHOT_PACE, SDL_RENDER_DRIVER and
+SDL_FRAMEBUFFER_ACCELERATION in the environment pass on to it) in a temporary folder
 with a copy of data/Toplist.tpl, waits for the main screen, presses the
 given keys (xdotool key names, e.g. F1 to start a game), then measures the
 CPU time and the wake-ups (voluntary context switches) of all the ringshot

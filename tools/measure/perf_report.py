@@ -2,21 +2,27 @@
 """Ringshot's performance, side by side with the program's former paths.
 
 Usage:
-  tools/measure/perf_report.py [--seconds S] [--presses N] [--web] [--spin]
+  tools/measure/perf_report.py [--seconds S] [--presses N] [--tail N]
+                       [--tail-runs R] [--tail-only] [--web] [--spin]
                        [--real-clock] [--no-build] [--out FILE]
 
 Builds the release tree (build/release) and measures one program in several
 ways, each in a private Xvfb, in one run:
 
-- ringshot: as it runs by default (damaged rectangles only, onto the
-  window surface; waking when the next change is due);
+- ringshot: as it runs by default, nothing set (damaged rectangles only,
+  onto the window surface; waking when the next change is due; the answer
+  to a key or button presented at once);
 - RINGSHOT_WAKE=every-hundredth: the same presents, waking every hundredth
   during a game;
-- RINGSHOT_PRESENT=full with RINGSHOT_WAKE=every-hundredth: the whole window
-  on every present through SDL's own choice of renderer (OpenGL, which under
-  Xvfb is Mesa's llvmpipe), waking every hundredth: the path the program had;
+- RINGSHOT_PRESENT=full RINGSHOT_WAKE=every-hundredth
+  RINGSHOT_PACE=every-present: the whole window on every present through
+  SDL's own choice of renderer (OpenGL, which under Xvfb is Mesa's
+  llvmpipe), waking every hundredth, every present a refresh after the one
+  before: the path the program had;
+- the same with SDL_RENDER_DRIVER=software alone: SDL's software renderer
+  still reaches the window through an OpenGL texture on llvmpipe;
 - the same with SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0:
-  the former path on SDL's software renderer;
+  the former path on SDL's software renderer, one thread;
 - with --spin also build/spin (RINGSHOT_SPIN=ON: the idle wait turned off,
   the main loop running flat out; never install it).
 
@@ -27,6 +33,11 @@ screen, during a game and on the top list; wake-ups per second during a game
 memory (VmHWM); press to changed pixel in the X server (XTest press on a bar
 cell during a game, the server's pixel polled; median and worst of N, 30 by
 default) with the window at 640 x 480, 1280 x 960 and 1920 x 1440.
+
+The latency tail: ringshot beside RINGSHOT_PACE=every-present, each N presses
+(--tail, 1000 by default) on a bar cell at 1280 x 960 during a game (the
+probe restarts the game with F1 each minute), R times (--tail-runs, 2),
+alternating: median, 90th and 99th percentile, worst, presses over 2 ms.
 
 Then the benchmarks of bench/ringshot_bench under Xvfb: one present of a
 clock tick, a score change, a pointer move, a target move and the whole
@@ -56,18 +67,24 @@ import steps  # noqa: E402
 
 RELEASE = os.path.join(ROOT, "build", "release")
 SPIN = os.path.join(ROOT, "build", "spin")
-FORMER = {"RINGSHOT_PRESENT": "full", "RINGSHOT_WAKE": "every-hundredth"}
-SOFTWARE = {"SDL_RENDER_DRIVER": "software", "SDL_FRAMEBUFFER_ACCELERATION": "0"}
+FORMER = {"RINGSHOT_PRESENT": "full", "RINGSHOT_WAKE": "every-hundredth", "RINGSHOT_PACE": "every-present"}
+SOFTWARE = {"SDL_RENDER_DRIVER": "software"}
+UNACCELERATED = dict(SOFTWARE, SDL_FRAMEBUFFER_ACCELERATION="0")
 # Name, program tree, environment.
 VARIANTS = [
-    ("ringshot", RELEASE, {}),
+    ("ringshot (nothing set)", RELEASE, {}),
     ("RINGSHOT_WAKE=every-hundredth", RELEASE, {"RINGSHOT_WAKE": "every-hundredth"}),
-    ("former: RINGSHOT_PRESENT=full, every hundredth, SDL's renderer", RELEASE, FORMER),
-    ("former, SDL_RENDER_DRIVER=software", RELEASE, dict(FORMER, **SOFTWARE)),
+    ("former: RINGSHOT_PRESENT=full RINGSHOT_WAKE=every-hundredth RINGSHOT_PACE=every-present (SDL's renderer)",
+     RELEASE, FORMER),
+    ("former + SDL_RENDER_DRIVER=software", RELEASE, dict(FORMER, **SOFTWARE)),
+    ("former + SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0", RELEASE, dict(FORMER, **UNACCELERATED)),
 ]
 SPIN_VARIANT = ("spinning (RINGSHOT_SPIN)", SPIN, {})
+TAIL_VARIANTS = [("ringshot (nothing set)", {}), ("RINGSHOT_PACE=every-present", {"RINGSHOT_PACE": "every-present"})]
+TAIL_SIZE = (1280, 960)
 # What the caller's environment might carry that would change the ways.
-CLEARED = ("SDL_RENDER_DRIVER", "SDL_FRAMEBUFFER_ACCELERATION", "RINGSHOT_PRESENT", "RINGSHOT_WAKE")
+CLEARED = ("SDL_RENDER_DRIVER", "SDL_FRAMEBUFFER_ACCELERATION", "RINGSHOT_PRESENT", "RINGSHOT_WAKE",
+           "RINGSHOT_PACE")
 SIZES = ((640, 480), (1280, 960), (1920, 1440))
 CHANGES = (("ClockTick", "a clock tick"), ("ScoreChange", "a score change"), ("PointerMove", "a pointer move"),
            ("TargetMove", "a target move"), ("WholeField", "the whole field"))
@@ -214,8 +231,12 @@ def desktop_figures(binary, env, seconds):
     return figures
 
 
-def press_figures(binary, env, presses):
-    """Press to changed pixel at each window size: (median, worst) in ms."""
+PROBE_FIGURES = ("median_ms", "p90_ms", "p99_ms", "worst_ms", "over_2ms", "count")
+
+
+def press_figures(binary, env, presses, sizes=SIZES, game_seconds=None):
+    """Press to changed pixel at each window size, during a game: the
+    probe's figures (PROBE_FIGURES) by size."""
     toplist = os.path.join(ROOT, "data", "Toplist.tpl")
     probe = os.path.join(RELEASE, "bench", "x11_probe")
     results = {}
@@ -225,7 +246,7 @@ def press_figures(binary, env, presses):
         try:
             game.find_window()
             steps.start_on_main_screen(game)
-            for w, h in SIZES:
+            for w, h in sizes:
                 desktop.run(["xdotool", "windowsize", "--sync", str(game.window), str(w), str(h)],
                             env=xserver.env)
                 desktop.wait_until(f"the window at {w}x{h}", lambda: game.geometry() == (w, h), timeout=5)
@@ -237,15 +258,46 @@ def press_figures(binary, env, presses):
                 # right of the arrow.
                 px, py = game.window_point(64 * 5 + 20, 474, picture)
                 wx, wy = game.window_point(64 * 5 + 50, 471, picture)
-                out = subprocess.run([probe, "press", str(game.window), str(px), str(py), str(wx), str(wy), str(presses)],
+                # A game lasts two minutes: longer runs start it afresh each minute.
+                keep = ["-g", str(game_seconds)] if game_seconds else []
+                out = subprocess.run([probe, "press", *keep, str(game.window), str(px), str(py), str(wx), str(wy),
+                                      str(presses)],
                                      env=xserver.env, check=True, stdout=subprocess.PIPE, text=True).stdout
-                m = re.search(r"median_ms=([\d.]+) worst_ms=([\d.]+)", out)
-                results[(w, h)] = (float(m.group(1)), float(m.group(2)))
+                m = re.search(" ".join(f"{k}=([\\d.]+)" for k in PROBE_FIGURES), out)
+                results[(w, h)] = {k: float(m.group(i + 1)) for i, k in enumerate(PROBE_FIGURES)}
             game.key("F10")
             game.wait_exit()
         finally:
             game.stop()
     return results
+
+
+def tail_figures(presses, runs):
+    """The latency tail of each TAIL_VARIANTS, runs times, alternating."""
+    results = {name: [] for name, _ in TAIL_VARIANTS}
+    for _ in range(runs):
+        for name, env in TAIL_VARIANTS:
+            figures = press_figures(program(RELEASE), env, presses, (TAIL_SIZE,), 60)[TAIL_SIZE]
+            # The machine's load says how far the tail is the machine's.
+            figures["load"] = os.getloadavg()[0]
+            results[name].append(figures)
+    return results
+
+
+def tail_table(tail, presses):
+    w, h = TAIL_SIZE
+    lines = [f"The latency tail: press to changed pixel in the X server during a game at {w} × {h}, "
+             f"{presses} presses a run, each run's figure (x11_probe press -g 60)", "",
+             "| Figure | " + " | ".join(tail) + " |", "| --- |" + " --- |" * len(tail)]
+    for key, label in (("median_ms", "median"), ("p90_ms", "90th percentile"), ("p99_ms", "99th percentile"),
+                       ("worst_ms", "worst")):
+        lines.append(f"| {label} | " + " | ".join(", ".join(f"{r[key]:.2f}" for r in runs) + " ms"
+                                                 for runs in tail.values()) + " |")
+    lines.append("| presses over 2 ms | " + " | ".join(", ".join(f"{r['over_2ms']:.0f}" for r in runs)
+                                                       for runs in tail.values()) + " |")
+    lines.append("| load average (1 min) after the run | " + " | ".join(", ".join(f"{r['load']:.1f}" for r in runs)
+                                                                       for runs in tail.values()) + " |")
+    return lines
 
 
 def real_clock_game(binary, env, font):
@@ -302,6 +354,9 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--seconds", type=float, default=5.0, help="length of each CPU measurement")
     parser.add_argument("--presses", type=int, default=30, help="presses per window size")
+    parser.add_argument("--tail", type=int, default=1000, help="presses per run of the latency tail (0: none)")
+    parser.add_argument("--tail-runs", type=int, default=2, help="runs of the latency tail per way")
+    parser.add_argument("--tail-only", action="store_true", help="measure only the latency tail")
     parser.add_argument("--web", action="store_true", help="also measure the browser build (build/web)")
     parser.add_argument("--spin", action="store_true", help="also build and measure the spinning build")
     parser.add_argument("--real-clock", action="store_true", help="also play a game on the real clock")
@@ -310,15 +365,23 @@ def main():
     args = parser.parse_args()
     if not args.no_build:
         build(args.spin)
-    font = steps.Font(steps.load_font(os.path.join(ROOT, "src", "platform", "Font8x8.cpp")))
+    font = steps.Font(steps.load_font(os.path.join(ROOT, "src", "platform", "Font8x8.json")))
     variants = VARIANTS + ([SPIN_VARIANT] if args.spin else [])
+    tail = tail_figures(args.tail, args.tail_runs) if args.tail > 0 else None
+    if args.tail_only:
+        table = "\n".join(tail_table(tail, args.tail)) if tail else ""
+        print(table)
+        if args.out:
+            with open(args.out, "w") as f:
+                f.write(table + "\n")
+        return 0
 
     results = {}
     for name, tree, env in variants:
         r = {"desktop": desktop_figures(program(tree), env, args.seconds)}
         if tree == RELEASE:
             r["press"] = press_figures(program(tree), env, args.presses)
-        if args.real_clock and name in (VARIANTS[0][0], VARIANTS[3][0]):
+        if args.real_clock and name in (VARIANTS[0][0], VARIANTS[4][0]):
             r["real"] = real_clock_game(program(tree), env, font)
         results[name] = r
     with desktop.XServer(2048, 1536) as xserver:
@@ -354,7 +417,7 @@ def main():
     ]
     for w, h in SIZES:
         lines.append(row(f"Press to changed pixel in the X server at {w} × {h}, median / worst of {args.presses}",
-                         lambda r, s=(w, h): f"{r['press'][s][0]:.2f} / {r['press'][s][1]:.2f} ms"))
+                         lambda r, s=(w, h): f"{r['press'][s]['median_ms']:.2f} / {r['press'][s]['worst_ms']:.2f} ms"))
     if args.real_clock:
         def real(r):
             lifetimes, length, shot = r["real"]
@@ -362,6 +425,9 @@ def main():
             return (f"{len(lifetimes)} targets, lifetime {mean:.3f} s (range {min(lifetimes):.2f}–"
                     f"{max(lifetimes):.2f}, a screenshot every {shot * 1000:.0f} ms); game {length:.2f} s")
         lines.append(row("Real clock, one game at level 1 (2.00 s a target, 120 s + the last target)", real))
+
+    if tail:
+        lines += [""] + tail_table(tail, args.tail)
 
     lines += ["", "One present (SdlPresent benchmarks, Xvfb 2048 × 1536): from the damage found to the pixels "
               "in the X server", "",

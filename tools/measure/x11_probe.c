@@ -1,12 +1,17 @@
 /* What the X server sees of a program, timed from outside.
  *
- * x11_probe press WINDOW PRESS_X PRESS_Y WATCH_X WATCH_Y [COUNT]
+ * x11_probe press [-g SECONDS] WINDOW PRESS_X PRESS_Y WATCH_X WATCH_Y [COUNT]
  *   Moves the pointer to (PRESS_X, PRESS_Y) in the window, then COUNT times
- *   (30 by default): reads the pixel at (WATCH_X, WATCH_Y) of the window,
- *   presses the left button through XTest, and reads that pixel from the
- *   server again and again until it changes; then lets go, waits for the
- *   pixel to change back and rests 0.1 s. Prints each time and then
- *     median_ms=M worst_ms=W count=N
+ *   (30 by default, up to 10000): reads the pixel at (WATCH_X, WATCH_Y) of
+ *   the window, presses the left button through XTest, and reads that pixel
+ *   from the server again and again until it changes; then lets go, waits
+ *   for the pixel to change back and rests 100 to 150 ms (so that presses
+ *   fall at every moment of what the program does on its own). With -g it
+ *   first types F1 (which starts a game, afresh during one) and again every
+ *   SECONDS seconds between presses, so every press lands during a game.
+ *   Prints each time and then
+ *     median_ms=M p90_ms=A p99_ms=B worst_ms=W over_2ms=K count=N
+ *   (percentiles by nearest rank; K presses took more than 2 ms).
  *
  * x11_probe startup RRGGBB X Y PROGRAM [ARGUMENT ...]
  *   Starts the program and times, from its start, its first mapped window
@@ -21,6 +26,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/Xatom.h>
+#include <X11/keysym.h>
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
@@ -157,13 +163,43 @@ static int by_value(const void *a, const void *b) {
 
 static int usage(void) {
   fprintf(stderr,
-          "usage: x11_probe press WINDOW PRESS_X PRESS_Y WATCH_X WATCH_Y [COUNT]\n"
+          "usage: x11_probe press [-g SECONDS] WINDOW PRESS_X PRESS_Y WATCH_X WATCH_Y [COUNT]\n"
           "       x11_probe startup RRGGBB X Y PROGRAM [ARGUMENT ...]\n");
   return 2;
 }
 
+/* The value at rank ceil(q * count) of the sorted times. */
+static double percentile(const double *sorted, int count, double q) {
+  int rank = (int)(q * count + 0.999999);
+  if (rank < 1) rank = 1;
+  if (rank > count) rank = count;
+  return sorted[rank - 1];
+}
+
+static void type_f1(Display *d) {
+  const KeyCode f1 = XKeysymToKeycode(d, XK_F1);
+  XTestFakeKeyEvent(d, f1, True, CurrentTime);
+  XTestFakeKeyEvent(d, f1, False, CurrentTime);
+  XSync(d, False);
+  rest(300);
+}
+
 int main(int argc, char **argv) {
-  const int press = argc >= 7 && strcmp(argv[1], "press") == 0;
+  int press = argc >= 2 && strcmp(argv[1], "press") == 0;
+  double game_s = 0;
+  char **args = argv + 2;
+  int left = argc - 2;
+  if (press && left >= 2 && strcmp(args[0], "-g") == 0) {
+    char *end;
+    game_s = strtod(args[1], &end);
+    if (*end != '\0' || !(game_s >= 1 && game_s <= 3600)) {
+      fprintf(stderr, "x11_probe: -g takes 1 to 3600 seconds\n");
+      return 2;
+    }
+    args += 2;
+    left -= 2;
+  }
+  press = press && left >= 5;
   if (!press && !(argc >= 6 && strcmp(argv[1], "startup") == 0)) return usage();
   Display *d = XOpenDisplay(NULL);
   if (d == NULL) {
@@ -171,11 +207,11 @@ int main(int argc, char **argv) {
     return 1;
   }
   if (!press) return startup(d, argv + 2);
-  const Window w = (Window)strtoul(argv[2], NULL, 0);
-  const int px = atoi(argv[3]), py = atoi(argv[4]), wx = atoi(argv[5]), wy = atoi(argv[6]);
-  const int count = argc > 7 ? atoi(argv[7]) : 30;
-  if (count < 1 || count > 1000) {
-    fprintf(stderr, "x11_probe: COUNT must be 1 to 1000\n");
+  const Window w = (Window)strtoul(args[0], NULL, 0);
+  const int px = atoi(args[1]), py = atoi(args[2]), wx = atoi(args[3]), wy = atoi(args[4]);
+  const int count = left > 5 ? atoi(args[5]) : 30;
+  if (count < 1 || count > 10000) {
+    fprintf(stderr, "x11_probe: COUNT must be 1 to 10000\n");
     return 2;
   }
   int event, error, major, minor;
@@ -191,7 +227,15 @@ int main(int argc, char **argv) {
   rest(300);
 
   double *times = calloc((size_t)count, sizeof *times);
+  if (times == NULL) return 1;
+  /* The same rests in every run, for runs side by side. */
+  unsigned int seed = 1;
+  double game_started = -1;
   for (int i = 0; i < count; ++i) {
+    if (game_s > 0 && (game_started < 0 || now_ms() - game_started > game_s * 1000)) {
+      type_f1(d);
+      game_started = now_ms();
+    }
     const unsigned long before = pixel(d, w, wx, wy);
     const double start = now_ms();
     XTestFakeButtonEvent(d, 1, True, CurrentTime);
@@ -201,11 +245,14 @@ int main(int argc, char **argv) {
     XTestFakeButtonEvent(d, 1, False, CurrentTime);
     XFlush(d);
     wait_for(d, w, wx, wy, before, 0, now_ms());
-    rest(100);
+    rest(100 + rand_r(&seed) % 51);
   }
   qsort(times, (size_t)count, sizeof *times, by_value);
   const double median = count % 2 ? times[count / 2] : (times[count / 2 - 1] + times[count / 2]) / 2;
-  printf("median_ms=%.3f worst_ms=%.3f count=%d\n", median, times[count - 1], count);
+  int over = 0;
+  for (int i = 0; i < count; ++i) over += times[i] > 2.0;
+  printf("median_ms=%.3f p90_ms=%.3f p99_ms=%.3f worst_ms=%.3f over_2ms=%d count=%d\n", median,
+         percentile(times, count, 0.90), percentile(times, count, 0.99), times[count - 1], over, count);
   free(times);
   XCloseDisplay(d);
   return 0;
