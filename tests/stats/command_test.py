@@ -104,7 +104,11 @@ def expect_cut_short(code, out, err, folder, cause):
         problems.append(how(code) + ", not 1")
     if " All " not in out:
         problems.append("no table")
-    if err != f"No picture: cannot write ringshot-stats.png: {cause}\n":
+    # fontconfig may decide to rewrite its own cache in this run (it does so
+    # now and then under parallel load) and reports the cut write itself:
+    # that line is the library's, not ours; ours must be the only other one.
+    ours = "".join(line for line in err.splitlines(keepends=True) if not line.startswith("write cache:"))
+    if ours != f"No picture: cannot write ringshot-stats.png: {cause}\n":
         problems.append(f"stderr {err!r}")
     with open(os.path.join(folder, "ringshot-stats.png"), "rb") as f:
         if f.read() != OLD_PICTURE:
@@ -120,7 +124,7 @@ def case_size_limit(args):
     with tempfile.TemporaryDirectory(prefix="ringshot-stats-") as folder:
         # A run before, as a player's: the caches are there (ours, and the
         # one fontconfig keeps beside it when the system's is out of date,
-        # which it would otherwise try to write under the limit too).
+        # which it would otherwise try to write under the limit every time).
         code, _, err = run_stats(args, folder)
         if code != 0:
             raise Failure(f"the run before: {how(code)}, stderr:\n{err}")
