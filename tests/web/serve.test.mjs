@@ -2,7 +2,7 @@
 // 304 for an unchanged file, and a bad request answered without harm.
 import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync, utimesSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, symlinkSync, utimesSync, writeFileSync } from 'node:fs';
 import { request } from 'node:http';
 import { connect } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -19,15 +19,28 @@ const Compress = join(repo, 'src/platform/backends/web/compress.mjs');
 const program = Buffer.from(Array.from({ length: 40000 }, (_, i) => (i * i >> 7) & 0xFF));
 const page = Buffer.from('<!doctype html><title>t</title><p>' + 'the page '.repeat(200));
 
-let dir;
+// The served folder, and beside it one that must never be served.
+let dir, outside;
 before(() => {
   dir = mkdtempSync(join(tmpdir(), 'ringshot-serve-'));
   writeFileSync(join(dir, 'index.html'), page);
   writeFileSync(join(dir, 'game.wasm'), program);
   writeFileSync(join(dir, 'notes.txt'), 'not compressed\n');
   execFileSync(process.execPath, [Compress, dir]);
+  outside = mkdtempSync(join(tmpdir(), 'ringshot-private-'));
+  writeFileSync(join(outside, 'secret.txt'), 'private\n');
+  mkdirSync(join(dir, 'deep'));
+  symlinkSync(join(outside, 'secret.txt'), join(dir, 'leak.txt'));
+  symlinkSync('../../' + outside.split('/').pop() + '/secret.txt', join(dir, 'deep', 'leak.txt'));
+  symlinkSync(outside, join(dir, 'out'));
+  writeFileSync(join(dir, 'readme.txt'), 'plain\n');
+  symlinkSync(join(outside, 'secret.txt'), join(dir, 'readme.txt.br'));
+  symlinkSync('game.wasm', join(dir, 'alias.wasm'));
 });
-after(() => rmSync(dir, { recursive: true, force: true }));
+after(() => {
+  rmSync(dir, { recursive: true, force: true });
+  rmSync(outside, { recursive: true, force: true });
+});
 
 // The server as ./play web runs it; resolves once it listens.
 function start(...options) {
@@ -150,6 +163,26 @@ describe('the page\'s server', () => {
       assert.equal(good.status, 200, `after ${what}`);
     }
     assert.equal(server.child.exitCode, null, 'the server stopped');
+  });
+
+  // Planted links: the name is inside the folder, the file is not.
+  const links = [
+    ['a link to a file outside', '/leak.txt', 403],
+    ['a relative link that climbs out', '/deep/leak.txt', 403],
+    ['a file under a linked folder outside', '/out/secret.txt', 403],
+    ['a link to a file inside', '/alias.wasm', 200],
+  ];
+  test('serves no file that a link inside the folder leads out to', async () => {
+    for (const [what, path, status] of links) {
+      const got = await get(server.port, path, { 'Accept-Encoding': 'br' });
+      assert.equal(got.status, status, what);
+      assert.doesNotMatch(got.body.toString('latin1'), /private/, what);
+    }
+    // A compressed copy that is a link out is no copy: the plain file goes.
+    const readme = await get(server.port, '/readme.txt', { 'Accept-Encoding': 'br' });
+    assert.equal(readme.status, 200);
+    assert.equal(readme.headers['content-encoding'], undefined);
+    assert.equal(readme.body.toString(), 'plain\n');
   });
 });
 

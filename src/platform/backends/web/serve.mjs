@@ -8,11 +8,13 @@
 // A file's brotli (FILE.br) or gzip (FILE.gz) copy, made by the web build,
 // is sent instead of it to a browser that accepts that encoding;
 // --no-compress sends only the plain files. Every answer carries an ETag,
-// and a browser revalidating an unchanged file gets 304 and no body.
+// and a browser revalidating an unchanged file gets 304 and no body. Only
+// files inside FOLDER are sent, also where a link in it leads elsewhere.
 // Prints the address to open once it listens.
 import { createHash } from 'node:crypto';
 import { createServer } from 'node:http';
-import { readFile, stat } from 'node:fs/promises';
+import { realpathSync } from 'node:fs';
+import { readFile, realpath, stat } from 'node:fs/promises';
 import { extname, join, normalize, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -39,6 +41,8 @@ function accepted(header) {
   return names;
 }
 
+const inside = (base, file) => file === base || file.startsWith(base + sep);
+
 // The file under base that the request's path names, or an HTTP status.
 function fileFor(base, url) {
   if (!url.startsWith('/')) return 400;
@@ -50,13 +54,19 @@ function fileFor(base, url) {
   }
   if (path.includes('\0')) return 400;
   const file = normalize(join(base, path.endsWith('/') ? path + 'index.html' : path));
-  if (file !== base && !file.startsWith(base + sep)) return 403;
+  if (!inside(base, file)) return 403;
   return file;
 }
 
+// Thrown by load for a file whose links lead out of the served folder.
+class Outside extends Error {}
+
 // A regular file's bytes and strong tag, kept while its size and time hold.
+// The name was checked as written; where it really is (after every link)
+// must be inside the folder too.
 const known = new Map();
-async function load(file) {
+async function load(file, realBase) {
+  if (!inside(realBase, await realpath(file))) throw new Outside(file);
   const info = await stat(file);
   if (!info.isFile()) return null;
   const seen = known.get(file);
@@ -70,11 +80,22 @@ async function load(file) {
   return entry;
 }
 
-const tryLoad = file => load(file).catch(() => null);
+// null when the file cannot be served; 403 when it lies outside.
+const tryLoad = (file, realBase) => load(file, realBase).catch(error => error instanceof Outside ? 403 : null);
+
+// The folder where it really is; a folder not there yet is taken as named.
+function realFolder(base) {
+  try {
+    return realpathSync(base);
+  } catch {
+    return base;
+  }
+}
 
 // Starts serving root on 127.0.0.1:port; resolves to { server, url }.
 export function serve(root, port = 0, { compress = true } = {}) {
   const base = resolve(root);
+  const realBase = realFolder(base);
   const server = createServer(async (request, response) => {
     try {
       if (request.method !== 'GET' && request.method !== 'HEAD') {
@@ -86,7 +107,11 @@ export function serve(root, port = 0, { compress = true } = {}) {
         response.writeHead(file, { 'Content-Type': 'text/plain' }).end(file === 400 ? 'Bad request\n' : 'Forbidden\n');
         return;
       }
-      const plain = await tryLoad(file);
+      const plain = await tryLoad(file, realBase);
+      if (plain === 403) {
+        response.writeHead(403, { 'Content-Type': 'text/plain' }).end('Forbidden\n');
+        return;
+      }
       if (!plain) {
         response.writeHead(404, { 'Content-Type': 'text/plain' }).end('Not found\n');
         return;
@@ -102,9 +127,9 @@ export function serve(root, port = 0, { compress = true } = {}) {
         const wanted = accepted(request.headers['accept-encoding']);
         let varies = false;
         for (const [name, suffix] of Encodings) {
-          const copy = await tryLoad(file + suffix);
+          const copy = await tryLoad(file + suffix, realBase);
           // A copy older than its file is left over from an earlier build.
-          if (!copy || copy.mtimeMs < plain.mtimeMs) continue;
+          if (!copy || copy === 403 || copy.mtimeMs < plain.mtimeMs) continue;
           varies = true;
           if (sent === plain && wanted.has(name)) {
             sent = copy;
