@@ -47,7 +47,8 @@ void SyncFolder(const std::string& Folder) {
 
 // A file system without hard links (the browser's, FAT): the name is
 // claimed by creating it exclusively, so only the rename over that claim
-// can land there, and it replaces nothing but the claim.
+// can land there, and it replaces nothing but the claim. A crash between
+// the two leaves the empty claim under the name: readers call it cut off.
 int RenameToFreeName(const std::string& Part, const std::string& Final, const Recorder::NamingCalls& Calls) {
   int Fd;
   do Fd = ::open(Final.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -257,7 +258,8 @@ std::string Recorder::Store(const Job& J) {
   const std::string First = FileName(J.When, 1);
   const std::string Stamp = First.substr(0, First.size() - std::string("-001.replay").size());
   // Written under a name of its own first: a replay cut short by a full
-  // disk or a crash never stands under a replay's name.
+  // disk or a crash never stands under a replay's name (without hard links,
+  // only the empty claim of RenameToFreeName can).
   std::string Part = Folder + "/." + Stamp + "-XXXXXX.part";
   int Fd;
   do Fd = ::mkostemps(Part.data(), 5, O_CLOEXEC);
