@@ -76,7 +76,7 @@ constexpr int MaxPerSecond = 999;
 std::atomic<Recorder*> Live{nullptr};
 
 void SettleAtExit() {
-  if (Recorder* R = Live.load()) R->Settle();
+  if (Recorder* R = Live.load()) R->LeaveAtExit();
 }
 
 }  // namespace
@@ -166,6 +166,34 @@ void Recorder::AfterPass() {
 #endif
   // Leaving: every replay stands under its name before the program ends.
   if (Engine::bExit) Settle();
+  TellWritten();
+}
+
+void Recorder::LeaveAtExit() {
+  if (Active) {
+    // Left at once (the list's save failing at the name entry): the game is
+    // kept as one left by F10 is. Its score and hits stand as they are; the
+    // rest of its pass, never run here, is what a re-run of what came in
+    // runs, so its level and picture are that re-run's.
+    const bool MidPass = InPass;
+    InPass = false;
+    Active = false;
+    Game.Recorded = ResultOf(Game.Start, GamesBefore, PassState, Game.Version);
+    if (MidPass) {
+      Platform::SetEventTap(nullptr);
+      TOutcome Out;
+      std::string Why;
+      if (Run(Game, Out, Why)) {
+        Game.Recorded.Level = Out.Result.Level;
+        Game.Recorded.PictureSum = Out.Result.PictureSum;
+      }
+    }
+    Last = std::move(Game);
+    Game = TGame{};
+    ++Recorded;
+    Write(Last);
+  }
+  Settle();
   TellWritten();
 }
 

@@ -324,6 +324,41 @@ TEST_F(TamperTest, AReplayThatCannotBeWrittenIsReportedAndTheGameGoesOn) {
   EXPECT_EQ(TestSupport::ReadFile("replays").size(), 12u) << "the file in the way is left alone";
 }
 
+// A top list that cannot be saved at the name entry ends the program at
+// once with its runtime error; the game whose score it was keeps its replay.
+TEST_F(TamperTest, AGameWhoseListSaveFailsIsKept) {
+  // Forked, so that the program's exit writes into this test's folder.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  Platform::MemoryFileStore Memory;
+  Memory.Put(Engine::TopFileName, TestSupport::ReadFile("Toplist.tpl"));
+  Memory.SetSizeLimit(60);  // the save stops after 60 of its 80 bytes
+  Platform::SetFileStore(&Memory);
+  Backend.FunctionKey(1, 10);
+  HitsEvery(Backend, 100, 12000, 150);
+  Backend.Type("Ann", 12600);
+  Backend.Key(13, 12610);
+  Backend.FunctionKey(10, 12700);
+  EXPECT_EXIT(
+      {
+        Replay::Recorder Recorder("replays");
+        RingshotMain(&Recorder);
+      },
+      ::testing::ExitedWithCode(101), "^Runtime error 101 at write of Toplist\\.tpl\\.");
+  Platform::SetFileStore(nullptr);
+  std::vector<fs::path> Files;
+  if (fs::exists("replays"))
+    for (const auto& E : fs::directory_iterator("replays")) Files.push_back(E.path());
+  ASSERT_EQ(Files.size(), 1u) << "one replay, of the game whose score was being saved";
+  Replay::TGame Game;
+  std::string Why;
+  ASSERT_TRUE(Replay::Load(Files[0].string(), Game, Why)) << Why;
+  EXPECT_GT(Game.Recorded.Score, 0);
+  EXPECT_GT(Game.Recorded.Hits, 0);
+  std::ostringstream Out, Err;
+  EXPECT_EQ(Replay::VerifyMain({Files[0].string()}, Out, Err), 0) << Out.str() << Err.str();
+  EXPECT_NE(Out.str().find(" ok\n"), std::string::npos) << Out.str();
+}
+
 // The final picture's sum takes runs of colour 0 at once; it must still be
 // the byte-by-byte FNV-1a the replay files hold, whatever the runs.
 class PictureSumTest : public Harness::GameTest {};
