@@ -27,7 +27,8 @@ const char* const InitialList = "/initial/Toplist.tpl";
 
 // The page may take the replay (to offer it for download) once IndexedDB
 // holds it (at once when Store is 0); the store runs beside the game, which
-// never waits for it. A fault of the page's must not stop the game.
+// never waits for it, in its turn after the stores before it. A fault of the
+// page's must not stop the game.
 EM_JS(void, TellReplaySavedOnceStored, (const char* Path, int Store), {
   const Name = UTF8ToString(Path);
   const Tell = () => {
@@ -38,8 +39,8 @@ EM_JS(void, TellReplaySavedOnceStored, (const char* Path, int Store), {
     }
   };
   if (!Store) return Tell();
-  FS.syncfs(false, Error => {
-    if (Error) console.error("Cannot keep the replay " + Name + " in the browser storage:", Error);
+  Module.ringshotStore().then(Failed => {
+    if (Failed) console.error("Cannot keep the replay " + Name + " in the browser storage.");
     Tell();
   });
 });

@@ -3,7 +3,7 @@
 // download that the desktop build verifies, and a chosen or dropped replay
 // plays on the canvas without touching the top list kept in IndexedDB.
 import assert from 'node:assert/strict';
-import { readdirSync, readFileSync } from 'node:fs';
+import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
@@ -200,6 +200,50 @@ describe('a game played in the page', () => {
       assert.ok(Buffer.from(stored).equals(bytes), 'the stored replay differs from the download');
       const inPage = await verifyInPage(page, name, bytes);
       assert.equal(inPage.verdict, `${name}: ${verdict}`);
+    } finally {
+      dir.remove();
+    }
+  }));
+});
+
+// Finds the target (one target counts once: a new one, not at was) and
+// clicks its centre; resolves to where it was once the status box shows points.
+async function hitTarget(page, points, was = null) {
+  const target = await waitFor('a new target', async () => {
+    const t = boundsOf(await frame(page), Colour.Red, Field.x1 + 1, Field.y1 + 1, Field.x2 - 1, Field.y2 - 1);
+    return t && t.x2 - t.x1 === RedSpan && !(was && t.x1 === was.x1 && t.y1 === was.y1) ? t : null;
+  }, 20000);
+  await clickAt(page, (target.x1 + target.x2) / 2, (target.y1 + target.y2) / 2);
+  await waitFor(`"${points}" in the status box`, async () => pointsText(await frame(page)) === points);
+  return target;
+}
+
+// The replays the page keeps, in the order played.
+const keptReplays = page => page.evaluate(
+  () => Module.FS.readdir('/ringshot/replays').filter(f => !f.startsWith('.')).sort());
+
+describe('a game restarted with F1 in the page', () => {
+  test('keeps its score in its replay, which verifies in both builds', () => withPage(async page => {
+    await page.focus('#canvas');
+    await page.keyboard.press('F1');
+    await hitTarget(page, '20', await hitTarget(page, '10'));
+    await page.keyboard.press('F1');
+    await waitFor('the new game', async () => pointsText(await frame(page)) === '0');
+    await page.keyboard.press('F10');
+    await page.waitForSelector('#ended:not([hidden])', { timeout: 20000 });
+    const names = await keptReplays(page);
+    assert.equal(names.length, 2, `${names}`);
+    const first = Buffer.from(await page.evaluate(n => [...Module.FS.readFile('/ringshot/replays/' + n)], names[0]));
+    assert.equal(recordedScore(first), 20);
+    const dir = tempProfile();
+    try {
+      const file = join(dir.dir, names[0]);
+      writeFileSync(file, first);
+      const verdict = nativeVerdict(file);
+      assert.match(verdict, /score 20 {2}hits 2 {2}level 1 {2}ok$/);
+      const inPage = await verifyInPage(page, names[0], first);
+      assert.equal(inPage.code, 0, inPage.text);
+      assert.equal(inPage.verdict, `${names[0]}: ${verdict}`);
     } finally {
       dir.remove();
     }

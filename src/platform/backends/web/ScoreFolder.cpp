@@ -26,13 +26,25 @@ EM_ASYNC_JS(int, MountAndLoad, (const char* Folder), {
   return await new Promise(Resolve => FS.syncfs(true, Error => Resolve(Error ? 1 : 0)));
 });
 
-// Writes every change of the mounted folders to IndexedDB; waits for it.
-EM_ASYNC_JS(int, StoreAll, (), {
-  return await new Promise(Resolve => FS.syncfs(false, Error => {
-    if (Error) console.error('Saving to IndexedDB failed:', Error);
-    Resolve(Error ? 1 : 0);
-  }));
+// Stores to IndexedDB take turns: two at once would do the work twice and
+// could finish out of order. Module.ringshotStore() queues one (resolving to
+// 0, or 1 when it failed); Module.ringshotStored is the last one queued,
+// which the page waits for before it says the game has ended.
+EM_JS(void, SetUpStores, (), {
+  if (Module.ringshotStore) return;
+  Module.ringshotStored = Promise.resolve(0);
+  Module.ringshotStore = () => {
+    const Turn = Module.ringshotStored.then(() => new Promise(Resolve => FS.syncfs(false, Error => {
+      if (Error) console.error('Saving to IndexedDB failed:', Error);
+      Resolve(Error ? 1 : 0);
+    })));
+    Module.ringshotStored = Turn;
+    return Turn;
+  };
 });
+
+// Writes every change of the mounted folders to IndexedDB; waits for it.
+EM_ASYNC_JS(int, StoreAll, (), { return await Module.ringshotStore(); });
 
 bool CopyFile(const std::string& From, const std::string& To) {
   FILE* In = std::fopen(From.c_str(), "rb");
@@ -75,6 +87,7 @@ namespace ScoreFolder {
 
 bool Open(const std::string& Folder, const std::string& FileName, const std::string& InitialFile,
           std::string& Why) {
+  SetUpStores();
   Stored = MountAndLoad(Folder.c_str()) == 0;
   const std::string Path = Folder + "/" + FileName;
   if (::access(Path.c_str(), F_OK) != 0) {

@@ -131,9 +131,11 @@
       if (!errors.length) statusLine.textContent = 'Click the game or press a key: it has the keyboard while it has focus.';
       fit();
     },
-    onExit: code => showEnd(code === 0
+    // Said once the last game's replay and the list are in storage: a tab
+    // closed then loses nothing.
+    onExit: code => Promise.resolve(window.Module.ringshotStored).then(() => showEnd(code === 0
       ? 'Ringshot has ended. Thanks for playing.'
-      : 'Ringshot stopped with exit code ' + code + '.'),
+      : 'Ringshot stopped with exit code ' + code + '.')),
     onAbort: what => showEnd('Ringshot stopped: ' + oneLine(what)),
   };
 })();
