@@ -113,7 +113,7 @@ describe('the charts on the page', () => {
   test('follow a game played in the page', () => withPage(async page => {
       await clickAt(page, 320, 240);
       await page.keyboard.press('F1');
-      await page.waitForTimeout(500);
+      await waitFor('the game', async () => pointsText(await frame(page)) === '0');
       await page.keyboard.press('F1');
       await waitFor('the charts', () => page.evaluate(() => !document.getElementById('charts').hidden));
       await page.evaluate(() => window.Module.chartsDrawn);
@@ -130,13 +130,20 @@ describe('the charts on the page', () => {
   // A third of the page's bytes: not fetched before the first game has
   // left a replay to draw from.
   test('load their code only once there is a game to draw', () => withPage(async page => {
-    const fetched = () => page.evaluate(() => performance.getEntriesByType('resource')
-      .map(e => new URL(e.name).pathname.slice(1)).filter(n => /^ringshot-(stats|charts)\./.test(n)).sort());
-    await page.waitForTimeout(500);
+    // Loaded, or asked for (a script put in the page).
+    const fetched = () => page.evaluate(() => [...new Set(performance.getEntriesByType('resource')
+      .concat([...document.scripts].filter(e => e.src).map(e => ({ name: e.src })))
+      .map(e => new URL(e.name).pathname.slice(1)).filter(n => /^ringshot-(stats|charts)\./.test(n)))].sort());
+    // The page has asked whether there is anything to draw (it does when
+    // the display opens, then says the game has the keyboard), and a game
+    // runs that has left no replay yet.
+    await waitFor('the display opened', async () => /has the keyboard/.test(await page.textContent('#status')));
     assert.deepEqual(await fetched(), []);
     await page.focus('#canvas');
     await page.keyboard.press('F1');
-    await page.waitForTimeout(300);
+    await waitFor('the game', async () => pointsText(await frame(page)) === '0');
+    assert.deepEqual(await fetched(), []);
+    assert.equal(await page.evaluate(() => window.Module.chartsDrawn), undefined);
     await page.keyboard.press('F1');
     await waitFor('the charts', () => page.evaluate(() => !document.getElementById('charts').hidden));
     assert.deepEqual(await fetched(), ['ringshot-charts.js', 'ringshot-stats.js', 'ringshot-stats.wasm']);
@@ -178,7 +185,9 @@ describe('the charts on the page', () => {
     await press(third, 0, 0, 10);
     await score(16);
     await press(third, 3, 3, 'after');
-    await page.waitForTimeout(200);
+    // Taken by the game before F10 ends it: the game woke after the press came.
+    const woke = await page.evaluate(() => Module.ringshotStats.wakes);
+    await waitFor('the game to take the press', () => page.evaluate(w => Module.ringshotStats.wakes > w, woke));
     await page.keyboard.press('F10');
     await waitFor('the charts', () => page.evaluate(() => !document.getElementById('charts').hidden));
     await page.evaluate(() => window.Module.chartsDrawn);
