@@ -158,6 +158,9 @@ std::string ReadString(uint16_t X, uint16_t Y);
 
 // Ends the program at once: "Runtime error <Code> at <Location>." and a hint.
 [[noreturn]] void RunError(int Code, const std::string& Location, const std::string& Hint);
+// Told by RunError before the program ends, while all of it still stands
+// (the replay recorder keeps the game the error cuts short); may be null.
+extern void (*LeavingAtOnce)();
 
 // Program-start state of the unit's variables, for a fresh run in one process.
 void ResetUnit();

@@ -88,9 +88,15 @@ void Internal::ResetToplist() {
   std::memset(OnDisk, 0, sizeof OnDisk);
 }
 
+void (*LeavingAtOnce)() = nullptr;
+
 void RunError(int Code, const std::string& Location, const std::string& Hint) {
   std::fprintf(stderr, "Runtime error %d at %s.\n%s\n", Code, Location.c_str(), Hint.c_str());
   std::fflush(stderr);
+  if (void (*Tell)() = LeavingAtOnce) {
+    LeavingAtOnce = nullptr;  // told once, even if it fails in turn
+    Tell();
+  }
   std::exit(Code);
 }
 

@@ -75,8 +75,14 @@ constexpr int MaxPerSecond = 999;
 // The recorder whose writes a program leaving at once (std::exit) waits for.
 std::atomic<Recorder*> Live{nullptr};
 
-void SettleAtExit() {
+// Before the program's static objects go: the re-run that finishes a game
+// cut short needs all of the program.
+void LeaveNow() {
   if (Recorder* R = Live.load()) R->LeaveAtExit();
+}
+
+void SettleAtExit() {
+  if (Recorder* R = Live.load()) R->Settle();
 }
 
 }  // namespace
@@ -86,6 +92,7 @@ Recorder::Recorder(std::string Where) : Folder(std::move(Where)) {
   static const bool Registered = std::atexit(SettleAtExit) == 0;
   (void)Registered;
   Live.store(this);
+  Engine::LeavingAtOnce = LeaveNow;
 }
 
 Recorder::~Recorder() {
@@ -93,7 +100,7 @@ Recorder::~Recorder() {
   Settle();
   TellWritten();
   Recorder* Self = this;
-  Live.compare_exchange_strong(Self, nullptr);
+  if (Live.compare_exchange_strong(Self, nullptr)) Engine::LeavingAtOnce = nullptr;
   if (Worker.joinable()) {
     {
       std::lock_guard<std::mutex> Hold(Lock);

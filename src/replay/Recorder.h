@@ -62,8 +62,8 @@ class Recorder : public PassWatcher, public Platform::EventTap {
   // (or was reported as not written), and tells of them.
   void Settle();
 
-  // The program leaves at once (std::exit): the game being recorded is
-  // finished as it stands, and every replay written, before it goes.
+  // The program leaves at once (a runtime error): the game being recorded
+  // is finished as it stands, and every replay written, before it goes.
   void LeaveAtExit();
 
   // The name of a replay of a game started at When: the date, the time of
