@@ -91,9 +91,7 @@ int main(int argc, char** argv) {
   Platform::SetBackend(&Backend);
   // Every game, as on the desktop; each file reaches IndexedDB under its
   // final name before the page hears of it.
-  // Never destroyed: the runtime's exit runs static destructors before the
-  // handler that keeps a game the exit cut short.
-  static Replay::Recorder& Recorder = *new Replay::Recorder(std::string(Folder) + "/replays");
+  static Replay::Recorder Recorder(std::string(Folder) + "/replays");
   Recorder.OnWritten = [](const std::string& Path) {
     TellReplaySavedOnceStored(Path.c_str(), ScoreFolder::Persistent() ? 1 : 0);
   };
