@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "KeyMap.h"
+#include "QuitSignals.h"
 #include "RendererChoice.h"
 #include "Scaling.h"
 #include "Screenshot.h"
@@ -72,12 +73,20 @@ bool SdlBackend::OpenDisplay(std::string& Why) {
   // The window surface on the platform's own framebuffer rather than a
   // texture on SDL's GPU renderer; the environment still has its say.
   if (!WholeAsked) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // SIGINT and SIGTERM ours, from before SDL starts (see QuitSignals.h);
+  // SDL's own handlers only where ours cannot be had.
+  if (QuitSignals::Catch()) {
+    SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
+  } else {
+    SDL_ResetHint(SDL_HINT_NO_SIGNAL_HANDLERS);
+  }
   const bool ListSet = SkipUnreachableWayland();
   const int Started = SDL_Init(SDL_INIT_VIDEO);
   // Only the player's own choice counts as asked for below.
   if (ListSet) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
   if (Started != 0) {
     Why = std::string("Cannot open a window: ") + SDL_GetError();
+    QuitSignals::Release();
     return false;
   }
   const char* Driver = SDL_GetCurrentVideoDriver();
@@ -85,6 +94,7 @@ bool SdlBackend::OpenDisplay(std::string& Why) {
     Why = std::string("Cannot open a window: no display found (SDL chose the ") +
           (Driver != nullptr ? Driver : "none") + " video driver)";
     SDL_Quit();
+    QuitSignals::Release();
     return false;
   }
 
@@ -188,6 +198,7 @@ void SdlBackend::CloseDisplay() {
   XDisplay = nullptr;
   LastSurface = nullptr;
   SDL_Quit();
+  QuitSignals::Release();
 }
 
 void SdlBackend::DrawableSize(int& W, int& H) {
@@ -294,6 +305,8 @@ void SdlBackend::Drain() {
   SDL_PumpEvents();
   SDL_Event E;
   while (SDL_PeepEvents(&E, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) HandleEvent(E);
+  // After the input fetched with it, as SDL posted its quit for a signal.
+  if (QuitSignals::Take()) Platform::Post(Platform::Event::MakeQuit());
   FlushMotion();
   LastDrainNs = MonotonicNs();
 }
@@ -305,42 +318,54 @@ void SdlBackend::WaitEvents(int64_t DeadlineNs) {
     if (Left > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(Left));
     return;
   }
-  SDL_Event E;
-  int Got;
-  if (DeadlineNs < 0) {
-    Got = SDL_WaitEvent(&E);
-  } else {
-    const int64_t Left = DeadlineNs - MonotonicNs();
-    if (Left <= 0) {
+  // Whether the SDL wait below fetched input just now and found none.
+  bool Fetched = false;
+  for (;;) {
+    int Ms = -1;
+    if (DeadlineNs >= 0) {
+      const int64_t Left = DeadlineNs - MonotonicNs();
+      if (Left <= 0) {
+        if (!Fetched) Drain();
+        return;
+      }
+      // Rounded up: waking before the deadline would only mean another wait.
+      Ms = static_cast<int>(std::min<int64_t>((Left + 999'999) / 1'000'000, INT_MAX));
+    }
+    if (XDisplay != nullptr) {
+      QuietWait(Ms);
+      return;
+    }
+    // SDL's own wait watches nothing of ours: a signal that lands just
+    // before it blocks is seen within one slice.
+    if (QuitSignals::Pending()) {
       Drain();
       return;
     }
-    // Rounded up: waking before the deadline would only mean another wait.
-    const int64_t Ms = std::min<int64_t>((Left + 999'999) / 1'000'000, INT_MAX);
-    if (XDisplay != nullptr) {
-      QuietWait(static_cast<int>(Ms));
+    SDL_Event E;
+    const bool Sliced = Ms < 0 || Ms > SignalSliceMs;
+    if (SDL_WaitEventTimeout(&E, Sliced ? SignalSliceMs : Ms) != 0) {
+      HandleEvent(E);
+      Drain();
       return;
     }
-    Got = SDL_WaitEventTimeout(&E, static_cast<int>(Ms));
-    if (Got == 0) {
-      // It fetched input just now and found none: no need to ask again.
-      LastDrainNs = MonotonicNs();
-      return;
-    }
+    // No need to ask again.
+    LastDrainNs = MonotonicNs();
+    Fetched = true;
+    if (!Sliced) return;
   }
-  if (Got == 0) return;
-  HandleEvent(E);
-  Drain();
 }
 
 void SdlBackend::QuietWait(int Ms) {
   // A game wakes a hundred times a second, mostly to find nothing new: on
-  // X11 that costs one poll instead of SDL fetching before and after.
-  if (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) && !X11Wait::Wait(XDisplay, Ms)) {
+  // X11 that costs one poll instead of SDL fetching before and after. The
+  // poll watches the signal pipe too, so a signal landing after the last
+  // fetch ends it at once.
+  if (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) &&
+      !X11Wait::Wait(XDisplay, Ms, QuitSignals::WakeFd())) {
     LastDrainNs = MonotonicNs();
     return;
   }
-  // Input, or a signal (SDL turns SIGINT and SIGTERM into a quit as it fetches).
+  // Input, or a signal.
   Drain();
 }
 
@@ -381,7 +406,7 @@ void SdlBackend::UpdateRefreshInterval() {
 void SdlBackend::HandleEvent(const SDL_Event& E) {
   switch (E.type) {
     case SDL_QUIT:
-      // Window closed, or SIGINT / SIGTERM caught by SDL.
+      // The last window closed, or SIGINT / SIGTERM when SDL caught them.
       Platform::Post(Platform::Event::MakeQuit());
       break;
     case SDL_WINDOWEVENT:

@@ -77,6 +77,8 @@ class SdlBackend : public Platform::Backend {
   int64_t RefreshNs;
   // Input is fetched at most this often outside waits.
   static constexpr int64_t PollSpacingNs = 1'000'000;
+  // Off X11, the longest SDL wait between two looks for a signal.
+  static constexpr int SignalSliceMs = 50;
   int64_t LastDrainNs = 0;
   bool Fullscreen = false;
   bool Focused = false;

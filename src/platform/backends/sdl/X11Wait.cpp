@@ -1,7 +1,6 @@
 #include "X11Wait.h"
 
 #include <SDL_syswm.h>
-#include <poll.h>
 
 namespace X11Wait {
 
@@ -17,10 +16,11 @@ namespace {
 // The request Xlib was at when this connection was last flushed here.
 Display* Flushed = nullptr;
 unsigned long FlushedAt = 0;
+PollFunction Sleep = ::poll;
 
 }  // namespace
 
-bool Wait(void* Connection, int Ms) {
+bool Wait(void* Connection, int Ms, int WakeFd) {
   auto* D = static_cast<Display*>(Connection);
   // Events Xlib has read already would not wake the poll (its own count,
   // no call into Xlib).
@@ -34,8 +34,11 @@ bool Wait(void* Connection, int Ms) {
     Flushed = D;
     FlushedAt = P->request;
   }
-  pollfd Fd{ConnectionNumber(D), POLLIN, 0};
-  return ::poll(&Fd, 1, Ms) != 0;
+  // poll passes over a negative descriptor.
+  pollfd Fds[2] = {{ConnectionNumber(D), POLLIN, 0}, {WakeFd, POLLIN, 0}};
+  return Sleep(Fds, 2, Ms) != 0;
 }
+
+void SetPoll(PollFunction Poll) { Sleep = Poll != nullptr ? Poll : ::poll; }
 
 }  // namespace X11Wait
