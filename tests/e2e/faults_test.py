@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Faults from outside, on the real program in Xvfb: quitting by signal or by
-closing the window on every screen, the top-list file deleted, replaced or
-made read-only while the game runs, the disk full or the file size limited
-during a save, and the X server going away.
+closing the window on every screen, SIGTERM as the first picture shows, the
+top-list file deleted, replaced or made read-only while the game runs, the
+disk full or the file size limited during a save, and the X server going
+away.
 
 Usage: faults_test.py --program PATH --clock-shift LIB [--artifacts DIR] CASE...
 
@@ -12,6 +13,7 @@ on request, so a test hits one target and then ends the game at once.
 """
 
 import os
+import shutil
 import signal
 import struct
 import subprocess
@@ -26,7 +28,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 import desktop  # noqa: E402
 import steps  # noqa: E402
-from desktop import BLACK, LIGHT_BLUE, LIGHT_GREEN, Failure  # noqa: E402
+from desktop import BLACK, LIGHT_BLUE, LIGHT_GREEN, Failure, wait_until  # noqa: E402
 
 # Five entries without points: any hit makes a new high score, and a save
 # changes every record, so a half-written list shows.
@@ -171,6 +173,48 @@ def quit_case(screen, how):
                               f" not {wanted.hex(' ')}{game.output()}")
     case.__doc__ = f"{quit_case.__doc__} ({screen}, {how})"
     return case
+
+
+# ---- SIGTERM the moment the first picture shows ---------------------------------
+
+STARTS = 20
+
+
+def case_sigterm_at_first_picture(ctx):
+    """SIGTERM the moment the game's first picture reaches the X server, just
+    as the game goes to sleep on its main screen, start after start: each
+    ends at once with exit code 0 and the list as it was (a signal landing
+    just before the wait must not wait for input, which never comes)."""
+    with desktop.XServer() as xserver, desktop.ScreenPixels(xserver.display) as pixels:
+        corner = None
+        for start in range(STARTS + 1):
+            game = desktop.Game(ctx.program, xserver, ctx.toplist)
+            try:
+                if corner is None:
+                    # A first start shows where on the screen the field's
+                    # light green corner lands, start after start.
+                    game.find_window()
+                    x, y, _, _ = game.placement()
+                    picture = game.screenshot()
+                    half = picture.scale // 2
+                    corner = (x + picture.left + steps.FIELD[0] * picture.scale + half,
+                              y + picture.top + steps.FIELD[1] * picture.scale + half)
+                    wait_until("the field's corner on the screen",
+                               lambda: pixels.at(*corner) == LIGHT_GREEN)
+                else:
+                    wait_until(f"the picture of start {start}", lambda: pixels.at(*corner) == LIGHT_GREEN,
+                               timeout=20.0, interval=0.0005)
+                game.signal(signal.SIGTERM)
+                try:
+                    steps.exit_code_zero(game)
+                except Failure as failure:
+                    raise Failure(f"start {start} of {STARTS}, SIGTERM as its first picture showed:"
+                                  f" {failure}{game.output()}") from None
+            finally:
+                game.stop()
+                shutil.rmtree(game.dir, ignore_errors=True)
+            # Its window gone, before the next one comes.
+            wait_until("the window gone", lambda: pixels.at(*corner) != LIGHT_GREEN)
 
 
 # ---- the file under the running game ------------------------------------------
@@ -391,6 +435,7 @@ CASES = {f"quit_{screen}_{name}": quit_case(screen, how)
 CASES.update({f"close_{screen}": quit_case(screen, "close")
               for screen in ("game", "toplist", "entry", "typed", "held")})
 CASES.update({
+    "sigterm_at_first_picture": case_sigterm_at_first_picture,
     "list_deleted": file_changed_case(os.remove, expect(2, no_entry)),
     "list_replaced_by_folder": file_changed_case(replace_by_folder, expect(2, folder_untouched)),
     "list_read_only": file_changed_case(make_read_only, expect(0, saved_whole)),

@@ -222,6 +222,51 @@ class XLib:
             self.lib.XCloseDisplay(dpy)
 
 
+class ScreenPixels:
+    """Single pixels of the whole screen, read straight from the X server
+    over a connection of its own: far quicker than a screenshot, to catch a
+    picture the moment it shows."""
+
+    def __init__(self, display):
+        lib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        lib.XOpenDisplay.restype = ctypes.c_void_p
+        lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        lib.XDefaultRootWindow.restype = ctypes.c_ulong
+        lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        lib.XGetImage.restype = ctypes.c_void_p
+        lib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                  ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        lib.XGetPixel.restype = ctypes.c_ulong
+        lib.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+        lib.XDestroyImage.argtypes = [ctypes.c_void_p]
+        lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.lib = lib
+        self.dpy = lib.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise Failure(f"cannot open display {display}")
+        self.root = lib.XDefaultRootWindow(self.dpy)
+
+    def at(self, x, y):
+        """The colour at (x, y) of the screen (not of a window) as 0xRRGGBB."""
+        all_planes, z_pixmap = 0xFFFFFFFF, 2
+        image = self.lib.XGetImage(self.dpy, self.root, x, y, 1, 1, all_planes, z_pixmap)
+        if not image:
+            raise Failure(f"cannot read the screen's pixel ({x}, {y})")
+        try:
+            return self.lib.XGetPixel(image, 0, 0) & 0xFFFFFF
+        finally:
+            self.lib.XDestroyImage(image)
+
+    def close(self):
+        self.lib.XCloseDisplay(self.dpy)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
 class Game:
     """The ringshot program in a temporary folder holding a top list."""
 
@@ -303,10 +348,14 @@ class Game:
 
     # ---- the picture ----
     def geometry(self):
+        return self.placement()[2:]
+
+    def placement(self):
+        """The window's place on the screen and its size: x, y, width, height."""
         shell = run(["xdotool", "getwindowgeometry", "--shell", str(self.window)],
                     env=self.xserver.env).stdout
         values = dict(line.split("=", 1) for line in shell.split())
-        return int(values["WIDTH"]), int(values["HEIGHT"])
+        return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
 
     def screenshot(self, keep_as=None):
         self.shots += 1
