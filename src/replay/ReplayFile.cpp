@@ -236,12 +236,15 @@ const char* ImpossibleStart(const TStart& S) {
   const bool Placed = S.TargetX != 0 || S.TargetY != 0;
   if (Placed && (S.TargetX < TargetMinX || S.TargetX > TargetMaxX || S.TargetY < TargetMinY || S.TargetY > TargetMaxY))
     return "its target is outside the field";
-  if (S.PrevTicks > Engine::GameTime + 100) return "its time shown is out of range";
+  // A game's first pass shows its full time at once; after that the time
+  // shown only falls (below zero in the last target's overtime).
+  if (S.PrevTicks > Engine::GameTime) return "its time shown is out of range";
   if (S.Level == 0) {
-    // No game has run: nothing but a press at the empty field's corner can
-    // have scored.
-    if (S.Ran || Placed || S.GameStart != 0 || S.TargetBorn != 0 || S.PrevTicks != 0 || S.Points > 10 ||
-        S.OldPoints != 0)
+    // No game has run: nothing but one press at the empty field's corner can
+    // have scored, a hit that stays the only one until a target is placed.
+    const bool Scored = S.Points == 1 || S.Points == 5 || S.Points == 10;
+    if (S.Ran || Placed || S.GameStart != 0 || S.TargetBorn != 0 || S.PrevTicks != 0 || S.OldPoints != 0 ||
+        (S.Points != 0 && !Scored) || S.Hits != (Scored ? 1 : 0) || S.HitFlag != Scored)
       return "it claims a game before any game ran";
   }
   if (S.NButton != 0 && S.NButton != 2) return "its mouse buttons are out of range";

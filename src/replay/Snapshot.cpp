@@ -75,6 +75,8 @@ bool PossibleWithCore(const TStart& S) {
     auto Taken = [&](int64_t Stamp) { return Stamp >= S.ClockOrigin && Stamp <= NowTicks; };
     if (!Taken(S.GameStart) || (S.TargetBorn != 0 && (!Taken(S.TargetBorn) || S.TargetBorn < S.GameStart)))
       return false;
+    // The time shown was the game's time left at a reading since its start.
+    if (S.PrevTicks < Engine::GameTime - (NowTicks - S.GameStart)) return false;
     // A game's first pass places its target, unless the clock's ticks
     // were still short of a lifetime (just after a midnight start).
     if (S.TargetX == 0 && S.TargetY == 0 && NowTicks >= Engine::Lifetime(1)) return false;

@@ -64,11 +64,21 @@ void PressOnBar(Replay::TGame& G, int X, int Y) {
   Put16(G.Start.Core, PressY, Y);
 }
 
-// As though a game had run at level Level: its clock stamps at the clock's
-// last reading (which in this recording is its first), its target placed.
+// How long the clock has run before the game in Played: a whole game and
+// a second and a half of its last target's overtime.
+constexpr int64_t RunBefore = 12150;
+
+// As though a game had run at level Level to its end: the clock first read
+// RunBefore earlier (the ticks the recording's steps reach stay the same),
+// the game started then, its target placed at the clock's last reading,
+// and a second of overtime shown.
 void Played(Replay::TGame& G, uint8_t Level) {
+  G.Start.ClockOrigin -= RunBefore;
+  G.Start.MonoOrigin -= RunBefore;
   G.Start.Level = Level;
-  G.Start.GameStart = G.Start.TargetBorn = static_cast<int32_t>(G.Start.ClockOrigin);
+  G.Start.GameStart = static_cast<int32_t>(G.Start.ClockOrigin);
+  G.Start.TargetBorn = static_cast<int32_t>(G.Start.ClockOrigin + RunBefore);
+  G.Start.PrevTicks = -100;
   G.Start.TargetX = 300;
   G.Start.TargetY = 200;
 }
@@ -93,6 +103,22 @@ TEST(StartState, WhatNoRealProgramCanHaveBeenInIsRefused) {
          G.Start.TargetY = 200;
        }},
       {"points scored with no game ever run", [](Replay::TGame& G) { G.Start.Points = 11; }},
+      {"two hits with no game ever run", [](Replay::TGame& G) {
+         G.Start.Points = 10;
+         G.Start.Hits = 2;
+         G.Start.HitFlag = true;
+       }},
+      {"a hit that scored nothing with no game ever run", [](Replay::TGame& G) {
+         G.Start.Hits = 1;
+         G.Start.HitFlag = true;
+       }},
+      {"points with no hit and no game ever run", [](Replay::TGame& G) { G.Start.Points = 5; }},
+      {"a target hit with none ever counted", [](Replay::TGame& G) { G.Start.HitFlag = true; }},
+      {"two points with no game ever run", [](Replay::TGame& G) {
+         G.Start.Points = 2;
+         G.Start.Hits = 1;
+         G.Start.HitFlag = true;
+       }},
       {"a game under way with no target", [](Replay::TGame& G) {
          Played(G, 3);
          G.Start.Ran = true;
@@ -114,13 +140,21 @@ TEST(StartState, WhatNoRealProgramCanHaveBeenInIsRefused) {
          Played(G, 1);
          G.Start.PrevTicks = 12101;
        }},
+      {"the time shown before a game's first pass", [](Replay::TGame& G) {
+         Played(G, 1);
+         G.Start.PrevTicks = 12001;
+       }},
+      {"less time shown than the clock has run since the game's start", [](Replay::TGame& G) {
+         Played(G, 1);
+         G.Start.PrevTicks = static_cast<int32_t>(12000 - RunBefore - 1);
+       }},
       {"a game started before the clock's first reading", [](Replay::TGame& G) {
          Played(G, 1);
          G.Start.GameStart = G.Start.TargetBorn = static_cast<int32_t>(G.Start.ClockOrigin - 1);
        }},
       {"a target born after the clock's last reading", [](Replay::TGame& G) {
          Played(G, 1);
-         G.Start.TargetBorn = static_cast<int32_t>(G.Start.ClockOrigin + 1);
+         G.Start.TargetBorn = static_cast<int32_t>(G.Start.ClockOrigin + RunBefore + 1);
        }},
       {"a game clock wrapped past 32 bits", [](Replay::TGame& G) {
          G.Start.MonoOrigin -= (int64_t{1} << 31);
@@ -138,15 +172,39 @@ TEST(StartState, WhatNoRealProgramCanHaveBeenInIsRefused) {
     const std::string Why = Refusal(G);
     EXPECT_EQ(Why.rfind("damaged: ", 0), 0u) << C.What << ": " << Why;
   }
-  // The most points a game can make: 241 targets, one at level 1, ten at
-  // each of levels 2 to 9, the rest of the 120 s and the one lifetime of
-  // lateness at level 10; the target at its far corner.
-  Replay::TGame G = RealGame();
-  Played(G, 10);
-  G.Start.TargetX = 542;
-  G.Start.TargetY = 386;
-  G.Start.Points = G.Start.OldPoints = 2420;
-  EXPECT_EQ(Refusal(G), "");
+  // What real programs can have been in, at the edges of the above.
+  const Case Real[] = {
+      // The most points a game can make: 241 targets, one at level 1, ten
+      // at each of levels 2 to 9, the rest of the 120 s and the one lifetime
+      // of lateness at level 10; the target at its far corner; the last
+      // time shown as late as the clock allows.
+      {"the most points, the far corner, the most overtime shown", [](Replay::TGame& G) {
+         Played(G, 10);
+         G.Start.TargetX = 542;
+         G.Start.TargetY = 386;
+         G.Start.Points = G.Start.OldPoints = 2420;
+         G.Start.PrevTicks = static_cast<int32_t>(12000 - RunBefore);
+       }},
+      {"a game's full time shown", [](Replay::TGame& G) {
+         Played(G, 1);
+         G.Start.PrevTicks = 12000;
+       }},
+      {"a bull's-eye at the empty field's corner before any game", [](Replay::TGame& G) {
+         G.Start.Points = 10;
+         G.Start.Hits = 1;
+         G.Start.HitFlag = true;
+       }},
+      {"an outer ring there", [](Replay::TGame& G) {
+         G.Start.Points = 1;
+         G.Start.Hits = 1;
+         G.Start.HitFlag = true;
+       }},
+  };
+  for (const Case& C : Real) {
+    Replay::TGame G = RealGame();
+    C.Make(G);
+    EXPECT_EQ(Refusal(G), "") << C.What;
+  }
 }
 
 TEST(StartState, StepsThatStartNoGameAreRefused) {
