@@ -16,9 +16,6 @@ namespace Replay {
 namespace {
 
 constexpr int64_t NsPerSec100 = 10'000'000;
-// A replay that runs on this far past its last step is not the game it
-// recorded (and a damaged one must not run for ever).
-constexpr uint64_t PointsPastTheEnd = 10000;
 
 bool IsStopKey(const Platform::Event& E) {
   return (E.What == Platform::Event::Kind::Key && E.Code == Keys::Esc) ||
@@ -206,6 +203,8 @@ bool RunOn(const TGame& Game, Player& B, TOutcome& Out, std::string& Why, bool W
         }
       }
       if (GameOver(GamesBefore)) break;
+      // A replay that runs on this far past its last step is not the game
+      // it recorded (and a damaged one must not run for ever).
       if (Platform::DeliveryPoint() - Base > LastPoint + PointsPastTheEnd) break;
     }
     if (Ok) {

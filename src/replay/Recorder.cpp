@@ -129,7 +129,8 @@ void Recorder::Delivered(uint64_t Point, const Platform::Event& E) {
   if (PassSteps.size() < MaxSteps) PassSteps.push_back(TStep{Point - PassBase, E});
   if (!Active) return;
   if (Game.Steps.size() >= MaxSteps || Point - GameBase > MaxPoints) {
-    // Hours on one screen: no reader would take the file, so none is made.
+    // Many minutes of a fast pointer on one screen: no reader would take
+    // the file, so none is made.
     std::fprintf(stderr, "The game runs too long to be recorded; no replay of it is kept.\n");
     Active = false;
     Game = TGame{};

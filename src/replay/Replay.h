@@ -67,13 +67,16 @@ struct TResult {
   bool operator==(const TResult&) const = default;
 };
 
-// What a replay may hold, for the recorder and every reader alike. Two
-// minutes of play make a few thousand steps over some ten thousand delivery
-// points; a pointer reporting a thousand times a second without a pause for
-// the whole game stays below these, which bound what a re-run of any file
-// can cost: its steps held (32 bytes each) and its passes.
-constexpr uint64_t MaxSteps = 150'000;
-constexpr uint64_t MaxPoints = 1'000'000;
+// What a replay may hold, for the recorder and every reader alike. A
+// pointer reporting a thousand times a second through a whole game and a
+// minute of name entry makes some 194,000 steps over 904,000 delivery
+// points; these leave five times that for faster pointers and longer
+// screens, and bound what a re-run of any file can cost: its steps held
+// (32 bytes each) and its passes, at most PointsPastTheEnd after its last
+// step.
+constexpr uint64_t MaxSteps = 1'000'000;
+constexpr uint64_t MaxPoints = 5'000'000;
+constexpr uint64_t PointsPastTheEnd = 10'000;
 // The clocks, in hundredths either way of zero (about 87 years): their
 // nanoseconds still fit a signed 64-bit number.
 constexpr int64_t MaxClock = int64_t{1} << 38;

@@ -265,7 +265,6 @@ TEST(StartState, CraftedFilesAreRefusedAsDamaged) {
   } Cases[] = {
       {"press-in-bar-at-x-700", "damaged: its start state is impossible"},
       {"press-in-bar-at-x-minus-32768", "damaged: its start state is impossible"},
-      {"clock-200000-steps-one-repeat", "damaged: it holds too many steps"},
       {"clock-far-then-2000000-steps", "damaged: it holds too many steps"},
       {"clock-far-then-100000-steps", "damaged: a clock step in it is out of range"},
       {"running-game-60000-points-no-steps", "damaged: its points are more than a game can make"},
@@ -283,6 +282,15 @@ TEST(StartState, CraftedFilesAreRefusedAsDamaged) {
     }
     EXPECT_EQ(Why, C.Said) << C.File;
   }
+  // A game nobody touched whose clock ticks a hundredth every delivery
+  // point: within the bounds, so taken, and its re-run ends with the game.
+  Replay::TGame G;
+  std::string Why;
+  ASSERT_TRUE(Replay::Load((Dir / "clock-200000-steps-one-repeat").string(), G, Why)) << Why;
+  Replay::TOutcome Out;
+  ASSERT_TRUE(Replay::Run(G, Out, Why)) << Why;
+  EXPECT_EQ(Out.Result, G.Recorded);
+  EXPECT_LT(Out.StepsUsed, 20'000u);
 }
 
 }  // namespace

@@ -62,6 +62,10 @@ Platform::LocalMoment ScriptedBackend::LocalNow() {
 
 void ScriptedBackend::Schedule(int64_t At, Step S) {
   S.AtNs = At == Asap ? MonoNs : At * NsPerSec100;
+  ScheduleNs(std::move(S));
+}
+
+void ScriptedBackend::ScheduleNs(Step S) {
   // After every step due at the same moment, so a script keeps its order.
   auto Pos = std::upper_bound(Events.begin(), Events.end(), S.AtNs,
                               [](int64_t T, const Step& E) { return T < E.AtNs; });
@@ -69,6 +73,8 @@ void ScriptedBackend::Schedule(int64_t At, Step S) {
 }
 
 void ScriptedBackend::Send(const Platform::Event& E, int64_t At) { Schedule(At, Step{0, E, nullptr}); }
+
+void ScriptedBackend::SendAtNs(const Platform::Event& E, int64_t AtNs) { ScheduleNs(Step{AtNs, E, nullptr}); }
 
 void ScriptedBackend::Key(uint8_t Ch, int64_t At) { Send(Platform::Event::MakeKey(Ch), At); }
 

@@ -35,6 +35,9 @@ class ScriptedBackend : public Platform::Backend {
   // the next poll when At is left out. Events at one moment keep their order.
   static constexpr int64_t Asap = -1;
   void Send(const Platform::Event& E, int64_t At = Asap);
+  // At a moment finer than the clock's hundredths (a pointer reporting a
+  // thousand times a second), in nanoseconds.
+  void SendAtNs(const Platform::Event& E, int64_t AtNs);
   void Key(uint8_t Ch, int64_t At = Asap);
   void ExtendedKey(uint8_t Scan, int64_t At = Asap);
   void FunctionKey(int N, int64_t At = Asap);  // F1..F10
@@ -88,6 +91,7 @@ class ScriptedBackend : public Platform::Backend {
     std::function<void()> Action;
   };
   void Schedule(int64_t At, Step S);
+  void ScheduleNs(Step S);
 
   int64_t MonoNs = 0;
   int64_t WallAtZeroNs;  // the wall clock at MonoNs 0: ns since 1970-01-01 00:00 local time
