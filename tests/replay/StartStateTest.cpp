@@ -271,7 +271,7 @@ TEST(StartState, CraftedFilesAreRefusedAsDamaged) {
       {"running-game-target-outside-field", "damaged: its target is outside the field"},
       {"steps-without-the-start", "damaged: no game starts in it"},
   };
-  const fs::path Dir = fs::path(RINGSHOT_SOURCE_DIR) / "tests" / "fuzz" / "seeds" / "replay" / "crafted";
+  const fs::path Dir = fs::path(RINGSHOT_SOURCE_DIR) / "tests" / "replay" / "crafted";
   for (const Case& C : Cases) {
     Replay::TGame G;
     std::string Why;

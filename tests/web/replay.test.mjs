@@ -139,7 +139,7 @@ const playing = page => page.waitForFunction(
 describe('a replay that brings the program down', () => {
   // 248 bytes asking for 200,000 clock steps in one repeat: more than the
   // program's memory held, whatever the program now does with them.
-  const storm = readFileSync(join(repo, 'tests/fuzz/seeds/replay/crafted/clock-200000-steps-one-repeat'));
+  const storm = readFileSync(join(repo, 'tests/replay/crafted/clock-200000-steps-one-repeat'));
   for (const mode of ['verify', 'watch']) {
     test(`is refused with one line (${mode}), and the page plays again after a reload or Play`,
       () => withPage(async page => {

@@ -5,7 +5,11 @@ of them (or re-run it within its bound) without a crash.
 
   craft_replays.py REAL.replay OUT_DIR [SEED_DIR]
       write the crafted files into OUT_DIR, and into SEED_DIR as inputs of
-      fuzz_replay (a 0 byte first: a replay file to read and re-run)
+      fuzz_replay (a 0 byte first: a replay file to read and re-run); the
+      fuzzer reads its seed folder with every folder in it, so OUT_DIR must
+      lie outside SEED_DIR. As kept in the tree:
+      craft_replays.py tests/replay/golden/desktop-short-game.replay \
+          tests/replay/crafted tests/fuzz/seeds/replay
   craft_replays.py dump FILE              show a replay's start state and steps
 
 The format is the README's "The replay file".
@@ -244,6 +248,10 @@ def write(path, data):
 
 
 def craft(real_path, out_dir, seed_dir=None):
+    if seed_dir:
+        out, seeds = os.path.realpath(out_dir), os.path.realpath(seed_dir)
+        if os.path.commonpath([out, seeds]) == seeds:
+            sys.exit("the crafted files would be fuzz inputs twice: put OUT_DIR outside SEED_DIR")
     with open(real_path, "rb") as f:
         real = decode(f.read())
     os.makedirs(out_dir, exist_ok=True)
