@@ -136,10 +136,14 @@ const playing = page => page.waitForFunction(
   () => location.hash === '' && window.Module?.replayMode === undefined && Module.ringshotStats?.presents > 0,
   null, { timeout: 20000 });
 
+const Crafted = join(repo, 'tests/replay/crafted');
+// The one crafted file a real game could have made: a game nobody touched,
+// its clock ticking a hundredth a point, within the bounds.
+const Possible = 'clock-200000-steps-one-repeat';
+
 describe('a replay that brings the program down', () => {
-  // 248 bytes asking for 200,000 clock steps in one repeat: more than the
-  // program's memory held, whatever the program now does with them.
-  const storm = readFileSync(join(repo, 'tests/replay/crafted/clock-200000-steps-one-repeat'));
+  // 255 bytes asking for two million clock steps in one repeat.
+  const storm = readFileSync(join(Crafted, 'clock-far-then-2000000-steps'));
   for (const mode of ['verify', 'watch']) {
     test(`is refused with one line (${mode}), and the page plays again after a reload or Play`,
       () => withPage(async page => {
@@ -164,6 +168,28 @@ describe('a replay that brings the program down', () => {
         await playing(page);
       }, undefined, /^Aborted\(/));
   }
+});
+
+describe('the crafted replays', () => {
+  const files = readdirSync(Crafted).sort();
+  test('are each refused in the page with one line, the page playing again after each', () => withPage(async page => {
+    assert.ok(files.length > 1, `no crafted files in ${Crafted}`);
+    for (const name of files.filter(f => f !== Possible)) {
+      const end = await verifyInPage(page, name, readFileSync(join(Crafted, name)));
+      assert.notEqual(end.code, 0, name);
+      assert.equal(end.text, `${name} does not verify.`, name);
+      assert.match(end.verdict, new RegExp(`^${name}: damaged: [^\\n]*$`), name);
+      await page.click('#replay-play');
+      await playing(page);
+    }
+  }, undefined, /^Aborted\(/));
+  test('but the one a real game could make, which verifies as on the desktop', () => withPage(async page => {
+    const file = join(Crafted, Possible);
+    const got = await verifyInPage(page, Possible, readFileSync(file));
+    assert.equal(got.code, 0, `${got.text} ${got.verdict}`);
+    assert.match(got.verdict, / ok$/);
+    assert.equal(got.verdict, `${Possible}: ${nativeVerdict(file)}`, 'the builds disagree');
+  }));
 });
 
 describe('a game played in the page', () => {
