@@ -6,7 +6,9 @@ Usage: replay_test.py --program PATH [--artifacts DIR] [--keep DIR] CASE...
 record: a game played by hand leaves one replay in replays/, which --verify
 accepts with the score the status box showed; watch: --replay shows that
 game to the same final score in the window, and Esc ends it with exit 0;
-differs: --verify names what differs in edited copies and exits 1.
+differs: --verify names what differs in edited copies and exits 1;
+crafted_files: every crafted replay is refused by --verify, --replay and
+--stats with one line each.
 With --keep, the replays made are copied there (to refresh fixtures).
 """
 
@@ -165,6 +167,56 @@ def case_damaged_files(ctx):
             raise Failure(f"--replay {path}: exit {watched.returncode}, said {watched.stderr!r}")
 
 
+CRAFTED = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "replay", "crafted")
+# The one crafted file a real game could make: nobody touched it, its clock
+# ticks a hundredth a point, within the bounds.
+POSSIBLE = "clock-200000-steps-one-repeat"
+
+
+def no_sanitizer_report(what, text):
+    if "Sanitizer" in text or "runtime error" in text:
+        raise Failure(f"{what}: a sanitizer report:\n{text}")
+
+
+def case_crafted_files(ctx):
+    """The crafted replays, whose checksums are right and contents no real
+    game makes: --verify and --replay refuse each with one line naming it
+    and exit 1; --stats of a folder of them all skips each with one line and
+    shows its table of the rest."""
+    names = sorted(os.listdir(CRAFTED))
+    if len(names) < 2 or POSSIBLE not in names:
+        raise Failure(f"the crafted files are missing from {CRAFTED}: {names}")
+    folder = os.path.join(ctx.scratch, "crafted")
+    os.makedirs(folder, exist_ok=True)
+    for name in names:
+        shutil.copy(os.path.join(CRAFTED, name), folder)
+    refused = [os.path.join(folder, n) for n in names if n != POSSIBLE]
+    for path in refused:
+        done = subprocess.run([ctx.program, "--verify", path], capture_output=True, text=True, timeout=60,
+                              stdin=subprocess.DEVNULL)
+        no_sanitizer_report(f"--verify {path}", done.stderr)
+        if done.returncode != 1 or done.stdout or len(done.stderr.splitlines()) != 1 or \
+                not done.stderr.startswith(path + ": damaged: "):
+            raise Failure(f"--verify {path}: exit {done.returncode}, said {done.stdout!r} {done.stderr!r}")
+        watched = subprocess.run([ctx.program, "--replay", path], capture_output=True, text=True, timeout=60,
+                                 stdin=subprocess.DEVNULL, env=dict(os.environ, SDL_VIDEODRIVER="dummy"))
+        no_sanitizer_report(f"--replay {path}", watched.stderr)
+        if watched.returncode != 1 or len(watched.stderr.splitlines()) != 1 or "damaged: " not in watched.stderr:
+            raise Failure(f"--replay {path}: exit {watched.returncode}, said {watched.stderr!r}")
+    verify(ctx, os.path.join(folder, POSSIBLE))
+    cwd = os.path.join(ctx.scratch, "stats")
+    os.makedirs(cwd, exist_ok=True)
+    done = subprocess.run([ctx.program, "--stats", folder], capture_output=True, text=True, timeout=120,
+                          stdin=subprocess.DEVNULL, cwd=cwd)
+    no_sanitizer_report("--stats", done.stderr)
+    lines = done.stderr.splitlines()
+    skipped = sorted(line.split(": damaged: ")[0] for line in lines)
+    if done.returncode != 0 or skipped != sorted(f"Skipped {p}" for p in refused):
+        raise Failure(f"--stats exit {done.returncode}, not one line per crafted file:\n{done.stderr}")
+    if "Hits by ring" not in done.stdout or "1 game" not in done.stdout:
+        raise Failure(f"--stats showed no table of the one game:\n{done.stdout}")
+
+
 def case_differs(ctx):
     """--verify of copies of a real recording whose result was edited (their
     checksum made right, so they read as whole files): each line names what
@@ -216,7 +268,7 @@ def case_differs(ctx):
 
 
 CASES = {"record": case_record, "watch": case_watch, "full_game": case_full_game,
-         "damaged_files": case_damaged_files, "differs": case_differs}
+         "damaged_files": case_damaged_files, "crafted_files": case_crafted_files, "differs": case_differs}
 
 
 class Context:
