@@ -128,9 +128,10 @@ void Recorder::Delivered(uint64_t Point, const Platform::Event& E) {
   if (!InPass) return;
   if (PassSteps.size() < MaxSteps) PassSteps.push_back(TStep{Point - PassBase, E});
   if (!Active) return;
-  if (Game.Steps.size() >= MaxSteps || Point - GameBase > MaxPoints) {
-    // Many minutes of a fast pointer on one screen: no reader would take
-    // the file, so none is made.
+  if (IsInputStep(E)) ++GameInputs;
+  if (Game.Steps.size() >= MaxSteps || Point - GameBase > MaxPoints || GameInputs > MaxInputSteps) {
+    // Many minutes of a fast pointer, or of keys, on one screen: no reader
+    // would take the file, so none is made.
     std::fprintf(stderr, "The game runs too long to be recorded; no replay of it is kept.\n");
     Active = false;
     Game = TGame{};
@@ -162,6 +163,8 @@ void Recorder::AfterPass() {
     Game.Start.Minute = static_cast<uint8_t>(When.Minute);
     Game.Start.Second = static_cast<uint8_t>(When.Second);
     Game.Steps = PassSteps;
+    GameInputs = 0;
+    for (const TStep& Step : Game.Steps) GameInputs += IsInputStep(Step.E) ? 1 : 0;
     GameBase = PassBase;
     GamesBefore = PassGames;
     // Started and ended in one pass (F1, then F10 or a quit).

@@ -98,6 +98,7 @@ class Recorder : public PassWatcher, public Platform::EventTap {
   bool Active = false;
   TGame Game;
   uint64_t GameBase = 0;
+  uint64_t GameInputs = 0;  // its keys, presses and releases
   uint32_t GamesBefore = 0;
   TGame Last;
   std::string LastFile;

@@ -76,6 +76,11 @@ struct TResult {
 // step.
 constexpr uint64_t MaxSteps = 1'000'000;
 constexpr uint64_t MaxPoints = 5'000'000;
+// Of those steps, keys and button presses and releases: each may redraw a
+// cell or a whole screen, so a file of nothing else would cost many times
+// the moves and clock steps above. Ten presses a second through the game
+// and a long name entry make a few thousand; this leaves ten times that.
+constexpr uint64_t MaxInputSteps = 50'000;
 constexpr uint64_t PointsPastTheEnd = 10'000;
 // The clocks, in hundredths either way of zero (about 87 years): their
 // nanoseconds still fit a signed 64-bit number.
@@ -85,6 +90,12 @@ constexpr int64_t MaxClock = int64_t{1} << 38;
 // with the fresh game's score 0 and level; from 2 on it keeps what it had.
 constexpr uint8_t FormatVersion = 2;
 constexpr uint8_t FirstRestartKeepingVersion = 2;
+
+// A key, or a button pressed or released: what MaxInputSteps counts.
+inline bool IsInputStep(const Platform::Event& E) {
+  using K = Platform::Event::Kind;
+  return E.What == K::Key || E.What == K::ExtendedKey || E.What == K::ButtonDown || E.What == K::ButtonUp;
+}
 
 struct TGame {
   uint8_t Version = FormatVersion;  // the rule its result was recorded by

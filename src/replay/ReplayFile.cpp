@@ -437,7 +437,7 @@ bool Decode(const uint8_t* Data, size_t Size, TGame& Game, std::string& Why) {
 
   const uint64_t Count = R.Var();
   if (R.Ok && Count > MaxSteps) R.Fail("it holds too many steps");
-  uint64_t Point = 0;
+  uint64_t Point = 0, Inputs = 0;
   int64_t X = 0, Y = 0, T = 0;
   bool HavePrevious = false;
   TDelta Previous{};
@@ -451,6 +451,10 @@ bool Decode(const uint8_t* Data, size_t Size, TGame& Game, std::string& Why) {
     Step.Point = Point;
     Step.E.What = D.What;
     Step.E.Code = D.Code;
+    if (IsInputStep(Step.E) && ++Inputs > MaxInputSteps) {
+      R.Fail("it holds more keys and presses than a game can take");
+      return;
+    }
     if (D.What == Platform::Event::Kind::Move) {
       X += D.DX;
       Y += D.DY;

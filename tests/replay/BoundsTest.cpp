@@ -55,10 +55,11 @@ TEST_F(BoundsTest, AThousandReportsASecondThroughAGameAndItsNameEntryAreRecorded
   EXPECT_EQ(Out.Result, Game.Recorded);
 }
 
-// A real game's start, then presses on a cell that does nothing, as many
-// steps as a file may hold over as many points as it may take, with the
-// clock standing still so the game never ends: the file is taken, and its
-// re-run delivers every step and stops within the points the bounds allow.
+// A real game's start, then as many presses on a cell that does nothing as
+// a file may hold, and pointer moves for the rest of the steps, over as
+// many points as it may take, with the clock standing still so the game
+// never ends: the file is taken, and its re-run delivers every step and
+// stops within the points the bounds allow.
 TEST(Bounds, AFileAtTheBoundsIsTakenAndItsReRunStaysWithinThem) {
   Replay::TGame G;
   std::string Why;
@@ -68,8 +69,13 @@ TEST(Bounds, AFileAtTheBoundsIsTakenAndItsReRunStaysWithinThem) {
   G.Steps.push_back({Start + 1, Event::MakeMove(96, 474)});
   const uint64_t Left = Replay::MaxSteps - G.Steps.size();
   const uint64_t Gap = (Replay::MaxPoints - Start - 1) / Left;
-  for (uint64_t K = 0; K < Left; ++K)
-    G.Steps.push_back({Start + 1 + Gap * (K + 1), Event::MakeButton(0, K % 2 == 0)});
+  uint64_t Inputs = 1;  // the start key
+  for (uint64_t K = 0; K < Left; ++K) {
+    const Event E = Inputs < Replay::MaxInputSteps ? Event::MakeButton(0, K % 2 == 0) : Event::MakeMove(96, 474);
+    Inputs += Replay::IsInputStep(E) ? 1 : 0;
+    G.Steps.push_back({Start + 1 + Gap * (K + 1), E});
+  }
+  ASSERT_EQ(Inputs, Replay::MaxInputSteps);
   G.Steps.back().Point = Replay::MaxPoints;
   ASSERT_EQ(G.Steps.size(), Replay::MaxSteps);
   const std::vector<uint8_t> Bytes = Replay::Encode(G);
@@ -85,6 +91,13 @@ TEST(Bounds, AFileAtTheBoundsIsTakenAndItsReRunStaysWithinThem) {
   EXPECT_EQ(Replay::Decode(More.data(), More.size(), Back, Why), false);
   EXPECT_EQ(Why, "damaged: it holds too many steps");
   G.Steps.pop_back();
+  // One press more, in place of a move, and it is refused as well.
+  const Replay::TStep Moved = G.Steps.back();
+  G.Steps.back().E = Event::MakeButton(0, false);
+  const std::vector<uint8_t> Pressed = Replay::Encode(G);
+  EXPECT_EQ(Replay::Decode(Pressed.data(), Pressed.size(), Back, Why), false);
+  EXPECT_EQ(Why, "damaged: it holds more keys and presses than a game can take");
+  G.Steps.back() = Moved;
   G.Steps.back().Point = Replay::MaxPoints + 1;
   const std::vector<uint8_t> Later = Replay::Encode(G);
   EXPECT_EQ(Replay::Decode(Later.data(), Later.size(), Back, Why), false);
