@@ -58,6 +58,18 @@ def run(args, timeout=15.0, **kwargs):
                           stderr=subprocess.PIPE, text=True, **kwargs)
 
 
+def wait_for_exit(process, timeout):
+    """process.wait(timeout), pausing in select: libfaketime (a wall clock
+    run fast for flake hunting) makes the time.sleep that Popen.wait uses fail
+    with EINVAL, and leaves select and the monotonic clock alone."""
+    deadline = time.monotonic() + timeout
+    while process.poll() is None:
+        if time.monotonic() >= deadline:
+            raise subprocess.TimeoutExpired(process.args, timeout)
+        select.select([], [], [], 0.01)
+    return process.returncode
+
+
 class XServer:
     """An Xvfb of its own on a free display number, 1920 x 1080."""
 
@@ -90,7 +102,7 @@ class XServer:
                 raise Failure("Xvfb did not report its display number")
             chunk = os.read(fd, 64)
             if not chunk:
-                self.process.wait(timeout=5)
+                wait_for_exit(self.process, 5)
                 self.log.seek(0)
                 err = self.log.read()
                 self.stop()
@@ -102,10 +114,10 @@ class XServer:
         if self.process.poll() is None:
             self.process.terminate()
             try:
-                self.process.wait(timeout=5)
+                wait_for_exit(self.process, 5)
             except subprocess.TimeoutExpired:
                 self.process.kill()
-                self.process.wait(timeout=5)
+                wait_for_exit(self.process, 5)
         self.log.close()
 
     def __enter__(self):
