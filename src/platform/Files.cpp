@@ -230,4 +230,20 @@ bool MemoryFileStore::Close(int Handle, FileError& Err) {
   return true;
 }
 
+bool WriteAll(int Fd, const void* Bytes, size_t Size) {
+  const auto* At = static_cast<const uint8_t*>(Bytes);
+  while (Size > 0) {
+    const ssize_t N = ::write(Fd, At, Size);
+    if (N < 0 && errno == EINTR) continue;
+    if (N < 0) return false;
+    if (N == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    At += N;
+    Size -= static_cast<size_t>(N);
+  }
+  return true;
+}
+
 }  // namespace Platform

@@ -101,4 +101,8 @@ class MemoryFileStore : public FileStore {
   int64_t SizeLimit = -1;
 };
 
+// Writes all Size bytes to the descriptor, again where a signal cut a write
+// short; false with errno set (ENOSPC where the system took nothing).
+bool WriteAll(int Fd, const void* Bytes, size_t Size);
+
 }  // namespace Platform

@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "Files.h"
+
 namespace Locations {
 
 namespace fs = std::filesystem;
@@ -29,17 +31,6 @@ std::string AbsoluteEnv(const char* Name) {
   const char* Value = std::getenv(Name);
   if (Value == nullptr || Value[0] != '/') return {};
   return Value;
-}
-
-bool WriteAll(int Fd, const char* Bytes, size_t Size) {
-  while (Size > 0) {
-    const ssize_t N = ::write(Fd, Bytes, Size);
-    if (N < 0 && errno == EINTR) continue;
-    if (N <= 0) return false;
-    Bytes += N;
-    Size -= static_cast<size_t>(N);
-  }
-  return true;
 }
 
 bool MakeFolders(const std::string& Folder, std::string& Why) {
@@ -92,7 +83,7 @@ bool CopyList(const std::string& From, const std::string& Folder, std::string& W
       Ok = false;
     } else if (N == 0) {
       break;
-    } else if (!WriteAll(Out, Buffer, static_cast<size_t>(N))) {
+    } else if (!Platform::WriteAll(Out, Buffer, static_cast<size_t>(N))) {
       Err = errno != 0 ? errno : ENOSPC;
       Ok = false;
     }

@@ -11,19 +11,14 @@
 #include <cstring>
 
 #include "Engine.h"
+#include "Files.h"
 #include "ReplayInternal.h"
 
 namespace Replay {
 namespace {
 
 bool WriteAll(int Fd, const std::vector<uint8_t>& Bytes) {
-  size_t Done = 0;
-  while (Done < Bytes.size()) {
-    const ssize_t N = ::write(Fd, Bytes.data() + Done, Bytes.size() - Done);
-    if (N < 0 && errno == EINTR) continue;
-    if (N <= 0) return false;
-    Done += static_cast<size_t>(N);
-  }
+  if (!Platform::WriteAll(Fd, Bytes.data(), Bytes.size())) return false;
   int R;
   do R = ::fsync(Fd);
   while (R != 0 && errno == EINTR);

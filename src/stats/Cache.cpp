@@ -18,6 +18,7 @@
 #include <system_error>
 #include <vector>
 
+#include "Files.h"
 #include "Stats.h"
 
 namespace Stats {
@@ -127,21 +128,6 @@ TRead ReadAll(const std::string& Path, std::vector<uint8_t>& Bytes, size_t Limit
   return Result;
 }
 
-bool WriteAll(int Fd, const uint8_t* Bytes, size_t Size) {
-  while (Size > 0) {
-    const ssize_t N = ::write(Fd, Bytes, Size);
-    if (N < 0 && errno == EINTR) continue;
-    if (N < 0) return false;
-    if (N == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    Bytes += N;
-    Size -= static_cast<size_t>(N);
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string CachePath() {
@@ -232,7 +218,7 @@ bool TFactsCache::Save(const std::string& Path, std::string& Why) const {
     return false;
   }
   int Err = 0;
-  if (!WriteAll(Fd, W.Bytes.data(), W.Bytes.size()) || ::fsync(Fd) != 0) Err = errno;
+  if (!Platform::WriteAll(Fd, W.Bytes.data(), W.Bytes.size()) || ::fsync(Fd) != 0) Err = errno;
   if (::close(Fd) != 0 && Err == 0 && errno != EINTR) Err = errno;
   if (Err == 0 && ::rename(Part.c_str(), Final.c_str()) != 0) Err = errno;
   if (Err != 0) {
