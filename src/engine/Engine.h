@@ -71,6 +71,9 @@ extern int TopFile;             // the open "Toplist.tpl"; -1 while closed
 // it ("Copy <this> into this folder."): the program block knows where the
 // game was installed and sets it.
 extern std::string InitialListSource;
+// What else a player without a list can do, appended to the advice to copy
+// one (", or ..."); empty when nothing. Set by the program block too.
+extern std::string ListElsewhere;
 
 // ---- Shell ----------------------------------------------------------------
 void InitProgram();

@@ -24,6 +24,7 @@ const char* const TopFileName = "Toplist.tpl";
 TTop Toplist[TopCount];
 int TopFile = -1;
 std::string InitialListSource = "the initial list, the game's data/Toplist.tpl,";
+std::string ListElsewhere;
 
 namespace {
 
@@ -58,7 +59,7 @@ std::string HintFor(int Code, bool IsFolder) {
   const std::string CopyTheList = CopyIt();
   if (IsFolder) return File + " here is a folder, not a file: move it away and copy " + CopyTheList;
   switch (Code) {
-    case 2: return "Copy " + CopyTheList;
+    case 2: return "Copy " + InitialListSource + " into this folder" + ListElsewhere + ".";
     case 3: return "Start the game in a folder that holds " + File + ".";
     case 4: return "Too many files are open: close other programs or raise the limit (ulimit -n), then start again.";
     case 5: return "Make " + File + " writable (chmod u+rw " + File + ") and start the game as the file's owner.";

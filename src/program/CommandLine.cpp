@@ -92,7 +92,9 @@ int RingshotCommandLine(std::span<const std::string> Args, const std::string& In
   Options::TCommandLine Line;
   std::string Error;
   if (!Options::Parse(Table, Args, Line, Error)) {
-    Err << Program << ": " << Error << "\n" << Synopsis() << Options::OptionLines(Table);
+    // One line on what is wrong, as GNU programs answer; the options are in --help.
+    Err << Program << ": " << Error << "\n"
+        << "Try '" << Program << " --help' for more information.\n";
     return UsageError;
   }
   if (Line.Find("help") != nullptr) {
@@ -104,6 +106,7 @@ int RingshotCommandLine(std::span<const std::string> Args, const std::string& In
     return 0;
   }
   Engine::InitialListSource = Locations::InitialListSource(InstalledList);
+  Engine::ListElsewhere = Locations::ListElsewhere(InstalledList);
   // First, so that the replays and statistics of --home are those of the data folder.
   if (Line.Find("home") != nullptr) {
     std::string Why;

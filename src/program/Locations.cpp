@@ -128,7 +128,12 @@ std::string InstalledInitialList(const std::string& ProgramPath) {
 
 std::string InitialListSource(const std::string& InstalledList) {
   if (InstalledList.empty()) return "the initial list, the game's data/Toplist.tpl,";
-  return "the initial list from " + InstalledList + " (or the game's data/Toplist.tpl)";
+  return "the initial list from " + InstalledList;
+}
+
+std::string ListElsewhere(const std::string& InstalledList) {
+  if (InstalledList.empty()) return {};
+  return ", or start ringshot --home to play in your data folder";
 }
 
 std::string DataFolder(std::string& Why) {

@@ -101,8 +101,13 @@ int Main(const std::vector<std::string>& Paths, std::ostream& Out, std::ostream&
   const bool Ok = DrawCharts(C, "ringshot-stats", Written, Why, Frame);
   if (Drawn != nullptr) *Drawn = C;
   if (!Written.empty()) {
+    // Full paths: with --home the folder is not the one the player is in.
     Out << "Picture:";
-    for (const std::string& W : Written) Out << " " << W;
+    for (const std::string& W : Written) {
+      std::error_code NoFolder;
+      const fs::path Full = fs::absolute(W, NoFolder);
+      Out << " " << (NoFolder ? W : Full.string());
+    }
     Out << "\n";
   }
   if (!Ok) {

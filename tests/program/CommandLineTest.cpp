@@ -54,9 +54,11 @@ class CommandLineTest : public Harness::GameTest {
     InstalledList = Dir / "prefix/share/ringshot/Toplist.tpl";
     TestSupport::WriteFile(InstalledList, Initial);
     SavedSource = Engine::InitialListSource;
+    SavedElsewhere = Engine::ListElsewhere;
   }
   void TearDown() override {
     Engine::InitialListSource = SavedSource;
+    Engine::ListElsewhere = SavedElsewhere;
     Harness::GameTest::TearDown();
   }
 
@@ -69,7 +71,7 @@ class CommandLineTest : public Harness::GameTest {
   }
 
  private:
-  std::string SavedSource;
+  std::string SavedSource, SavedElsewhere;
 };
 
 // ---- Options that answer and exit, without a game --------------------------
@@ -79,8 +81,10 @@ TEST_F(CommandLineTest, AnsweringOptions) {
     std::vector<std::string> Args;
     int Status;
     const char* Stdout;  // regular expressions for the whole output
-    const char* Stderr;
-  } const Cases[] = {
+    std::string Stderr;
+  };
+  const std::string TryHelp = "Try 'ringshot --help' for more information\\.\n";
+  const Case Cases[] = {
       {{"--help"}, 0,
        "Usage: ringshot \\[OPTION\\]\\.\\.\\.\n[^]*--home[^]*--help[^]*--version[^]*ringshot\\(6\\)\\.\n", ""},
       {{"--he"}, 0, "Usage: ringshot [^]*", ""},
@@ -88,13 +92,15 @@ TEST_F(CommandLineTest, AnsweringOptions) {
       {{"--version"}, 0,
        "ringshot \\(Ringshot\\) [0-9]+\\.[0-9]+\nCopyright \\(C\\) [0-9]{4} the Ringshot authors\\.\n", ""},
       {{"--version", "--help"}, 0, "Usage: ringshot [^]*", ""},
-      {{"--bogus"}, 2, "",
-       "ringshot: unrecognized option '--bogus'\nUsage: ringshot \\[OPTION\\]\\.\\.\\.\n(      --[^]*\n)+"},
-      {{"--help", "--bogus"}, 2, "", "ringshot: unrecognized option '--bogus'\nUsage: [^]*"},
-      {{"--h"}, 2, "", "ringshot: option '--h' is ambiguous; possibilities: '--home' '--help'\nUsage: [^]*"},
-      {{"-h"}, 2, "", "ringshot: invalid option -- 'h'\nUsage: [^]*"},
-      {{"Toplist.tpl"}, 2, "", "ringshot: extra operand 'Toplist\\.tpl'\nUsage: [^]*"},
-      {{"--version=2"}, 2, "", "ringshot: option '--version' doesn't allow an argument\nUsage: [^]*"},
+      // A mistake: what is wrong and where to look, not the whole help.
+      {{"--bogus"}, 2, "", "ringshot: unrecognized option '--bogus'\n" + TryHelp},
+      {{"--help", "--bogus"}, 2, "", "ringshot: unrecognized option '--bogus'\n" + TryHelp},
+      {{"--h"}, 2, "", "ringshot: option '--h' is ambiguous; possibilities: '--home' '--help'\n" + TryHelp},
+      {{"-h"}, 2, "", "ringshot: invalid option -- 'h'\n" + TryHelp},
+      {{"Toplist.tpl"}, 2, "", "ringshot: extra operand 'Toplist\\.tpl'\n" + TryHelp},
+      {{"--version=2"}, 2, "", "ringshot: option '--version' doesn't allow an argument\n" + TryHelp},
+      {{"--replay"}, 2, "", "ringshot: option '--replay' requires an argument\n" + TryHelp},
+      {{"--verify", "--home"}, 2, "", "ringshot: option '--verify' requires an argument\n" + TryHelp},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Args.front());
@@ -125,14 +131,26 @@ TEST_F(CommandLineTest, WithoutOptionsPlaysInTheCurrentFolder) {
   EXPECT_EQ(TestSupport::ReadFile(Dir / "Toplist.tpl"), Mine);
 }
 
-TEST_F(CommandLineTest, WithoutAListTheHintNamesTheInstalledOne) {
+TEST_F(CommandLineTest, WithoutAListTheHintSaysWhereToGetOne) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   fs::remove("Toplist.tpl");
-  // The child runs in a folder of its own: only the end of the path is known here.
-  const std::string Expected =
-      "^Runtime error 2 at open of Toplist\\.tpl\\.\nCopy the initial list from /.*/prefix/share/ringshot/Toplist\\.tpl "
-      "\\(or the game's data/Toplist\\.tpl\\) into this folder\\.\n$";
-  EXPECT_EXIT(Run({}, InstalledList), ::testing::ExitedWithCode(2), Expected);
+  struct Case {
+    const char* What;
+    std::string Installed;
+    const char* Hint;  // the child runs in a folder of its own: only the end of the path is known here
+  } const Cases[] = {
+      // A package's user has no source folder: only the installed list, and --home.
+      {"installed", InstalledList.string(),
+       "Copy the initial list from /.*/prefix/share/ringshot/Toplist\\.tpl into this folder, or start ringshot "
+       "--home to play in your data folder\\."},
+      // Run from its build tree, --home would have no list to copy either.
+      {"not installed", "", "Copy the initial list, the game's data/Toplist\\.tpl, into this folder\\."},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.What);
+    EXPECT_EXIT(Run({}, C.Installed), ::testing::ExitedWithCode(2),
+                std::string("^Runtime error 2 at open of Toplist\\.tpl\\.\n") + C.Hint + "\n$");
+  }
 }
 
 TEST_F(CommandLineTest, HomeMakesAndSeedsTheDataFolderOnce) {
@@ -156,6 +174,23 @@ TEST_F(CommandLineTest, HomeMakesAndSeedsTheDataFolderOnce) {
   Backend.FunctionKey(10, Backend.Now() + 100);
   ASSERT_EQ(Run({"--home"}, InstalledList), 0) << Err;
   EXPECT_EQ(TestSupport::ReadFile(Data / "Toplist.tpl"), Players);
+}
+
+TEST_F(CommandLineTest, HomeStatsNamesThePicturesByTheirFullPaths) {
+  const ScopedEnv Xdg("XDG_DATA_HOME", (Dir / "xdg").string());
+  const ScopedEnv Cache("XDG_CACHE_HOME", (Dir / "cache").string());
+  const fs::path Data = Dir / "xdg/ringshot";
+  fs::create_directories(Data / "replays");
+  fs::copy_file(fs::path(RINGSHOT_SOURCE_DIR) / "tests/replay/golden/desktop-short-game.replay",
+                Data / "replays/ringshot-2026-12-22-073427-001.replay");
+  ASSERT_EQ(Run({"--home", "--stats"}, InstalledList), 0) << Err;
+  // The player is elsewhere: a bare name would point into the wrong folder.
+  const fs::path Real = fs::canonical(Data);
+  const std::string Picture =
+      "Picture: " + (Real / "ringshot-stats.png").string() + " " + (Real / "ringshot-stats.svg").string() + "\n";
+  EXPECT_NE(Out.find(Picture), std::string::npos) << Out;
+  EXPECT_TRUE(fs::is_regular_file(Data / "ringshot-stats.png"));
+  EXPECT_TRUE(fs::is_regular_file(Data / "ringshot-stats.svg"));
 }
 
 TEST_F(CommandLineTest, HomeNeverReplacesWhatIsThere) {
@@ -267,9 +302,9 @@ TEST_F(CommandLineTest, InstalledListIsFoundBesideTheProgram) {
   EXPECT_EQ(Locations::InstalledInitialList(""), "");
 }
 
-TEST_F(CommandLineTest, HintNamesTheInstalledListAndTheSource) {
+TEST_F(CommandLineTest, HintNamesTheInstalledListOrElseTheSource) {
   EXPECT_EQ(Locations::InitialListSource("/usr/share/games/ringshot/Toplist.tpl"),
-            "the initial list from /usr/share/games/ringshot/Toplist.tpl (or the game's data/Toplist.tpl)");
+            "the initial list from /usr/share/games/ringshot/Toplist.tpl");
   EXPECT_EQ(Locations::InitialListSource(""), "the initial list, the game's data/Toplist.tpl,");
 }
 

@@ -114,13 +114,14 @@ TEST_F(ReplayStatsTest, TableChartsAndPictureShowThePressesPlayed) {
   // 6 px is |(-4, 5)| as the game rounds it, 3 px |(2, 2)|; the level
   // rises every tenth hit since the program started.
   const std::string Table = Out.str();
-  for (const char* Row : {
+  const std::string Here = fs::current_path().string();
+  for (const std::string& Row : std::vector<std::string>{
            "    1  2026-12-20 18:30:00    100    10    0    0       0   100.0 %     6.0 px     0.40 s      2\n",
            "    2  2026-12-21 18:30:00    120    10    4    0       1    93.3 %     6.0 px     0.40 s      2\n",
            "    3  2026-12-22 18:30:00    200    20    0    0       0   100.0 %     3.0 px     0.25 s      3\n",
            "  All  3 games                420    40    4    0       1    97.8 %     6.0 px     0.40 s      3\n",
            "Best score 200 (game 3), mean 140.0. Trend: +50.00 points per game (standard error 17.32): improving.\n",
-           "Picture: ringshot-stats.png ringshot-stats.svg\n",
+           "Picture: " + Here + "/ringshot-stats.png " + Here + "/ringshot-stats.svg\n",
        })
     EXPECT_NE(Table.find(Row), std::string::npos) << "no line\n" << Row << "in\n" << Table;
 

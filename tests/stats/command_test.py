@@ -85,7 +85,9 @@ def case_whole(args):
         code, out, err = run_stats(args, folder)
         if code != 0 or err:
             raise Failure(f"{how(code)}, stderr:\n{err}")
-        if " All " not in out or "Picture: ringshot-stats.png ringshot-stats.svg\n" not in out:
+        here = os.path.realpath(folder)
+        picture = f"Picture: {here}/ringshot-stats.png {here}/ringshot-stats.svg\n"
+        if " All " not in out or picture not in out:
             raise Failure(f"no table or picture in\n{out}")
         png_whole(os.path.join(folder, "ringshot-stats.png"))
         with open(os.path.join(folder, "ringshot-stats.svg"), "rb") as f:
