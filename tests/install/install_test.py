@@ -135,6 +135,19 @@ def check_icons(prefix, sizes):
         # (45..47, 45..47) and (55..57, 45..47) inside its red middle and its
         # brown ring.
         check(rows[0][3] == 0, f"{path}: the corner is not transparent")
+        # Only the ring values' light green is greener than red: the sprite's
+        # other colours (red, brown, white) and their blends are not.
+        greener = [(x, y) for y in range(s) for x in range(s)
+                   if rows[y][4 * x + 3] and rows[y][4 * x + 1] > rows[y][4 * x]]
+        if s <= 32:
+            # Drawn for the size: the rings alone, filling the square, so no
+            # blur of digits and no cross hair reaching the edge.
+            check(not greener, f"{path}: the ring values are drawn, at {greener[:3]}...")
+            red, green, _, alpha = rows[0][4 * (s // 2):4 * (s // 2) + 4]
+            check(alpha >= 128 and red > 2 * green,
+                  f"{path}: the middle of the top edge is {(red, green, alpha)}, not the outer red ring")
+        else:
+            check(greener, f"{path}: the ring values are missing")
         if s >= 64:
             for left, colour, name in ((45, PALETTE_RED, "red"), (55, PALETTE_BROWN, "brown")):
                 x, y = -(-left * s // 81), -(-45 * s // 81)
@@ -199,7 +212,11 @@ def check_install(root, prefix, layout, args, shipped_list):
     component = ET.parse(metainfo).getroot()
     check(component.findtext("id") == args.app_id, "the metainfo's id is not the desktop entry's name")
     check(component.findtext("launchable") == f"{args.app_id}.desktop", "the metainfo launches another entry")
-    check(component.find("releases/release/description") is not None, "the metainfo has no release notes")
+    notes = component.find("releases/release/description")
+    check(notes is not None, "the metainfo has no release notes")
+    said = " ".join("".join(notes.itertext()).split())
+    for what in ("replay", "statistics"):
+        check(what in said, f"the release notes do not name the {what}: {said}")
     captions = [c.text for c in component.iter("caption")]
     check(captions and all(captions), "the metainfo's screenshots lack captions")
 

@@ -2,6 +2,8 @@
 // engine's DrawTarget on the scripted backend, reads it out of the
 // framebuffer, and writes it as PNGs of the usual icon sizes and as an SVG of
 // one square per pixel. Run by the build, so the icon follows the sprite.
+// Sizes of 32 pixels and less, where the ring values would be a blur, show
+// the rings alone, drawn for the size.
 //
 // Usage: make_icons OUTDIR SIZE...
 //   writes OUTDIR/<SIZE>x<SIZE>/ringshot.png for each SIZE and OUTDIR/ringshot.svg
@@ -17,6 +19,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Engine.h"
@@ -36,8 +39,15 @@ struct TRgba {
   double R = 0, G = 0, B = 0, A = 0;  // colour premultiplied by A
 };
 
-// The sprite's colour numbers; 0 is where the target leaves the background.
-std::vector<uint8_t> DrawSprite() {
+// A square of colour numbers, Width pixels a side; 0 is where nothing was drawn.
+struct TDrawing {
+  int Width = 0;
+  std::vector<uint8_t> Colours;
+};
+
+// What Draw puts in the top-left Width x Width pixels of a fresh screen.
+template <class TDraw>
+TDrawing Draw(int Width, TDraw&& DrawIt) {
   Scripted::ScriptedBackend Backend;
   Platform::SetBackend(&Backend);
   Platform::Reset();
@@ -46,31 +56,63 @@ std::vector<uint8_t> DrawSprite() {
   Graph::RegisterBGIdriver(&Graph::EGAVGADriver);
   int16_t Driver = Graph::VGA, Mode = Graph::VGAHi;
   Graph::InitGraph(Driver, Mode, "");
-  Engine::DrawTarget();
-  std::vector<uint8_t> Sprite(Side * Side);
+  DrawIt();
+  TDrawing Out{Width, std::vector<uint8_t>(static_cast<size_t>(Width * Width))};
   const uint8_t* Frame = Platform::Framebuffer();
-  for (int Y = 0; Y < Side; ++Y)
-    for (int X = 0; X < Side; ++X) Sprite[Y * Side + X] = Frame[Y * Platform::ScreenWidth + X];
+  for (int Y = 0; Y < Width; ++Y)
+    for (int X = 0; X < Width; ++X) Out.Colours[static_cast<size_t>(Y * Width + X)] = Frame[Y * Platform::ScreenWidth + X];
   Graph::CloseGraph();
   Heap::Release(Start);
   Platform::SetBackend(nullptr);
-  return Sprite;
+  return Out;
 }
 
-// Each icon pixel is the average over the part of the sprite it covers, so
+// The sprite as the game draws it.
+TDrawing DrawSprite() { return Draw(Side, [] { Engine::DrawTarget(); }); }
+
+// The largest size drawn as the rings alone.
+constexpr int PlainUpTo = 32;
+
+// The target of a small icon: its red, brown and red discs at the sprite's
+// radii 30, 20 and 10, parted by white bands one icon pixel wide where the
+// sprite has its outlines, filling the square; no ring values and no cross
+// hair. Drawn as many screen pixels to an icon pixel as the screen holds,
+// so the averaging down smooths the edges.
+TDrawing DrawRings(int Size) {
+  const int Scale = (Platform::ScreenHeight - 1) / Size;
+  const int Centre = Scale * Size / 2;
+  const double Outer = Scale * (Size / 2.0 - 0.25);
+  const double Band = Scale;
+  return Draw(Scale * Size, [&] {
+    auto Disc = [&](double Radius, uint16_t Colour) {
+      Graph::SetColor(Colour);  // the outline too
+      Graph::SetFillStyle(Graph::SolidFill, Colour);
+      const auto R = static_cast<uint16_t>(Radius + 0.5);
+      Graph::FillEllipse(static_cast<int16_t>(Centre), static_cast<int16_t>(Centre), R, R);
+    };
+    Disc(Outer, Graph::Red);
+    for (const auto& [Radius, Colour] : {std::pair{Outer * 2 / 3, Graph::Brown}, std::pair{Outer / 3, Graph::Red}}) {
+      Disc(Radius + Band / 2, Graph::White);
+      Disc(Radius - Band / 2, Colour);
+    }
+  });
+}
+
+// Each icon pixel is the average over the part of the drawing it covers, so
 // small sizes keep the rings' colours and the large ones stay sharp.
-std::vector<TRgba> Scaled(const std::vector<uint8_t>& Sprite, int Size) {
+std::vector<TRgba> Scaled(const TDrawing& From, int Size) {
   std::vector<TRgba> Out(static_cast<size_t>(Size * Size));
-  const double Step = double(Side) / Size;
+  const int Width = From.Width;
+  const double Step = double(Width) / Size;
   for (int OY = 0; OY < Size; ++OY) {
     for (int OX = 0; OX < Size; ++OX) {
       const double X0 = OX * Step, X1 = (OX + 1) * Step, Y0 = OY * Step, Y1 = (OY + 1) * Step;
       TRgba Sum;
-      for (int SY = int(Y0); SY < Side && SY < Y1; ++SY) {
+      for (int SY = int(Y0); SY < Width && SY < Y1; ++SY) {
         const double H = std::min<double>(SY + 1, Y1) - std::max<double>(SY, Y0);
-        for (int SX = int(X0); SX < Side && SX < X1; ++SX) {
+        for (int SX = int(X0); SX < Width && SX < X1; ++SX) {
           const double W = std::min<double>(SX + 1, X1) - std::max<double>(SX, X0);
-          const uint8_t C = Sprite[SY * Side + SX];
+          const uint8_t C = From.Colours[static_cast<size_t>(SY * Width + SX)];
           if (C == 0 || W <= 0 || H <= 0) continue;
           const uint32_t Rgb = Platform::Palette[C];
           const double Area = W * H;
@@ -153,9 +195,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path OutDir = argv[1];
-  const std::vector<uint8_t> Sprite = DrawSprite();
+  const TDrawing Sprite = DrawSprite();
   int Drawn = 0;
-  for (uint8_t C : Sprite) Drawn += C != 0;
+  for (uint8_t C : Sprite.Colours) Drawn += C != 0;
   if (Drawn == 0) {
     std::fprintf(stderr, "make_icons: the target drew nothing\n");
     return 1;
@@ -172,14 +214,15 @@ int main(int argc, char** argv) {
     std::error_code Failed;
     fs::create_directories(Folder, Failed);
     std::string Why;
-    if (Failed || !WritePng(Folder / "ringshot.png", Scaled(Sprite, S), S, Why)) {
+    const std::vector<TRgba> Icon = S <= PlainUpTo ? Scaled(DrawRings(S), S) : Scaled(Sprite, S);
+    if (Failed || !WritePng(Folder / "ringshot.png", Icon, S, Why)) {
       if (Failed) Why = Folder.string() + ": " + Failed.message();
       std::fprintf(stderr, "make_icons: %s\n", Why.c_str());
       return 1;
     }
   }
   std::ofstream Out(OutDir / "ringshot.svg", std::ios::trunc);
-  Out << Svg(Sprite);
+  Out << Svg(Sprite.Colours);
   Out.close();
   if (!Out) {
     std::fprintf(stderr, "make_icons: %s: %s\n", (OutDir / "ringshot.svg").c_str(), std::strerror(errno));
