@@ -12,11 +12,16 @@ Cases:
             installed (dpkg -i and dpkg -r as root, else unpacked with dpkg -x
             into a throw-away root), and the game started from the installed
             desktop entry's Exec line with an empty XDG_DATA_HOME
+  preset    the preset install, configured in a scratch folder, looks for
+            nothing that the packages of ./play do not provide (no test or
+            benchmark library); cpack says what to install when its tools
+            for the Debian package are missing
 Exit status 0 when the case passes; 77 when it cannot run here.
 """
 
 import argparse
 import gzip
+import json
 import os
 import re
 import shutil
@@ -262,6 +267,89 @@ def check_picture(program, replays, scratch):
           f"--stats drew no picture: exit {result.returncode}, {result.stderr!r}")
 
 
+# ---- the preset that installs ---------------------------------------------
+
+# What the configure of the install preset may look for, and the Debian
+# package that provides it (None: every Debian system has it).
+PROVIDED_BY = {
+    ("find_package", "SDL2"): "libsdl2-dev",
+    ("find_package", "PNG"): "libpng-dev",
+    ("find_package", "X11"): "libx11-dev",
+    ("find_package", "Threads"): None,
+    ("find_package", "PkgConfig"): "pkg-config",
+    ("pkg_check_modules", "plplot"): "libplplot-dev",
+    ("find_program", "gzip"): None,
+}
+# Words of those calls that are not a name looked for.
+CALL_WORDS = {"REQUIRED", "CONFIG", "QUIET", "IMPORTED_TARGET", "NAMES", "GLOBAL", "NO_CMAKE_PATH"}
+
+
+def looked_for(trace, source):
+    """(call, name) of every find_package, pkg_check_modules, find_library
+    and find_program in the project's own files (not CMake's modules); a
+    component counts as its own name, "X11:Xtst"."""
+    found = set()
+    with open(trace, encoding="utf-8") as f:
+        for line in f:
+            call = json.loads(line)
+            command = call.get("cmd", "").lower()
+            if not call.get("file", "").startswith(source + os.sep):
+                continue
+            args = call.get("args", [])
+            if command == "find_package":
+                found.add((command, args[0]))
+                if "COMPONENTS" in args:
+                    rest = args[args.index("COMPONENTS") + 1:]
+                    found |= {(command, f"{args[0]}:{c}") for c in rest if c not in CALL_WORDS}
+            elif command == "pkg_check_modules":
+                found |= {(command, a) for a in args[1:] if a not in CALL_WORDS}
+            elif command in ("find_program", "find_library"):
+                found |= {(command, a) for a in args[1:] if a not in CALL_WORDS and a != "REQUIRED"}
+    return found
+
+
+def play_packages(source):
+    listed = run(["bash", "-c", 'source tools/play/deps.sh && printf "%s\\n" "${RINGSHOT_PLAY_PACKAGES[@]}"'],
+                 cwd=source).stdout.split()
+    check(listed, "tools/play/deps.sh lists no packages for ./play")
+    return set(listed)
+
+
+def case_preset(args):
+    source = os.path.realpath(args.source)
+    presets = run(["cmake", "--workflow", "--list-presets"], cwd=source).stdout
+    check(re.search(r'^\s+"install"', presets, re.M), f"no workflow preset install:\n{presets}")
+    with tempfile.TemporaryDirectory(prefix="ringshot-preset-") as scratch:
+        trace = os.path.join(scratch, "trace.json")
+        run(["cmake", "--preset", "install", "-B", os.path.join(scratch, "build"),
+             "--trace-format=json-v1", f"--trace-redirect={trace}"], cwd=source)
+        found = looked_for(trace, source)
+    check(("find_package", "SDL2") in found, f"the trace shows no find_package(SDL2): {sorted(found)}")
+    unknown = sorted(f"{call}({name})" for call, name in found if (call, name) not in PROVIDED_BY)
+    check(not unknown, f"the install preset looks for {', '.join(unknown)}, which ./play does not install")
+    wanted = {PROVIDED_BY[f] for f in found} - {None}
+    missing = sorted(wanted - play_packages(source))
+    check(not missing, f"./play does not install {', '.join(missing)}, which the install preset needs")
+
+    # Without dpkg-shlibdeps CPack would make a package that depends on no
+    # library; without file it fails with no word on what to install.
+    checks = os.path.join(source, "packaging", "CPackChecks.cmake")
+    cmake = shutil.which("cmake")
+    with tempfile.TemporaryDirectory(prefix="ringshot-tools-") as bare:
+        tools = os.path.join(bare, "tools")
+        os.mkdir(tools)
+        for have in ((), ("file",), ("dpkg-shlibdeps",), ("file", "dpkg-shlibdeps")):
+            for name in os.listdir(tools):
+                os.unlink(os.path.join(tools, name))
+            for name in have:
+                os.symlink(shutil.which(name), os.path.join(tools, name))
+            result = subprocess.run([cmake, "-DCPACK_GENERATOR=DEB", "-P", checks], env=dict(os.environ, PATH=tools),
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=60)
+            complete = len(have) == 2
+            check((result.returncode == 0) == complete and (complete or "dpkg-dev and file" in result.stderr),
+                  f"cpack's check with only {have or 'nothing'}: exit {result.returncode}, {result.stderr!r}")
+
+
 # ---- the package ----------------------------------------------------------
 
 def control_fields(deb):
@@ -413,10 +501,11 @@ def main():
     parser.add_argument("--icon-sizes", required=True, type=lambda s: [int(x) for x in s.split(",")])
     parser.add_argument("--replay", dest="replays", required=True, action="append",
                         help="a recorded game for --stats (one or more)")
-    parser.add_argument("case", choices=("prefix", "usr", "package"))
+    parser.add_argument("case", choices=("prefix", "usr", "package", "preset"))
     args = parser.parse_args()
     tools = {"prefix": ["cmake", "desktop-file-validate", "appstreamcli", "man", "groff"],
-             "package": ["cpack", "dpkg-deb", "lintian", "Xvfb", "xdotool"]}
+             "package": ["cpack", "dpkg-deb", "lintian", "Xvfb", "xdotool"],
+             "preset": ["cmake", "file", "dpkg-shlibdeps"]}
     tools["usr"] = tools["prefix"]
     missing = [t for t in tools[args.case] if shutil.which(t) is None]
     if missing:
@@ -427,6 +516,8 @@ def main():
             case_install(args, "my games", ("bin", "share/ringshot"), staged=False)
         elif args.case == "usr":
             case_install(args, "/usr", ("games", "share/games/ringshot"), staged=True)
+        elif args.case == "preset":
+            case_preset(args)
         else:
             case_package(args)
     except Failure as failure:

@@ -7,6 +7,9 @@ RINGSHOT_PLAY_PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libx11-dev 
 # Those and the test and benchmark libraries (XTest for the press-to-pixel
 # measurement).
 RINGSHOT_BUILD_PACKAGES=("${RINGSHOT_PLAY_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-dev libxtst-dev)
+# What making the Debian package adds (./play package): CPack's finder of
+# the package's dependencies (dpkg-shlibdeps) and of the programs in it (file).
+RINGSHOT_PACKAGE_PACKAGES=(dpkg-dev file)
 # The end-to-end tests: an X server, pointer and keyboard input, screenshots.
 RINGSHOT_TEST_PACKAGES=(xvfb xdotool imagemagick libx11-6 python3)
 # The install tests: the desktop entry's and the metainfo's validators, the
