@@ -250,6 +250,9 @@ def case_install(args, prefix_name, layout, staged):
             os.path.join(root, prefix.lstrip("/"), layout[1], "Toplist.tpl")
         check(result.returncode == 2 and f"Copy the initial list from {listed} " in result.stderr,
               f"without a list: exit {result.returncode}, {result.stderr!r}")
+        # An installed game's player may have no source tree; --home needs none.
+        check("data/Toplist.tpl" not in result.stderr and "ringshot --home" in result.stderr,
+              f"without a list, the installed game's hint: {result.stderr!r}")
         check_picture(program, args.replays, scratch)
 
 
