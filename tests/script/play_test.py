@@ -55,14 +55,12 @@ def main():
                    HOME=root)
         env.pop("LSAN_OPTIONS", None)
         verified = r": \d{4}-\d\d-\d\d \d\d:\d\d:\d\d  score \d+  hits \d+  level \d+  ok\n"
+        mine = re.escape(os.path.join(start, "mine.replay"))
         cases = [
             # What, the options, exit status, stdout (a regular expression), stderr (exact).
-            ("a file where ./play was started", ["--verify", "mine.replay"], 0,
-             re.escape(os.path.join(start, "mine.replay")) + verified, ""),
-            ("an option's =VALUE", ["--verify=mine.replay"], 0, re.escape(os.path.join(start, "mine.replay")) + verified,
-             ""),
-            ("a word after --", ["--verify", "--", "mine.replay"], 0,
-             re.escape(os.path.join(start, "mine.replay")) + verified, ""),
+            ("a file where ./play was started", ["--verify", "mine.replay"], 0, mine + verified, ""),
+            ("an option's =VALUE", ["--verify=mine.replay"], 0, mine + verified, ""),
+            ("a word after --", ["--verify", "--", "mine.replay"], 0, mine + verified, ""),
             ("a name only the data folder has", ["--verify", RECORDED], 0, re.escape(RECORDED) + verified, ""),
             ("the games played, and where their picture is", ["--stats"], 0,
              r"[\s\S]*\n\s+All\s+1 game[\s\S]*\nPicture: "

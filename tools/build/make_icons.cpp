@@ -60,7 +60,8 @@ TDrawing Draw(int Width, TDraw&& DrawIt) {
   TDrawing Out{Width, std::vector<uint8_t>(static_cast<size_t>(Width * Width))};
   const uint8_t* Frame = Platform::Framebuffer();
   for (int Y = 0; Y < Width; ++Y)
-    for (int X = 0; X < Width; ++X) Out.Colours[static_cast<size_t>(Y * Width + X)] = Frame[Y * Platform::ScreenWidth + X];
+    for (int X = 0; X < Width; ++X)
+      Out.Colours[static_cast<size_t>(Y * Width + X)] = Frame[Y * Platform::ScreenWidth + X];
   Graph::CloseGraph();
   Heap::Release(Start);
   Platform::SetBackend(nullptr);
