@@ -11,6 +11,7 @@ namespace {
 
 void FindDamage(benchmark::State& State, bool WholeField) {
   Scripted::ScriptedBackend Backend;
+  TestSupport::BindOwnCore();
   Platform::SetBackend(&Backend);
   Platform::Reset();
   TestSupport::OpenGraphics();

@@ -39,6 +39,7 @@ void StartProgram() {
   static Scratch Folder;
   static Scripted::ScriptedBackend TheBackend;
   Backend = &TheBackend;
+  TestSupport::BindOwnCore();
   Platform::SetBackend(Backend);
   TestSupport::ResetProgram();
   Engine::InitProgram();

@@ -70,6 +70,7 @@ void BM_GamePassRecording(benchmark::State& State) {
     List.write(Records, sizeof Records);
   }
   Scripted::ScriptedBackend Backend;
+  TestSupport::BindOwnCore();
   Platform::SetBackend(&Backend);
   TestSupport::ResetProgram();
   Platform::SetWakeEveryHundredth(true);

@@ -85,6 +85,7 @@ void SdlPresent(benchmark::State& State, Change C, Path Way, int Scale) {
 
   SdlBackend Backend;
   Backend.SetWholeWindowPresents(Way != Path::Damage);
+  TestSupport::BindOwnCore();
   Platform::SetBackend(&Backend);
   Platform::Reset();
   std::string Why;

@@ -126,6 +126,7 @@ class RecordedYear {
       }
     }
     Scripted::ScriptedBackend Backend;
+    TestSupport::BindOwnCore();
     Platform::SetBackend(&Backend);
     TestSupport::ResetProgram();
     constexpr int64_t Slot = Engine::GameTime + 400;

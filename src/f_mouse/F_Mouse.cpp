@@ -4,19 +4,7 @@ namespace F_Mouse {
 
 namespace {
 
-constexpr uint8_t MouseInt = 0x33;
-constexpr uint8_t VideoInt = 0x10;
-
-// Driver function numbers.
-constexpr uint16_t FnReset = 0x00;
-constexpr uint16_t FnShow = 0x01;
-constexpr uint16_t FnHide = 0x02;
-constexpr uint16_t FnState = 0x03;
-constexpr uint16_t FnPressed = 0x05;
-constexpr uint16_t FnReleased = 0x06;
-constexpr uint16_t FnLimitsX = 0x07;
-constexpr uint16_t FnLimitsY = 0x08;
-constexpr uint16_t FnPage = 0x1D;
+using namespace Dos::Numbers;
 
 constexpr uint16_t Absent = 0xFFFF;  // BX probe value; the reset's "driver here" answer in AX
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Crt.h"
+#include "Core.h"
 #include "CoreStateCodec.h"
 #include "Keys.h"
 #include "PlatformInternal.h"
@@ -10,23 +11,19 @@
 namespace Platform {
 namespace {
 
-// A ring like the BIOS keyboard buffer: full means new keys are dropped.
-uint8_t Queue[KeyQueueSize];
-int Head = 0;
-int Count = 0;
-uint64_t EventsAtLastPoll = 0;
+TKeyboard& Kb() { return BoundCore().Keyboard; }
 
-bool Room(int N) { return KeyQueueSize - Count >= N; }
+bool Room(const TKeyboard& K, int N) { return KeyQueueSize - K.Count >= N; }
 
-void Push(uint8_t Ch) {
-  Queue[(Head + Count) % KeyQueueSize] = Ch;
-  ++Count;
+void Push(TKeyboard& K, uint8_t Ch) {
+  K.Queue[(K.Head + K.Count) % KeyQueueSize] = Ch;
+  ++K.Count;
 }
 
-uint8_t Pop() {
-  const uint8_t Ch = Queue[Head];
-  Head = (Head + 1) % KeyQueueSize;
-  --Count;
+uint8_t Pop(TKeyboard& K) {
+  const uint8_t Ch = K.Queue[K.Head];
+  K.Head = (K.Head + 1) % KeyQueueSize;
+  --K.Count;
   return Ch;
 }
 
@@ -35,29 +32,26 @@ uint8_t Pop() {
 namespace Internal {
 
 void KeyIn(uint8_t Ch) {
-  if (QuitRequested() || !Room(1)) return;
-  Push(Ch);
+  TKeyboard& K = Kb();
+  if (QuitRequested() || !Room(K, 1)) return;
+  Push(K, Ch);
   NoteEvent();
 }
 
 void ExtendedKeyIn(uint8_t Scan) {
   // Both halves or nothing, so a reader never sees half a key.
-  if (QuitRequested() || !Room(2)) return;
-  Push(0);
-  Push(Scan);
+  TKeyboard& K = Kb();
+  if (QuitRequested() || !Room(K, 2)) return;
+  Push(K, 0);
+  Push(K, Scan);
   NoteEvent();
 }
 
-void ResetKeyboard() {
-  Head = 0;
-  Count = 0;
-  EventsAtLastPoll = 0;
-}
-
 void SaveKeyboardState(StateWriter& W) {
-  W.U8(static_cast<uint32_t>(Count));
-  for (int I = 0; I < Count; ++I) W.U8(Queue[(Head + I) % KeyQueueSize]);
-  W.U8(EventCount() != EventsAtLastPoll);
+  const TKeyboard& K = Kb();
+  W.U8(static_cast<uint32_t>(K.Count));
+  for (int I = 0; I < K.Count; ++I) W.U8(K.Queue[(K.Head + I) % KeyQueueSize]);
+  W.U8(EventCount() != K.EventsAtLastPoll);
 }
 
 bool RestoreKeyboardState(StateReader& R) {
@@ -67,21 +61,23 @@ bool RestoreKeyboardState(StateReader& R) {
   for (int I = 0; I < N; ++I) Keys[I] = R.U8();
   const bool NewSinceLastPoll = R.Bool();
   if (!R.Ok) return false;
-  Head = 0;
-  Count = N;
-  std::copy(Keys, Keys + N, Queue);
-  EventsAtLastPoll = EventCount() - (NewSinceLastPoll ? 1 : 0);
+  TKeyboard& K = Kb();
+  K.Head = 0;
+  K.Count = N;
+  std::copy(Keys, Keys + N, K.Queue);
+  K.EventsAtLastPoll = EventCount() - (NewSinceLastPoll ? 1 : 0);
   return true;
 }
 
 void QueueQuitKeys() {
-  Head = 0;
-  Count = 0;
+  TKeyboard& K = Kb();
+  K.Head = 0;
+  K.Count = 0;
   // Enter answers every screen that waits for a key and keeps a name typed
   // so far; F10 then ends the program.
-  Push(Keys::Enter);
-  Push(Keys::ScanPrefix);
-  Push(Keys::F10);
+  Push(K, Keys::Enter);
+  Push(K, Keys::ScanPrefix);
+  Push(K, Keys::F10);
 }
 
 }  // namespace Internal
@@ -91,8 +87,9 @@ namespace Crt {
 
 bool KeyPressed() {
   using namespace Platform;
+  TKeyboard& K = Kb();
   Internal::Pump();
-  if (Count == 0 && Internal::EventCount() == EventsAtLastPoll) {
+  if (K.Count == 0 && Internal::EventCount() == K.EventsAtLastPoll) {
     // A whole pass of the game saw nothing new: wait instead of spinning.
     Internal::Idle(true);
     Internal::Pump();
@@ -100,22 +97,23 @@ bool KeyPressed() {
   if (QuitRequested()) {
     // The Enter of the quit keys is for a screen waiting on ReadKey; the main
     // loop, which polls, would only drop it, so it gets its F10 at once.
-    if (Count > 0 && Queue[Head] == Keys::Enter) Pop();
+    if (K.Count > 0 && K.Queue[K.Head] == Keys::Enter) Pop(K);
     // Whatever consumed the quit keys, the main loop still gets its F10.
-    if (Count == 0) {
-      Push(Keys::ScanPrefix);
-      Push(Keys::F10);
+    if (K.Count == 0) {
+      Push(K, Keys::ScanPrefix);
+      Push(K, Keys::F10);
     }
   }
-  EventsAtLastPoll = Internal::EventCount();
-  return Count > 0;
+  K.EventsAtLastPoll = Internal::EventCount();
+  return K.Count > 0;
 }
 
 uint8_t ReadKey() {
   using namespace Platform;
+  TKeyboard& K = Kb();
   for (;;) {
     Internal::Pump();
-    if (Count > 0) return Pop();
+    if (K.Count > 0) return Pop(K);
     if (QuitRequested()) {
       Internal::QueueQuitKeys();
       continue;

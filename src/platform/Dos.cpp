@@ -25,15 +25,16 @@ int64_t LastMonotonicSec100() { return Platform::ClockSec100(); }
 
 namespace {
 
-// What GetIntVec hands out for a handled interrupt.
+// What GetIntVec hands out for a handled interrupt: addresses only, never
+// written, the same for every core.
 unsigned char MouseEntry, VideoEntry;
 
 }  // namespace
 
 void Intr(uint8_t IntNo, Registers& Regs) {
-  if (IntNo == 0x33) {
+  if (IntNo == MouseInt) {
     Platform::Internal::MouseInterrupt(Regs);
-  } else if (IntNo == 0x10) {
+  } else if (IntNo == VideoInt) {
     if (Hi(Regs.AX) == 0x0F) {
       // AL mode, AH columns, BH page.
       Regs.AX = static_cast<uint16_t>(80 << 8 | (Platform::GraphicsOpen() ? 0x12 : 0x03));
@@ -43,9 +44,9 @@ void Intr(uint8_t IntNo, Registers& Regs) {
 }
 
 void GetIntVec(uint8_t IntNo, void*& Vector) {
-  if (IntNo == 0x33)
+  if (IntNo == MouseInt)
     Vector = Platform::Internal::MouseDriverInstalled() ? &MouseEntry : nullptr;
-  else if (IntNo == 0x10)
+  else if (IntNo == VideoInt)
     Vector = &VideoEntry;
   else
     Vector = nullptr;

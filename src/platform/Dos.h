@@ -11,6 +11,22 @@ struct Registers {
   uint16_t AX, BX, CX, DX, BP, SI, DI, DS, ES, Flags;
 };
 
+// The interrupts the game calls and the mouse driver's functions (AX on
+// interrupt 33h); Dos::Numbers alone brings in just these.
+inline namespace Numbers {
+constexpr uint8_t MouseInt = 0x33;
+constexpr uint8_t VideoInt = 0x10;
+constexpr uint16_t FnReset = 0x00;
+constexpr uint16_t FnShow = 0x01;
+constexpr uint16_t FnHide = 0x02;
+constexpr uint16_t FnState = 0x03;
+constexpr uint16_t FnPressed = 0x05;
+constexpr uint16_t FnReleased = 0x06;
+constexpr uint16_t FnLimitsX = 0x07;
+constexpr uint16_t FnLimitsY = 0x08;
+constexpr uint16_t FnPage = 0x1D;
+}  // namespace Numbers
+
 inline uint8_t Lo(uint16_t W) { return static_cast<uint8_t>(W & 0xFF); }
 inline uint8_t Hi(uint16_t W) { return static_cast<uint8_t>(W >> 8); }
 

@@ -10,13 +10,16 @@
 #include <csignal>
 #include <cstring>
 
+#include "Core.h"
+
 namespace Platform {
 
 namespace {
 
+// The build's own store is one for the whole process; which store a game
+// uses is its core's.
 PosixFileStore Posix;
 FileStore* Build = &Posix;
-FileStore* Chosen = nullptr;
 
 FileError Failed(int Code) {
   FileError E;
@@ -26,8 +29,11 @@ FileError Failed(int Code) {
 
 }  // namespace
 
-FileStore& Files() { return Chosen != nullptr ? *Chosen : *Build; }
-void SetFileStore(FileStore* Store) { Chosen = Store; }
+FileStore& Files() {
+  FileStore* Chosen = BoundCore().ChosenStore;
+  return Chosen != nullptr ? *Chosen : *Build;
+}
+void SetFileStore(FileStore* Store) { BoundCore().ChosenStore = Store; }
 void SetBuildFileStore(FileStore* Store) { Build = Store != nullptr ? Store : &Posix; }
 
 // ---- POSIX ------------------------------------------------------------------

@@ -3,41 +3,29 @@
 #include <cstdint>
 
 #include "Dos.h"
+#include "Core.h"
 #include "CoreStateCodec.h"
 #include "PlatformInternal.h"
 
 namespace Platform {
 namespace {
 
-constexpr int ButtonsOnMouse = 2;
+using TCount = TMouseCount;
 
-struct TCount {
-  uint16_t Count;
-  uint16_t X, Y;  // where the last one happened
-};
+TMouseDriver& Drv() { return BoundCore().Driver; }
 
-struct TDriver {
-  bool Installed = true;
-  int HideCounter = -1;  // shown only at 0
-  int X = 0, Y = 0;
-  int MinX = 0, MaxX = 639, MinY = 0, MaxY = 479;
-  uint16_t Down = 0;  // bit per button
-  TCount Presses[ButtonsOnMouse] = {};
-  TCount Releases[ButtonsOnMouse] = {};
-  uint16_t Page = 0;
-  uint64_t EventsAtReleaseQuery = 0;
-};
-
-TDriver Driver;
-
-bool Shown() { return Driver.Installed && Driver.HideCounter == 0; }
+bool Shown() {
+  const TMouseDriver& Driver = Drv();
+  return Driver.Installed && Driver.HideCounter == 0;
+}
 
 void ScreenOfMode(int& MaxX, int& MaxY) {
-  MaxX = 639;
-  MaxY = GraphicsOpen() ? 479 : 199;
+  MaxX = MouseMaxX;
+  MaxY = GraphicsOpen() ? MouseMaxYGraphics : MouseMaxYText;
 }
 
 void MoveTo(int X, int Y) {
+  TMouseDriver& Driver = Drv();
   X = std::clamp(X, Driver.MinX, Driver.MaxX);
   Y = std::clamp(Y, Driver.MinY, Driver.MaxY);
   if (X == Driver.X && Y == Driver.Y) return;
@@ -47,6 +35,7 @@ void MoveTo(int X, int Y) {
 }
 
 void SetDown(int Button, bool IsDown) {
+  TMouseDriver& Driver = Drv();
   const uint16_t Bit = static_cast<uint16_t>(1u << Button);
   if (((Driver.Down & Bit) != 0) == IsDown) return;
   TCount& C = IsDown ? Driver.Presses[Button] : Driver.Releases[Button];
@@ -58,6 +47,7 @@ void SetDown(int Button, bool IsDown) {
 }
 
 void ResetDriver() {
+  TMouseDriver& Driver = Drv();
   const bool WasShown = Shown();
   int ScreenX = 0, ScreenY = 0;
   ScreenOfMode(ScreenX, ScreenY);
@@ -74,6 +64,7 @@ void ResetDriver() {
 }
 
 void Limits(uint16_t A, uint16_t B, int& Min, int& Max) {
+  TMouseDriver& Driver = Drv();
   // The driver takes the limits as signed and swaps a reversed pair.
   int Lo = static_cast<int16_t>(A), Hi = static_cast<int16_t>(B);
   if (Lo > Hi) std::swap(Lo, Hi);
@@ -83,6 +74,7 @@ void Limits(uint16_t A, uint16_t B, int& Min, int& Max) {
 }
 
 void Report(TCount* Counts, Dos::Registers& R) {
+  TMouseDriver& Driver = Drv();
   const uint16_t Button = R.BX;
   R.AX = Driver.Down;
   if (Button >= ButtonsOnMouse) {
@@ -97,29 +89,30 @@ void Report(TCount* Counts, Dos::Registers& R) {
 }
 
 void MouseCall(Dos::Registers& R) {
+  TMouseDriver& Driver = Drv();
   switch (R.AX) {
-    case 0x00:
+    case Dos::FnReset:
       ResetDriver();
       R.AX = 0xFFFF;
       R.BX = ButtonsOnMouse;
       break;
-    case 0x01:
+    case Dos::FnShow:
       if (Driver.HideCounter < 0 && ++Driver.HideCounter == 0) Internal::Touch();
       break;
-    case 0x02:
+    case Dos::FnHide:
       if (Driver.HideCounter-- == 0) Internal::Touch();
       break;
-    case 0x03:
+    case Dos::FnState:
       Internal::Pump();
       R.BX = Driver.Down;
       R.CX = static_cast<uint16_t>(Driver.X);
       R.DX = static_cast<uint16_t>(Driver.Y);
       break;
-    case 0x05:
+    case Dos::FnPressed:
       Internal::Pump();
       Report(Driver.Presses, R);
       break;
-    case 0x06: {
+    case Dos::FnReleased: {
       Internal::Pump();
       const uint16_t Button = R.BX;
       // Someone polls for a release of a button held down: nothing can
@@ -133,13 +126,13 @@ void MouseCall(Dos::Registers& R) {
       Report(Driver.Releases, R);
       break;
     }
-    case 0x07:
+    case Dos::FnLimitsX:
       Limits(R.CX, R.DX, Driver.MinX, Driver.MaxX);
       break;
-    case 0x08:
+    case Dos::FnLimitsY:
       Limits(R.CX, R.DX, Driver.MinY, Driver.MaxY);
       break;
-    case 0x1D:
+    case Dos::FnPage:
       Driver.Page = R.BX;
       break;
     default:
@@ -150,6 +143,7 @@ void MouseCall(Dos::Registers& R) {
 }  // namespace
 
 void SetMouseDriverInstalled(bool Installed) {
+  TMouseDriver& Driver = Drv();
   if (Shown()) Internal::Touch();
   Driver.Installed = Installed;
 }
@@ -157,11 +151,13 @@ void SetMouseDriverInstalled(bool Installed) {
 bool PointerShown() { return Shown(); }
 
 void PointerPosition(int& X, int& Y) {
+  TMouseDriver& Driver = Drv();
   X = Driver.X;
   Y = Driver.Y;
 }
 
 void PointerLimits(int& MinX, int& MinY, int& MaxX, int& MaxY) {
+  TMouseDriver& Driver = Drv();
   MinX = Driver.MinX;
   MinY = Driver.MinY;
   MaxX = Driver.MaxX;
@@ -171,22 +167,20 @@ void PointerLimits(int& MinX, int& MinY, int& MaxX, int& MaxY) {
 namespace Internal {
 
 void MoveIn(int X, int Y) {
+  TMouseDriver& Driver = Drv();
   if (!Driver.Installed || QuitRequested()) return;
   MoveTo(X, Y);
   NoteEvent();
 }
 
 void ButtonIn(int Button, bool Down) {
+  TMouseDriver& Driver = Drv();
   if (!Driver.Installed || QuitRequested() || Button < 0 || Button >= ButtonsOnMouse) return;
   SetDown(Button, Down);
 }
 
-void ResetMouseDriver() {
-  Driver = TDriver{};
-  ResetDriver();
-}
-
 void SaveMouseDriverState(StateWriter& W) {
+  const TMouseDriver& Driver = Drv();
   W.U8(Driver.Installed);
   W.U16(static_cast<uint32_t>(Driver.HideCounter));
   for (int V : {Driver.X, Driver.Y, Driver.MinX, Driver.MaxX, Driver.MinY, Driver.MaxY})
@@ -204,7 +198,8 @@ void SaveMouseDriverState(StateWriter& W) {
 }
 
 bool RestoreMouseDriverState(StateReader& R) {
-  TDriver D;
+  TMouseDriver& Driver = Drv();
+  TMouseDriver D;
   D.Installed = R.Bool();
   D.HideCounter = R.I16();
   D.X = R.I16();
@@ -246,9 +241,10 @@ void ReleaseAllButtons() {
   for (int B = 0; B < ButtonsOnMouse; ++B) SetDown(B, false);
 }
 
-bool MouseDriverInstalled() { return Driver.Installed; }
+bool MouseDriverInstalled() { return Drv().Installed; }
 
 void MouseInterrupt(Dos::Registers& Regs) {
+  TMouseDriver& Driver = Drv();
   if (Driver.Installed) MouseCall(Regs);
 }
 

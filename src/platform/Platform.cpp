@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
+#include "Core.h"
 #include "CoreStateCodec.h"
 #include "PlatformInternal.h"
 
@@ -43,38 +45,13 @@ const char* const ArrowShape[ArrowHeight] = {
 
 namespace {
 
-Backend* TheBackend = nullptr;
-bool Changed = true;
-// The next present redraws everything.
-bool FullPending = true;
-constexpr int64_t Never = std::numeric_limits<int64_t>::min() / 2;
-int64_t LastPresentNs = Never;
-uint64_t Events = 0;
-bool ClockRead = false;
-int64_t LastClockSec100 = 0;
-bool Quitting = false;
-
-uint64_t Point = 0;
-EventTap* Tap = nullptr;
-EventTap* Redirect = nullptr;
-int64_t ClockNow = 0;
-// Inside Backend::WaitEvents: what is posted there waits for the next point.
-bool Waiting = false;
-std::vector<Event> Held;
-int64_t WakeHint = -1;
-bool HintGiven = false;
-bool EveryHundredth = false;
-// A key or button came in since the last present: someone waits to see its
-// answer, so that present is not held back to the refresh spacing.
-bool Prompted = false;
-bool PaceEveryPresent = false;
-
 constexpr int64_t NsPerSec100 = 10'000'000;
 constexpr uint8_t CoreStateVersion = 1;
 
 void QuitIn() {
-  if (Quitting) return;
-  Quitting = true;
+  TCore& C = BoundCore();
+  if (C.Quitting) return;
+  C.Quitting = true;
   // The game knows nothing of windows or signals: it sees the buttons let
   // go and Enter then F10, which end every wait and then the program.
   Internal::ReleaseAllButtons();
@@ -83,7 +60,8 @@ void QuitIn() {
 }
 
 void Apply(const Event& E) {
-  if (Tap != nullptr) Tap->Delivered(Point, E);
+  TCore& C = BoundCore();
+  if (C.Tap != nullptr) C.Tap->Delivered(C.Point, E);
   switch (E.What) {
     case Event::Kind::Key: Internal::KeyIn(E.Code); break;
     case Event::Kind::ExtendedKey: Internal::ExtendedKeyIn(E.Code); break;
@@ -91,94 +69,91 @@ void Apply(const Event& E) {
     case Event::Kind::ButtonDown:
     case Event::Kind::ButtonUp: Internal::ButtonIn(E.Code, E.What == Event::Kind::ButtonDown); break;
     case Event::Kind::Quit: QuitIn(); break;
-    case Event::Kind::Time: ClockNow = E.Sec100; break;
+    case Event::Kind::Time: C.ClockNow = E.Sec100; break;
   }
 }
 
 void ApplyHeld() {
-  if (Held.empty()) return;
+  TCore& C = BoundCore();
+  if (C.Held.empty()) return;
   std::vector<Event> Now;
-  Now.swap(Held);
+  Now.swap(C.Held);
   for (const Event& E : Now) Apply(E);
 }
 
 }  // namespace
 
 void Backend::PollClock() {
+  TCore& C = BoundCore();
   const int64_t Sec100 = MonotonicNs() / NsPerSec100;
-  if (Sec100 != ClockNow) Post(Event::MakeTime(Sec100));
+  if (Sec100 != C.ClockNow) Post(Event::MakeTime(Sec100));
 }
 
-void SetBackend(Backend* B) { TheBackend = B; }
-Backend* CurrentBackend() { return TheBackend; }
+void SetBackend(Backend* B) { BoundCore().TheBackend = B; }
+Backend* CurrentBackend() { return BoundCore().TheBackend; }
 
 LocalMoment LocalNow() { return Internal::Current().LocalNow(); }
 
 void Reset() {
-  Internal::ResetGraph();
-  Internal::ResetKeyboard();
-  Internal::ResetMouseDriver();
-  Changed = true;
-  LastPresentNs = Never;
-  Events = 0;
-  ClockRead = false;
-  LastClockSec100 = 0;
-  Quitting = false;
-  Point = 0;
-  ClockNow = 0;
-  Waiting = false;
-  Held.clear();
-  WakeHint = -1;
-  HintGiven = false;
-  Prompted = false;
-  MarkPictureChanged();
+  TCore& C = BoundCore();
+  Backend* const KeptBackend = C.TheBackend;
+  FileStore* const KeptStore = C.ChosenStore;
+  // Built in place: a core is too big for a temporary on a small stack.
+  std::destroy_at(&C);
+  std::construct_at(&C);
+  C.TheBackend = KeptBackend;
+  C.ChosenStore = KeptStore;
 }
 
-bool PictureChanged() { return Changed; }
+bool PictureChanged() { return BoundCore().Changed; }
 void MarkPictureChanged() {
-  Changed = true;
-  FullPending = true;
+  TCore& C = BoundCore();
+  C.Changed = true;
+  C.FullPending = true;
 }
 
 void Post(const Event& E) {
+  TCore& C = BoundCore();
   // Pointer moves come in storms and the clock ticks on its own: only keys
   // and buttons are answers someone waits for.
   switch (E.What) {
     case Event::Kind::Key:
     case Event::Kind::ExtendedKey:
     case Event::Kind::ButtonDown:
-    case Event::Kind::ButtonUp: Prompted = true; break;
+    case Event::Kind::ButtonUp: C.Prompted = true; break;
     default: break;
   }
-  if (Redirect != nullptr) {
-    Redirect->Delivered(Point, E);
+  if (C.Redirect != nullptr) {
+    C.Redirect->Delivered(C.Point, E);
     return;
   }
-  if (Waiting) {
-    Held.push_back(E);
+  if (C.Waiting) {
+    C.Held.push_back(E);
     return;
   }
   Apply(E);
 }
 
-uint64_t DeliveryPoint() { return Point; }
+uint64_t DeliveryPoint() { return BoundCore().Point; }
 
 void SaveCoreState(std::vector<uint8_t>& Bytes) {
+  TCore& C = BoundCore();
   Bytes.clear();
   Internal::StateWriter W{Bytes};
   W.U8(CoreStateVersion);
   Internal::SaveGraphState(W);
   Internal::SaveKeyboardState(W);
   Internal::SaveMouseDriverState(W);
-  W.U8(ClockRead);
-  W.I64(LastClockSec100);
-  W.I64(ClockNow);
-  W.U8(Quitting);
-  W.U8(HintGiven);
-  W.I64(WakeHint);
+  W.U8(C.ClockRead);
+  W.I64(C.LastClockSec100);
+  W.I64(C.ClockNow);
+  W.U8(C.Quitting);
+  W.U8(C.HintGiven);
+  W.I64(C.WakeHint);
 }
 
 bool RestoreCoreState(const std::vector<uint8_t>& Bytes) {
+  TCore& C = BoundCore();
   Internal::StateReader R{Bytes.data(), Bytes.size()};
   if (R.U8() != CoreStateVersion) return false;
   if (!Internal::RestoreGraphState(R) || !Internal::RestoreKeyboardState(R) ||
@@ -195,41 +170,34 @@ bool RestoreCoreState(const std::vector<uint8_t>& Bytes) {
   constexpr int64_t Far = int64_t{1} << 38;
   auto Near = [](int64_t V) { return V >= -Far && V <= Far; };
   if (!R.Ok || R.Left != 0 || !Near(LastRead) || !Near(Now) || !Near(HintAt)) return false;
-  ClockRead = Read;
-  LastClockSec100 = LastRead;
-  ClockNow = Now;
-  Quitting = Quit;
-  HintGiven = Hint;
-  WakeHint = HintAt;
-  Held.clear();
+  C.ClockRead = Read;
+  C.LastClockSec100 = LastRead;
+  C.ClockNow = Now;
+  C.Quitting = Quit;
+  C.HintGiven = Hint;
+  C.WakeHint = HintAt;
+  C.Held.clear();
   return true;
 }
-void SetEventTap(EventTap* T) { Tap = T; }
-void RedirectInput(EventTap* To) { Redirect = To; }
-int64_t ClockSec100() { return ClockNow; }
+void SetEventTap(EventTap* T) { BoundCore().Tap = T; }
+void RedirectInput(EventTap* To) { BoundCore().Redirect = To; }
+int64_t ClockSec100() { return BoundCore().ClockNow; }
 
 void WakeAt(int64_t Sec100) {
-  WakeHint = Sec100;
-  HintGiven = true;
+  TCore& C = BoundCore();
+  C.WakeHint = Sec100;
+  C.HintGiven = true;
 }
-void SetWakeEveryHundredth(bool On) { EveryHundredth = On; }
-bool WakeEveryHundredth() { return EveryHundredth; }
-void SetPaceEveryPresent(bool On) { PaceEveryPresent = On; }
-bool PacingEveryPresent() { return PaceEveryPresent; }
+void SetWakeEveryHundredth(bool On) { BoundCore().EveryHundredth = On; }
+void SetPaceEveryPresent(bool On) { BoundCore().PaceEveryPresent = On; }
+bool PacingEveryPresent() { return BoundCore().PaceEveryPresent; }
 
-bool QuitRequested() { return Quitting; }
+bool QuitRequested() { return BoundCore().Quitting; }
 
 namespace {
 
 constexpr int W = ScreenWidth;
 constexpr int H = ScreenHeight;
-
-// The picture as presented last, to find what differs now.
-uint8_t ShownPixels[W * H];
-uint8_t ShownBackground = 0;
-bool ShownPointer = false;
-int ShownPointerX = 0;
-int ShownPointerY = 0;
 
 Rect Clip(Rect R) {
   const int X2 = std::min(R.X + R.W, W), Y2 = std::min(R.Y + R.H, H);
@@ -280,14 +248,14 @@ bool RowDiffers(const uint8_t* A, const uint8_t* B, int X, int N) { return std::
 
 // The smallest rectangle inside R holding every pixel that changed; R itself
 // holds at least one.
-Rect Shrink(const Rect& R, const uint8_t* Fb) {
+Rect Shrink(const Rect& R, const uint8_t* Fb, const uint8_t* Shown) {
   int Top = R.Y, Bottom = R.Y + R.H - 1;
-  while (Top < Bottom && !RowDiffers(Fb + Top * W, ShownPixels + Top * W, R.X, R.W)) ++Top;
-  while (Bottom > Top && !RowDiffers(Fb + Bottom * W, ShownPixels + Bottom * W, R.X, R.W)) --Bottom;
+  while (Top < Bottom && !RowDiffers(Fb + Top * W, Shown + Top * W, R.X, R.W)) ++Top;
+  while (Bottom > Top && !RowDiffers(Fb + Bottom * W, Shown + Bottom * W, R.X, R.W)) --Bottom;
   int Left = R.X + R.W, Right = R.X - 1;
   for (int Y = Top; Y <= Bottom; ++Y) {
     const uint8_t* A = Fb + Y * W;
-    const uint8_t* B = ShownPixels + Y * W;
+    const uint8_t* B = Shown + Y * W;
     for (int X = R.X; X < Left; ++X) {
       if (A[X] != B[X]) {
         Left = X;
@@ -305,14 +273,14 @@ Rect Shrink(const Rect& R, const uint8_t* Fb) {
 }
 
 // The rectangles of the framebuffer that differ from the picture shown.
-void FramebufferDamage(const uint8_t* Fb, std::vector<Rect>& Out) {
+void FramebufferDamage(const uint8_t* Fb, const uint8_t* Shown, std::vector<Rect>& Out) {
   Out.clear();
   // Rectangles still growing downwards: they reach the tile row above.
   for (int Ty = 0; Ty < TilesY; ++Ty) {
     uint64_t Dirty = 0;
     for (int Y = Ty * Tile; Y < (Ty + 1) * Tile; ++Y) {
       const uint8_t* A = Fb + Y * W;
-      const uint8_t* B = ShownPixels + Y * W;
+      const uint8_t* B = Shown + Y * W;
       if (std::memcmp(A, B, W) == 0) continue;
       for (int Tx = 0; Tx < TilesX; ++Tx) {
         if ((Dirty >> Tx & 1) == 0 && RowDiffers(A, B, Tx * Tile, Tile)) Dirty |= uint64_t{1} << Tx;
@@ -359,7 +327,7 @@ void FramebufferDamage(const uint8_t* Fb, std::vector<Rect>& Out) {
       }
     }
   }
-  for (Rect& R : Out) R = Shrink(R, Fb);
+  for (Rect& R : Out) R = Shrink(R, Fb, Shown);
 }
 
 Rect ArrowBox(int X, int Y) { return Clip({X, Y, ArrowWidth, ArrowHeight}); }
@@ -367,34 +335,35 @@ Rect ArrowBox(int X, int Y) { return Clip({X, Y, ArrowWidth, ArrowHeight}); }
 }  // namespace
 
 Damage TakeDamage() {
+  TCore& C = BoundCore();
   Damage D;
   const uint8_t* Fb = Framebuffer();
   int Px = 0, Py = 0;
   PointerPosition(Px, Py);
   const bool PointerNow = PointerShown();
-  if (FullPending || BackgroundColour() != ShownBackground) {
+  if (C.FullPending || BackgroundColour() != C.ShownBackground) {
     D.Full = true;
-    std::memcpy(ShownPixels, Fb, sizeof ShownPixels);
+    std::memcpy(C.ShownPixels, Fb, sizeof C.ShownPixels);
   } else {
-    static std::vector<Rect> Found;
-    FramebufferDamage(Fb, Found);
+    std::vector<Rect>& Found = C.Found;
+    FramebufferDamage(Fb, C.ShownPixels, Found);
     // The pointer's boxes count as one rectangle each, so they never take
     // the framebuffer's place.
     MergeDown(Found, Damage::MaxRects - 2);
     for (const Rect& R : Found) {
       D.Add(R);
-      for (int Y = R.Y; Y < R.Y + R.H; ++Y) std::memcpy(ShownPixels + Y * W + R.X, Fb + Y * W + R.X, size_t(R.W));
+      for (int Y = R.Y; Y < R.Y + R.H; ++Y) std::memcpy(C.ShownPixels + Y * W + R.X, Fb + Y * W + R.X, size_t(R.W));
     }
-    if (PointerNow != ShownPointer || (PointerNow && (Px != ShownPointerX || Py != ShownPointerY))) {
-      if (ShownPointer) D.Add(ArrowBox(ShownPointerX, ShownPointerY));
+    if (PointerNow != C.ShownPointer || (PointerNow && (Px != C.ShownPointerX || Py != C.ShownPointerY))) {
+      if (C.ShownPointer) D.Add(ArrowBox(C.ShownPointerX, C.ShownPointerY));
       if (PointerNow) D.Add(ArrowBox(Px, Py));
     }
   }
-  FullPending = false;
-  ShownBackground = BackgroundColour();
-  ShownPointer = PointerNow;
-  ShownPointerX = Px;
-  ShownPointerY = Py;
+  C.FullPending = false;
+  C.ShownBackground = BackgroundColour();
+  C.ShownPointer = PointerNow;
+  C.ShownPointerX = Px;
+  C.ShownPointerY = Py;
   return D;
 }
 
@@ -481,61 +450,67 @@ void ComposeFrame(uint32_t* Pixels, bool WithPointer) {
 
 namespace Internal {
 
-void Touch() { Changed = true; }
+void Touch() { BoundCore().Changed = true; }
 
 Backend& Current() {
-  if (!TheBackend) {
+  TCore& C = BoundCore();
+  if (!C.TheBackend) {
     std::fputs("No platform backend was chosen.\n", stderr);
     std::exit(1);
   }
-  return *TheBackend;
+  return *C.TheBackend;
 }
 
 bool OpenDisplay(std::string& Why) {
+  TCore& C = BoundCore();
   MarkPictureChanged();
-  LastPresentNs = Never;
+  C.LastPresentNs = NeverPresented;
   return Current().OpenDisplay(Why);
 }
 
 void CloseDisplay() { Current().CloseDisplay(); }
 
 void Pump() {
-  ++Point;
+  TCore& C = BoundCore();
+  ++C.Point;
   ApplyHeld();
   Current().PollEvents();
 }
 
 int64_t PollClock() {
-  ++Point;
+  TCore& C = BoundCore();
+  ++C.Point;
   Current().PollClock();
-  return ClockNow;
+  return C.ClockNow;
 }
 
-void NoteEvent() { ++Events; }
-uint64_t EventCount() { return Events; }
+void NoteEvent() { ++BoundCore().Events; }
+uint64_t EventCount() { return BoundCore().Events; }
 
 void NoteClockRead(int64_t Sec100) {
-  ClockRead = true;
-  LastClockSec100 = Sec100;
+  TCore& C = BoundCore();
+  C.ClockRead = true;
+  C.LastClockSec100 = Sec100;
 }
 
 void Idle(bool TimeMatters) {
+  TCore& C = BoundCore();
   Backend& B = Current();
   const int64_t Now = B.MonotonicNs();
   int64_t Deadline = -1;
-  if (Changed && GraphicsOpen() && !B.ShowsPicture()) {
+  if (C.Changed && GraphicsOpen() && !B.ShowsPicture()) {
     // Should a display take over, it starts from the whole picture.
-    Changed = false;
-    FullPending = true;
-  } else if (Changed && GraphicsOpen()) {
-    const int64_t Due = (Prompted && !PaceEveryPresent) ? Now : LastPresentNs + B.RefreshIntervalNs();
+    C.Changed = false;
+    C.FullPending = true;
+  } else if (C.Changed && GraphicsOpen()) {
+    const int64_t Due = (C.Prompted && !C.PaceEveryPresent) ? Now : C.LastPresentNs + B.RefreshIntervalNs();
     if (Now >= Due) {
-      Changed = false;
+      C.Changed = false;
       // Drawing that left every pixel as it was shows nothing new.
       const Damage D = TakeDamage();
       if (!D.Empty()) {
-        LastPresentNs = Now;
-        Prompted = false;
+        C.LastPresentNs = Now;
+        C.Prompted = false;
         B.Present(D);
       }
     } else {
@@ -547,28 +522,28 @@ void Idle(bool TimeMatters) {
   (void)TimeMatters;
   return;
 #endif
-  if (TimeMatters && (ClockRead || HintGiven)) {
+  if (TimeMatters && (C.ClockRead || C.HintGiven)) {
     // Without a hint, a loop that reads the clock wakes at the hundredth after
     // the one it saw last; with one, at the hundredth the program named. A
     // hint of what is due already by that last reading wakes at once under
     // either rule: waiting for the next hundredth would make it late.
-    int64_t NextSec100 = (EveryHundredth || !HintGiven) ? (ClockRead ? LastClockSec100 + 1 : -1) : WakeHint;
-    if (HintGiven && WakeHint >= 0 && ClockRead && WakeHint <= LastClockSec100) NextSec100 = WakeHint;
+    int64_t NextSec100 = (C.EveryHundredth || !C.HintGiven) ? (C.ClockRead ? C.LastClockSec100 + 1 : -1) : C.WakeHint;
+    if (C.HintGiven && C.WakeHint >= 0 && C.ClockRead && C.WakeHint <= C.LastClockSec100) NextSec100 = C.WakeHint;
     if (NextSec100 >= 0) {
       const int64_t Next = NextSec100 * NsPerSec100;
       if (Next <= Now) {
         // Give the game its pass; it reads the clock again if it still cares.
-        ClockRead = false;
+        C.ClockRead = false;
         return;
       }
       Deadline = Deadline < 0 ? Next : std::min(Deadline, Next);
     }
   }
-  if (TimeMatters) ClockRead = false;
+  if (TimeMatters) C.ClockRead = false;
   if (Deadline >= 0 && Deadline <= Now) return;
-  Waiting = true;
+  C.Waiting = true;
   B.WaitEvents(Deadline);
-  Waiting = false;
+  C.Waiting = false;
 }
 
 }  // namespace Internal

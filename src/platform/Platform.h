@@ -79,7 +79,8 @@ class Backend {
   virtual int64_t RefreshIntervalNs() = 0;
 };
 
-// The backend the game runs on; set before the game starts.
+// The backend the game runs on; set before the game starts. A backend
+// object serves the one core it was set on.
 void SetBackend(Backend* B);
 Backend* CurrentBackend();
 
@@ -87,8 +88,10 @@ Backend* CurrentBackend();
 // happened takes (never the system clock directly, so tests set it).
 LocalMoment LocalNow();
 
-// Back to the state of a freshly started program (graphics closed, empty
-// key queue, mouse driver installed and reset to power-on state).
+// The calling thread's core (Core.h) back to the state of a freshly started
+// program: graphics closed, empty key queue, mouse driver installed and reset
+// to power-on state, no event tap, the default wake and pacing rules. Only
+// the backend and the file store chosen stay.
 void Reset();
 // Without a driver, interrupt 33h has no vector and does nothing.
 void SetMouseDriverInstalled(bool Installed);
@@ -157,15 +160,16 @@ int64_t ClockSec100();
 // until that hundredth or until input arrives. -1: nothing is due; a
 // hundredth the clock has reached already: the next pass runs at once.
 void WakeAt(int64_t Sec100);
-// Instead of the hint, a loop that reads the clock wakes every hundredth (and
-// at once for a hint of "now"). For side-by-side measurements.
+// Instead of following the hint, a loop that reads the clock wakes every
+// hundredth (and at once for a hint of "now"): the former rule, for
+// side-by-side measurements. Off in a fresh core.
 void SetWakeEveryHundredth(bool On);
-bool WakeEveryHundredth();
 
 // ---- Pacing ------------------------------------------------------------------
 // Two presents lie at least one refresh apart, except that a present after a
 // key or button since the last one goes out at once. With On, every present
 // waits for the refresh (the former rule, for side-by-side measurements).
+// Off in a fresh core.
 void SetPaceEveryPresent(bool On);
 bool PacingEveryPresent();
 

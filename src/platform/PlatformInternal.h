@@ -16,11 +16,6 @@ void Touch();
 bool OpenDisplay(std::string& Why);
 void CloseDisplay();
 
-// Back to power-on state; parts of Platform::Reset.
-void ResetGraph();
-void ResetKeyboard();
-void ResetMouseDriver();
-
 // The backend in use; ends the program with a message when none was set.
 Backend& Current();
 

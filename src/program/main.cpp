@@ -10,12 +10,16 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "Core.h"
 #include "Locations.h"
 #include "Modules.h"
 #include "Platform.h"
 #include "Switches.h"
 
 int main(int argc, char** argv) {
+  // The game's platform core; the switches below are its settings.
+  static Platform::TCore Core;
+  Platform::BindCore(&Core);
   const std::vector<std::string> Args(argv + (argc > 0 ? 1 : 0), argv + argc);
   std::string Why;
   if (!ChooseWakeRule(std::getenv("RINGSHOT_WAKE"), Why) || !ChoosePacing(std::getenv("RINGSHOT_PACE"), Why)) {

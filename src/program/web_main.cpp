@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "Core.h"
 #include "Platform.h"
 #include "Recorder.h"
 #include "Ringshot.h"
@@ -58,6 +59,9 @@ EM_JS(int, WholePresentsAsked, (), { return new URLSearchParams(location.search)
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The game's platform core; the wake rule below is its setting.
+  static Platform::TCore Core;
+  Platform::BindCore(&Core);
   const std::vector<std::string> Args(argv + 1, argv + argc);
   static WebBackend Backend;
   std::string Why;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "Core.h"
 #include "Engine.h"
 #include "F_Mouse.h"
 #include "Files.h"
@@ -149,11 +150,17 @@ bool RunOn(const TGame& Game, Player& B, TOutcome& Out, std::string& Why, bool W
   for (int K = 0; K < Engine::TopCount; ++K)
     Engine::RecordToBytes(Game.Start.Toplist[K], List.data() + Engine::RecordSize * K);
   Memory.Put(Engine::TopFileName, std::move(List));
-  Platform::FileStore& StoreBefore = Platform::Files();
+  // A platform core of its own, so the caller's is left as it was; it keeps
+  // the caller's wake and pacing rules.
+  auto Core = std::make_unique<Platform::TCore>();
+  Platform::TCore* const Outer = Platform::BindCore(Core.get());
   Platform::SetFileStore(&Memory);
-  Platform::Backend* Before = Platform::CurrentBackend();
   Platform::SetBackend(&B);
   ResetProgram();
+  if (Outer != nullptr) {
+    Platform::SetWakeEveryHundredth(Outer->EveryHundredth);
+    Platform::SetPaceEveryPresent(Outer->PaceEveryPresent);
+  }
   Out = TOutcome{};
   static TOutcome* Collect = nullptr;
   // The game's clock at each look of the pass under way.
@@ -219,8 +226,8 @@ bool RunOn(const TGame& Game, Player& B, TOutcome& Out, std::string& Why, bool W
   }
   Engine::PressLog = nullptr;
   Engine::CleanUp();
-  Platform::SetBackend(Before);
-  Platform::SetFileStore(&StoreBefore);
+  Out.PointsUsed = Platform::DeliveryPoint();
+  Platform::BindCore(Outer);
   return Ok;
 }
 

@@ -116,6 +116,7 @@ struct TOutcome {
   std::vector<Engine::TPress> Presses;  // every look CheckMouse took at presses
   uint64_t StepsUsed = 0;               // steps delivered before the game ended
   bool StoppedEarly = false;            // watching: the player stopped it before its end
+  uint64_t PointsUsed = 0;              // delivery points the re-run went through
 };
 
 // Re-runs the game with no window, as fast as the machine allows; the top

@@ -45,6 +45,7 @@ void Interrupt33(uint16_t Ax, uint16_t Cx = 0, uint16_t Dx = 0) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   Scripted::ScriptedBackend Backend;
+  TestSupport::BindOwnCore();
   Platform::SetBackend(&Backend);
   Platform::Reset();
   FUZZ_CHECK(TestSupport::OpenGraphics());

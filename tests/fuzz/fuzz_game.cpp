@@ -267,6 +267,7 @@ extern "C" int LLVMFuzzerInitialize(int* Argc, char*** Argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   Scripted::ScriptedBackend B;
+  TestSupport::BindOwnCore();
   Platform::SetBackend(&B);
   StartAfresh();
   Heap::TMark HeapAtStart = 0;

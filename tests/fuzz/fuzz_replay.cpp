@@ -45,6 +45,7 @@ void ReadOne(const uint8_t* Data, size_t Size) {
 
 void PlayAndCheck(const uint8_t* Data, size_t Size) {
   Scripted::ScriptedBackend B;
+  TestSupport::BindOwnCore();
   Platform::SetBackend(&B);
   TestSupport::ResetProgram();
   std::error_code E;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Files.h"
+#include "FreshProgram.h"
 #include "TestFiles.h"
 
 namespace {
@@ -126,6 +127,7 @@ TEST(MemoryFiles, ClosedOrUnknownHandleIsInvalid) {
 }
 
 TEST(FileStoreChoice, SetFileStoreChoosesAndNullGoesBack) {
+  TestSupport::BindOwnCore();
   FileStore* Own = &Platform::Files();
   Platform::MemoryFileStore M;
   Platform::SetFileStore(&M);

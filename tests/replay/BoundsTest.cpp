@@ -84,7 +84,7 @@ TEST(Bounds, AFileAtTheBoundsIsTakenAndItsReRunStaysWithinThem) {
   Replay::TOutcome Out;
   ASSERT_TRUE(Replay::Run(Back, Out, Why)) << Why;
   EXPECT_EQ(Out.StepsUsed, Replay::MaxSteps);
-  EXPECT_LE(Platform::DeliveryPoint(), Replay::MaxPoints + Replay::PointsPastTheEnd + 1);
+  EXPECT_LE(Out.PointsUsed, Replay::MaxPoints + Replay::PointsPastTheEnd + 1);
   // One step past either bound, and the file is refused before any re-run.
   G.Steps.push_back({Replay::MaxPoints, Event::MakeButton(0, false)});
   const std::vector<uint8_t> More = Replay::Encode(G);

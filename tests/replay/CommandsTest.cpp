@@ -104,7 +104,15 @@ TEST_P(WatchStopTest, TheGameEndsWhereThePlayerStopsIt) {
   const Replay::TGame Game = LoadGolden("desktop-full-game.replay");
   ASSERT_GT(Game.Steps.size(), 1000u);
   TestSupport::WriteFile("watched.replay", Replay::Encode(Game));
-  Scripted::ScriptedBackend Display;
+  // The watching's core is its own: where it stood at the end is read as
+  // the game shuts its display.
+  struct Watching : Scripted::ScriptedBackend {
+    uint64_t PointAtClose = 0;
+    void CloseDisplay() override {
+      PointAtClose = Platform::DeliveryPoint();
+      ScriptedBackend::CloseDisplay();
+    }
+  } Display;
   constexpr int64_t StopAt = 500;  // 5 s of a two-minute game
   uint64_t PointAtStop = 0;
   Display.Send(GetParam().Stop, StopAt);
@@ -116,7 +124,7 @@ TEST_P(WatchStopTest, TheGameEndsWhereThePlayerStopsIt) {
   ASSERT_GT(PointAtStop, 0u);
   // The pass that heard the stop is the game's last: nothing of the file
   // plays after it, not even the passes a standing clock would allow.
-  EXPECT_LT(Platform::DeliveryPoint() - PointAtStop, 100u);
+  EXPECT_LT(Display.PointAtClose - PointAtStop, 100u);
   EXPECT_LT(Display.Now(), StopAt + 10) << "the watching went on after the stop";
   EXPECT_FALSE(Display.DisplayOpen());
 }

@@ -13,6 +13,7 @@
 
 #include "ScopedEnv.h"
 #include "Dos.h"
+#include "FreshProgram.h"
 #include "Graph.h"
 #include "Platform.h"
 #include "PrintRect.h"
@@ -91,6 +92,7 @@ std::ostream& operator<<(std::ostream& Out, const Setting& S) {
 
 class WindowPixels : public testing::TestWithParam<Setting> {
  protected:
+  void SetUp() override { TestSupport::BindOwnCore(); }
   void TearDown() override {
     if (Platform::GraphicsOpen()) Graph::CloseGraph();
     Platform::SetBackend(nullptr);

@@ -18,6 +18,7 @@
 #include "Dos.h"
 #include "Keys.h"
 #include "Platform.h"
+#include "FreshProgram.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ class SdlBackendTest : public testing::Test {
   void Deliver() { Backend.WaitEvents(0); }
 
   void SetUp() override {
+    TestSupport::BindOwnCore();
     Platform::Reset();
     Platform::SetBackend(&Backend);
     std::string Why;

@@ -17,6 +17,7 @@ class ScriptedTest : public ::testing::Test {
   Scripted::ScriptedBackend Backend;
 
   void SetUp() override {
+    TestSupport::BindOwnCore();
     Platform::SetBackend(&Backend);
     Platform::Reset();
   }

@@ -14,6 +14,7 @@
 #include "ScopedEnv.h"
 #include "SdlBackend.h"
 #include "X11Wait.h"
+#include "FreshProgram.h"
 
 // Last: its macros (None, Bool) clash with names in the headers above.
 #include <X11/Xlib.h>
@@ -54,6 +55,7 @@ class QuitSignalTest : public testing::TestWithParam<Case> {
       sigemptyset(&Default.sa_mask);
       sigaction(Quits[I], &Default, &Before[I]);
     }
+    TestSupport::BindOwnCore();
     Platform::Reset();
     Platform::SetBackend(&Backend);
     std::string Why;

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "Core.h"
 #include "Engine.h"
 #include "Graph.h"
 #include "Heap.h"
@@ -45,9 +46,16 @@ struct TDrawing {
   std::vector<uint8_t> Colours;
 };
 
+// The drawings' platform core, one for the whole tool.
+void BindCore() {
+  static Platform::TCore Core;
+  Platform::BindCore(&Core);
+}
+
 // What Draw puts in the top-left Width x Width pixels of a fresh screen.
 template <class TDraw>
 TDrawing Draw(int Width, TDraw&& DrawIt) {
+  BindCore();
   Scripted::ScriptedBackend Backend;
   Platform::SetBackend(&Backend);
   Platform::Reset();
