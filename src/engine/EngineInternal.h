@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "Clock.h"
 #include "Engine.h"
 
 namespace Engine::Internal {
@@ -14,8 +15,7 @@ void ResetShell();
 void ResetState();
 void ResetToplist();
 
-// Signed 32-bit wrap-around, as the LongInt arithmetic of the game has it.
-inline int32_t Wrap32(int64_t Value) { return static_cast<int32_t>(static_cast<uint32_t>(Value)); }
+using Platform::Wrap32;
 
 // Screen coordinates for the graphics calls.
 inline int16_t I16(int Value) { return static_cast<int16_t>(Value); }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "Clock.h"
 #include "Core.h"
 #include "CoreStateCodec.h"
 #include "PlatformInternal.h"
@@ -45,7 +46,6 @@ const char* const ArrowShape[ArrowHeight] = {
 
 namespace {
 
-constexpr int64_t NsPerSec100 = 10'000'000;
 constexpr uint8_t CoreStateVersion = 1;
 
 void QuitIn() {
@@ -154,7 +154,7 @@ void SaveCoreState(std::vector<uint8_t>& Bytes) {
 
 bool RestoreCoreState(const std::vector<uint8_t>& Bytes) {
   TCore& C = BoundCore();
-  Internal::StateReader R{Bytes.data(), Bytes.size()};
+  Internal::StateReader R(Bytes.data(), Bytes.size());
   if (R.U8() != CoreStateVersion) return false;
   if (!Internal::RestoreGraphState(R) || !Internal::RestoreKeyboardState(R) ||
       !Internal::RestoreMouseDriverState(R))
@@ -167,9 +167,8 @@ bool RestoreCoreState(const std::vector<uint8_t>& Bytes) {
   const int64_t HintAt = R.I64();
   // Clocks whose nanoseconds would not fit a signed 64-bit number are none
   // this core can have read.
-  constexpr int64_t Far = int64_t{1} << 38;
-  auto Near = [](int64_t V) { return V >= -Far && V <= Far; };
-  if (!R.Ok || R.Left != 0 || !Near(LastRead) || !Near(Now) || !Near(HintAt)) return false;
+  auto Near = [](int64_t V) { return V >= -MaxClock && V <= MaxClock; };
+  if (!R.Ok || R.Left() != 0 || !Near(LastRead) || !Near(Now) || !Near(HintAt)) return false;
   C.ClockRead = Read;
   C.LastClockSec100 = LastRead;
   C.ClockNow = Now;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "Clock.h"
 #include "Core.h"
 #include "Engine.h"
 #include "F_Mouse.h"
@@ -16,7 +17,7 @@
 namespace Replay {
 namespace {
 
-constexpr int64_t NsPerSec100 = 10'000'000;
+using Platform::NsPerSec100;
 
 bool IsStopKey(const Platform::Event& E) {
   return (E.What == Platform::Event::Kind::Key && E.Code == Keys::Esc) ||
@@ -193,7 +194,7 @@ bool RunOn(const TGame& Game, Player& B, TOutcome& Out, std::string& Why, bool W
       // are as of the pass before, which may have slept long since; the
       // reading its own pass makes next is the time of the press.
       // In the game's own 32-bit wrap-around, as its tick counts go.
-      auto Wrap32 = [](int64_t V) { return static_cast<int32_t>(static_cast<uint32_t>(V)); };
+      using Platform::Wrap32;
       for (size_t I = Looks; I < Out.Presses.size(); ++I) {
         const int64_t Late = Platform::ClockSec100() - SeenAt[I - Looks];
         Out.Presses[I].SinceBorn = Wrap32(Out.Presses[I].SinceBorn + Late);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Clock.h"
 #include "Engine.h"
 #include "Platform.h"
 
@@ -82,9 +83,8 @@ constexpr uint64_t MaxPoints = 5'000'000;
 // and a long name entry make a few thousand; this leaves ten times that.
 constexpr uint64_t MaxInputSteps = 50'000;
 constexpr uint64_t PointsPastTheEnd = 10'000;
-// The clocks, in hundredths either way of zero (about 87 years): their
-// nanoseconds still fit a signed 64-bit number.
-constexpr int64_t MaxClock = int64_t{1} << 38;
+// The clocks' range, in hundredths either way of zero.
+using Platform::MaxClock;
 
 // The file's format version. Version 1 recorded a game left by a restart
 // with the fresh game's score 0 and level; from 2 on it keeps what it had.

@@ -38,6 +38,7 @@
 #include <iterator>
 #include <limits>
 
+#include "Bytes.h"
 #include "Replay.h"
 #include "ReplayInternal.h"
 
@@ -51,22 +52,9 @@ constexpr uint64_t MaxCore = 4096;
 constexpr uint64_t MaxDraws = uint64_t{1} << 28;
 constexpr size_t MaxFile = 64u << 20;
 
-class Writer {
- public:
-  std::vector<uint8_t> Bytes;
-  void U8(uint32_t V) { Bytes.push_back(static_cast<uint8_t>(V)); }
-  void U16(uint32_t V) {
-    U8(V & 0xFF);
-    U8(V >> 8 & 0xFF);
-  }
-  void U32(uint32_t V) {
-    U16(V & 0xFFFF);
-    U16(V >> 16);
-  }
-  void U64(uint64_t V) {
-    U32(static_cast<uint32_t>(V));
-    U32(static_cast<uint32_t>(V >> 32));
-  }
+// Besides the little-endian numbers, variable-length ones (7 bits a byte,
+// low first) and signed ones zigzagged into them.
+struct Writer : Platform::ByteWriter {
   void Var(uint64_t V) {
     while (V >= 0x80) {
       U8(static_cast<uint32_t>(V & 0x7F) | 0x80);
@@ -80,34 +68,14 @@ class Writer {
   }
 };
 
-class Reader {
+class Reader : public Platform::ByteReader {
  public:
-  Reader(const uint8_t* Data, size_t Size) : P(Data), End(Data + Size) {}
-  bool Ok = true;
-  std::string Why;
-  size_t Left() const { return static_cast<size_t>(End - P); }
+  using ByteReader::ByteReader;
+  // The first failure named; a read past the end names none.
+  std::string Why() const { return Named.empty() ? "it ends too early" : Named; }
   void Fail(const std::string& Reason) {
-    if (Ok) Why = Reason;
+    if (Ok) Named = Reason;
     Ok = false;
-  }
-  uint8_t U8() {
-    if (P == End) {
-      Fail("it ends too early");
-      return 0;
-    }
-    return *P++;
-  }
-  uint16_t U16() {
-    const uint16_t Lo = U8();
-    return static_cast<uint16_t>(Lo | U8() << 8);
-  }
-  uint32_t U32() {
-    const uint32_t Lo = U16();
-    return Lo | uint32_t{U16()} << 16;
-  }
-  uint64_t U64() {
-    const uint64_t Lo = U32();
-    return Lo | uint64_t{U32()} << 32;
   }
   uint64_t Var() {
     uint64_t V = 0;
@@ -133,8 +101,7 @@ class Reader {
   }
 
  private:
-  const uint8_t* P;
-  const uint8_t* End;
+  std::string Named;
 };
 
 // What a step changes, relative to the step before of its kind.
@@ -150,7 +117,7 @@ void PutList(Writer& W, const Engine::TTop* List) {
   for (int K = 0; K < Engine::TopCount; ++K) {
     uint8_t Record[Engine::RecordSize];
     Engine::RecordToBytes(List[K], Record);
-    W.Bytes.insert(W.Bytes.end(), Record, Record + Engine::RecordSize);
+    W.Out.insert(W.Out.end(), Record, Record + Engine::RecordSize);
   }
 }
 
@@ -176,7 +143,7 @@ void PutBar(Writer& W, const std::vector<uint8_t>& Xor) {
     while (I < Xor.size() && Xor[I] != 0) ++I;
     W.Var(Changed - Same);
     W.Var(I - Changed);
-    W.Bytes.insert(W.Bytes.end(), Xor.begin() + static_cast<std::ptrdiff_t>(Changed),
+    W.Out.insert(W.Out.end(), Xor.begin() + static_cast<std::ptrdiff_t>(Changed),
                    Xor.begin() + static_cast<std::ptrdiff_t>(I));
   }
 }
@@ -294,9 +261,9 @@ uint32_t Crc32(const uint8_t* Data, size_t Size) {
 }
 
 std::vector<uint8_t> Encode(const TGame& Game) {
-  Writer W;
+  std::vector<uint8_t> Bytes(Magic, Magic + sizeof Magic);
+  Writer W{{Bytes}};
   const TStart& S = Game.Start;
-  W.Bytes.insert(W.Bytes.end(), Magic, Magic + sizeof Magic);
   W.U8(Game.Version);
   W.U16(S.Year);
   for (uint8_t V : {S.Month, S.Day, S.Hour, S.Minute, S.Second}) W.U8(V);
@@ -313,7 +280,7 @@ std::vector<uint8_t> Encode(const TGame& Game) {
   for (uint16_t V : {S.TargetX, S.TargetY, S.Points, S.OldPoints, S.Hits}) W.U16(V);
   PutList(W, S.Toplist);
   W.Var(S.Core.size());
-  W.Bytes.insert(W.Bytes.end(), S.Core.begin(), S.Core.end());
+  W.Out.insert(W.Out.end(), S.Core.begin(), S.Core.end());
   PutBar(W, S.BarXor);
 
   W.Var(Game.Steps.size());
@@ -363,8 +330,8 @@ std::vector<uint8_t> Encode(const TGame& Game) {
   W.U16(Res.Hits);
   W.U8(Res.Level);
   W.U64(Res.PictureSum);
-  W.U32(Crc32(W.Bytes.data(), W.Bytes.size()));
-  return W.Bytes;
+  W.U32(Crc32(W.Out.data(), W.Out.size()));
+  return Bytes;
 }
 
 bool Decode(const uint8_t* Data, size_t Size, TGame& Game, std::string& Why) {
@@ -526,7 +493,7 @@ bool Decode(const uint8_t* Data, size_t Size, TGame& Game, std::string& Why) {
   G.Recorded.PictureSum = R.U64();
   if (R.Ok && R.Left() != 0) R.Fail("it goes on after its end");
   if (!R.Ok) {
-    Why = "damaged: " + R.Why;
+    Why = "damaged: " + R.Why();
     return false;
   }
   Game = std::move(G);

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Bytes.h"
 #include "Engine.h"
 #include "F_Mouse.h"
 #include "Graph.h"
@@ -13,8 +14,8 @@ namespace Replay {
 uint64_t PictureSum() {
   // FNV-1a. A zero byte only multiplies by the prime, so a run of n zeros
   // (most of a picture) multiplies by its n-th power, found by squaring.
-  constexpr uint64_t Prime = 0x100000001b3ull;
-  uint64_t H = 0xcbf29ce484222325ull;
+  constexpr uint64_t Prime = Platform::FnvPrime;
+  uint64_t H = Platform::FnvOffset;
   auto Mix = [&H](uint8_t B) {
     H ^= B;
     H *= Prime;

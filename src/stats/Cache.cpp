@@ -18,6 +18,7 @@
 #include <system_error>
 #include <vector>
 
+#include "Bytes.h"
 #include "Files.h"
 #include "Stats.h"
 
@@ -27,52 +28,6 @@ namespace {
 
 constexpr char Magic[4] = {'R', 'S', 'F', 'C'};
 constexpr size_t MaxReplay = 64u << 20;  // larger files are no replays
-
-uint64_t Fnv1a(const std::vector<uint8_t>& Bytes) {
-  uint64_t H = 0xcbf29ce484222325ull;
-  for (const uint8_t B : Bytes) H = (H ^ B) * 0x100000001b3ull;
-  return H;
-}
-
-class TWriter {
- public:
-  std::vector<uint8_t> Bytes;
-  void U8(uint32_t V) { Bytes.push_back(static_cast<uint8_t>(V)); }
-  void U16(uint32_t V) { U8(V & 0xFF), U8(V >> 8 & 0xFF); }
-  void U32(uint32_t V) { U16(V & 0xFFFF), U16(V >> 16); }
-  void U64(uint64_t V) { U32(static_cast<uint32_t>(V)), U32(static_cast<uint32_t>(V >> 32)); }
-};
-
-class TReaderOf {
- public:
-  TReaderOf(const std::vector<uint8_t>& B) : Bytes(B) {}
-  bool Ok = true;
-  uint32_t U8() {
-    if (At >= Bytes.size()) {
-      Ok = false;
-      return 0;
-    }
-    return Bytes[At++];
-  }
-  // Low part first: the two reads of an expression may come in either order.
-  uint32_t U16() {
-    const uint32_t Lo = U8();
-    return Lo | U8() << 8;
-  }
-  uint32_t U32() {
-    const uint32_t Lo = U16();
-    return Lo | U16() << 16;
-  }
-  uint64_t U64() {
-    const uint64_t Lo = U32();
-    return Lo | uint64_t{U32()} << 32;
-  }
-  size_t Left() const { return Bytes.size() - At; }
-
- private:
-  const std::vector<uint8_t>& Bytes;
-  size_t At = 0;
-};
 
 constexpr size_t MaxCache = size_t{512} << 20;  // some hundred thousand games
 
@@ -141,13 +96,14 @@ std::string CachePath() {
 bool TFactsCache::Load(const std::string& Path) {
   Known.clear();
   if (Path.empty()) return false;
-  TWriter Head;
+  std::vector<uint8_t> HeadBytes;
+  Platform::ByteWriter Head{HeadBytes};
   for (const char M : Magic) Head.U8(static_cast<uint8_t>(M));
   Head.U32(Version);
   std::vector<uint8_t> Bytes;
-  if (ReadAll(Path, Bytes, MaxCache, Head.Bytes) != TRead::Ok) return false;
-  TReaderOf R(Bytes);
-  for (size_t I = 0; I < Head.Bytes.size(); ++I) R.U8();
+  if (ReadAll(Path, Bytes, MaxCache, HeadBytes) != TRead::Ok) return false;
+  Platform::ByteReader R(Bytes.data(), Bytes.size());
+  for (size_t I = 0; I < HeadBytes.size(); ++I) R.U8();
   const uint32_t Games = R.U32();
   std::unordered_map<TKey, TGameFacts, THash> Read;
   for (uint32_t G = 0; G < Games && R.Ok; ++G) {
@@ -184,7 +140,8 @@ bool TFactsCache::Load(const std::string& Path) {
 }
 
 bool TFactsCache::Save(const std::string& Path, std::string& Why) const {
-  TWriter W;
+  std::vector<uint8_t> Out;
+  Platform::ByteWriter W{Out};
   for (const char M : Magic) W.U8(static_cast<uint8_t>(M));
   W.U32(Version);
   W.U32(static_cast<uint32_t>(Known.size()));
@@ -218,7 +175,7 @@ bool TFactsCache::Save(const std::string& Path, std::string& Why) const {
     return false;
   }
   int Err = 0;
-  if (!Platform::WriteAll(Fd, W.Bytes.data(), W.Bytes.size()) || ::fsync(Fd) != 0) Err = errno;
+  if (!Platform::WriteAll(Fd, Out.data(), Out.size()) || ::fsync(Fd) != 0) Err = errno;
   if (::close(Fd) != 0 && Err == 0 && errno != EINTR) Err = errno;
   if (Err == 0 && ::rename(Part.c_str(), Final.c_str()) != 0) Err = errno;
   if (Err != 0) {
@@ -245,7 +202,7 @@ bool TFactsCache::Read(const std::string& Path, TGameFacts& Facts, std::string& 
       Why = "cannot be read";
       return false;
   }
-  const TKey K{Fnv1a(Bytes), Bytes.size()};
+  const TKey K{Platform::Fnv1a(Bytes.data(), Bytes.size()), Bytes.size()};
   if (const auto It = Known.find(K); It != Known.end()) {
     Facts = It->second;
     return true;

@@ -1,5 +1,6 @@
 #include "ScriptedBackend.h"
 
+#include "Clock.h"
 #include "Keys.h"
 
 #include <algorithm>
@@ -8,7 +9,7 @@
 namespace Scripted {
 namespace {
 
-constexpr int64_t NsPerSec100 = 10'000'000;
+using Platform::NsPerSec100;
 constexpr int64_t NsPerDay = 86'400LL * 1'000'000'000;
 
 int64_t TimeOfDayNs(int Hour, int Minute, int Second, int Sec100) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Clock.h"
 #include "Platform.h"
 
 namespace Scripted {
@@ -19,7 +20,7 @@ class ScriptedBackend : public Platform::Backend {
 
   // ---- Clock ----
   // Monotonic time in hundredths of a second (starts at 0).
-  int64_t Now() const { return MonoNs / 10'000'000; }
+  int64_t Now() const { return MonoNs / Platform::NsPerSec100; }
   int64_t NowNs() const { return MonoNs; }
   // The wall clock shows this time now and runs on with the monotonic clock,
   // past midnight into the next day; it starts at 12:00 on 2024-06-01.

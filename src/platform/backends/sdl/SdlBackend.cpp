@@ -9,6 +9,7 @@
 #include <ctime>
 #include <thread>
 
+#include "Clock.h"
 #include "KeyMap.h"
 #include "QuitSignals.h"
 #include "RendererChoice.h"
@@ -314,7 +315,7 @@ void SdlBackend::Drain() {
 void SdlBackend::WaitEvents(int64_t DeadlineNs) {
   if (Window == nullptr) {
     // No window, no input: just let the time pass.
-    const int64_t Left = DeadlineNs >= 0 ? DeadlineNs - MonotonicNs() : 10'000'000;
+    const int64_t Left = DeadlineNs >= 0 ? DeadlineNs - MonotonicNs() : Platform::NsPerSec100;
     if (Left > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(Left));
     return;
   }
@@ -387,7 +388,7 @@ Platform::LocalMoment SdlBackend::LocalNow() {
   M.Hour = T.tm_hour;
   M.Minute = T.tm_min;
   M.Second = std::min(T.tm_sec, 59);  // a leap second shows as :59
-  M.Sec100 = static_cast<int>(Now.tv_nsec / 10'000'000);
+  M.Sec100 = static_cast<int>(Now.tv_nsec / Platform::NsPerSec100);
   return M;
 }
 
