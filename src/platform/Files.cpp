@@ -236,6 +236,64 @@ bool MemoryFileStore::Close(int Handle, FileError& Err) {
   return true;
 }
 
+namespace {
+
+bool ReadFd(int Fd, uint8_t* Into, size_t Size) {
+  while (Size > 0) {
+    const ssize_t N = ::read(Fd, Into, Size);
+    if (N < 0 && errno == EINTR) continue;
+    if (N <= 0) return false;
+    Into += N;
+    Size -= static_cast<size_t>(N);
+  }
+  return true;
+}
+
+}  // namespace
+
+WholeFile ReadWholeFile(const std::string& Path, size_t Limit, std::vector<uint8_t>& Bytes,
+                        const std::vector<uint8_t>& Head) {
+  Bytes.clear();
+  int Fd;
+  do Fd = ::open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  while (Fd < 0 && errno == EINTR);
+  if (Fd < 0) {
+    const int Err = errno;
+    struct stat There;
+    if (::stat(Path.c_str(), &There) != 0) return WholeFile::NoSuchFile;
+    errno = Err;
+    return WholeFile::CannotOpen;
+  }
+  WholeFile Result = WholeFile::Read;
+  struct stat St;
+  if (::fstat(Fd, &St) != 0) {
+    Result = WholeFile::CannotRead;
+  } else if (!S_ISREG(St.st_mode)) {
+    Result = WholeFile::NotAFile;
+  } else if (St.st_size < 0 || static_cast<uint64_t>(St.st_size) > Limit) {
+    Result = WholeFile::TooLarge;
+  } else {
+    const size_t Size = static_cast<size_t>(St.st_size);
+    if (Size < Head.size()) {
+      Result = WholeFile::WrongHead;
+    } else {
+      Bytes.resize(Head.size());
+      if (!ReadFd(Fd, Bytes.data(), Head.size())) {
+        Result = WholeFile::CannotRead;
+      } else if (Bytes != Head) {
+        Result = WholeFile::WrongHead;
+      } else {
+        // The size it had when looked at; a file still growing is read no further.
+        Bytes.resize(Size);
+        if (!ReadFd(Fd, Bytes.data() + Head.size(), Size - Head.size())) Result = WholeFile::CannotRead;
+      }
+    }
+  }
+  ::close(Fd);
+  if (Result != WholeFile::Read) Bytes.clear();
+  return Result;
+}
+
 bool WriteAll(int Fd, const void* Bytes, size_t Size) {
   const auto* At = static_cast<const uint8_t*>(Bytes);
   while (Size > 0) {

@@ -101,6 +101,26 @@ class MemoryFileStore : public FileStore {
   int64_t SizeLimit = -1;
 };
 
+// What reading a whole file came to.
+enum class WholeFile {
+  Read,
+  NoSuchFile,  // nothing is there to look at (no file, no way to it)
+  NotAFile,    // a folder, a FIFO, a device
+  TooLarge,
+  WrongHead,   // it does not start with the bytes asked for
+  CannotOpen,  // it is there but cannot be opened; errno says why
+  CannotRead,
+};
+
+// The regular file at Path into Out, when it holds at most Limit bytes and
+// starts with Head. Nothing is read from what is not a regular file (a FIFO
+// or a device could block or never end), nothing past the head of a file too
+// large or not starting with Head, and of a file still growing no more than
+// it held when looked at: never more than Limit bytes. Out is empty unless
+// the file was read.
+WholeFile ReadWholeFile(const std::string& Path, size_t Limit, std::vector<uint8_t>& Out,
+                        const std::vector<uint8_t>& Head = {});
+
 // Writes all Size bytes to the descriptor, again where a signal cut a write
 // short; false with errno set (ENOSPC where the system took nothing).
 bool WriteAll(int Fd, const void* Bytes, size_t Size);

@@ -33,12 +33,11 @@
 #include <cstdio>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <limits>
 
 #include "Bytes.h"
+#include "Files.h"
 #include "Replay.h"
 #include "ReplayInternal.h"
 
@@ -501,28 +500,15 @@ bool Decode(const uint8_t* Data, size_t Size, TGame& Game, std::string& Why) {
 }
 
 bool Load(const std::string& Path, TGame& Game, std::string& Why) {
-  std::error_code Error;
-  if (!std::filesystem::is_regular_file(Path, Error)) {
-    Why = std::filesystem::exists(Path, Error) ? "not a file" : "no such file";
-    return false;
-  }
-  std::ifstream In(Path, std::ios::binary);
-  if (!In) {
-    Why = "cannot be read: " + std::string(std::strerror(errno));
-    return false;
-  }
   std::vector<uint8_t> Bytes;
-  char Buffer[65536];
-  while (In.read(Buffer, sizeof Buffer) || In.gcount() > 0) {
-    Bytes.insert(Bytes.end(), Buffer, Buffer + In.gcount());
-    if (Bytes.size() > MaxFile) {
-      Why = "too large for a replay";
-      return false;
-    }
-  }
-  if (In.bad()) {
-    Why = "cannot be read";
-    return false;
+  switch (Platform::ReadWholeFile(Path, MaxFile, Bytes)) {
+    case Platform::WholeFile::Read:
+    case Platform::WholeFile::WrongHead: break;
+    case Platform::WholeFile::NoSuchFile: Why = "no such file"; return false;
+    case Platform::WholeFile::NotAFile: Why = "not a file"; return false;
+    case Platform::WholeFile::TooLarge: Why = "too large for a replay"; return false;
+    case Platform::WholeFile::CannotOpen: Why = "cannot be read: " + std::string(std::strerror(errno)); return false;
+    case Platform::WholeFile::CannotRead: Why = "cannot be read"; return false;
   }
   return Decode(Bytes.data(), Bytes.size(), Game, Why);
 }

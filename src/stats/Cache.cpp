@@ -31,58 +31,6 @@ constexpr size_t MaxReplay = 64u << 20;  // larger files are no replays
 
 constexpr size_t MaxCache = size_t{512} << 20;  // some hundred thousand games
 
-bool ReadFd(int Fd, uint8_t* Into, size_t Size) {
-  while (Size > 0) {
-    const ssize_t N = ::read(Fd, Into, Size);
-    if (N < 0 && errno == EINTR) continue;
-    if (N <= 0) return false;
-    Into += N;
-    Size -= static_cast<size_t>(N);
-  }
-  return true;
-}
-
-enum class TRead { Ok, NotAFile, TooLarge, WrongHead, Failed };
-
-// A regular file of at most Limit bytes, whose first bytes are Head. Nothing
-// else is read from: not a FIFO or a device, which could block or never
-// end, and no more than the head of a file that is too large or not ours.
-TRead ReadAll(const std::string& Path, std::vector<uint8_t>& Bytes, size_t Limit,
-              const std::vector<uint8_t>& Head = {}) {
-  int Fd;
-  do Fd = ::open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  while (Fd < 0 && errno == EINTR);
-  if (Fd < 0) return TRead::Failed;
-  TRead Result = TRead::Ok;
-  struct stat St;
-  if (::fstat(Fd, &St) != 0) {
-    Result = TRead::Failed;
-  } else if (!S_ISREG(St.st_mode)) {
-    Result = TRead::NotAFile;
-  } else if (St.st_size < 0 || static_cast<uint64_t>(St.st_size) > Limit) {
-    Result = TRead::TooLarge;
-  } else {
-    const size_t Size = static_cast<size_t>(St.st_size);
-    if (Size < Head.size()) {
-      Result = TRead::WrongHead;
-    } else {
-      Bytes.resize(Head.size());
-      if (!ReadFd(Fd, Bytes.data(), Head.size())) {
-        Result = TRead::Failed;
-      } else if (Bytes != Head) {
-        Result = TRead::WrongHead;
-      } else {
-        // The size it had when looked at; a file still growing is read no further.
-        Bytes.resize(Size);
-        if (!ReadFd(Fd, Bytes.data() + Head.size(), Size - Head.size())) Result = TRead::Failed;
-      }
-    }
-  }
-  ::close(Fd);
-  if (Result != TRead::Ok) Bytes.clear();
-  return Result;
-}
-
 }  // namespace
 
 std::string CachePath() {
@@ -101,7 +49,7 @@ bool TFactsCache::Load(const std::string& Path) {
   for (const char M : Magic) Head.U8(static_cast<uint8_t>(M));
   Head.U32(Version);
   std::vector<uint8_t> Bytes;
-  if (ReadAll(Path, Bytes, MaxCache, HeadBytes) != TRead::Ok) return false;
+  if (Platform::ReadWholeFile(Path, MaxCache, Bytes, HeadBytes) != Platform::WholeFile::Read) return false;
   Platform::ByteReader R(Bytes.data(), Bytes.size());
   for (size_t I = 0; I < HeadBytes.size(); ++I) R.U8();
   const uint32_t Games = R.U32();
@@ -188,17 +136,19 @@ bool TFactsCache::Save(const std::string& Path, std::string& Why) const {
 
 bool TFactsCache::Read(const std::string& Path, TGameFacts& Facts, std::string& Why) {
   std::vector<uint8_t> Bytes;
-  switch (ReadAll(Path, Bytes, MaxReplay)) {
-    case TRead::Ok:
-    case TRead::WrongHead:
+  switch (Platform::ReadWholeFile(Path, MaxReplay, Bytes)) {
+    case Platform::WholeFile::Read:
+    case Platform::WholeFile::WrongHead:
       break;
-    case TRead::NotAFile:
+    case Platform::WholeFile::NotAFile:
       Why = "not a file";
       return false;
-    case TRead::TooLarge:
+    case Platform::WholeFile::TooLarge:
       Why = "too large for a replay";
       return false;
-    case TRead::Failed:
+    case Platform::WholeFile::NoSuchFile:
+    case Platform::WholeFile::CannotOpen:
+    case Platform::WholeFile::CannotRead:
       Why = "cannot be read";
       return false;
   }

@@ -1,5 +1,6 @@
 // The file stores: POSIX files and files in memory answer alike.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -135,6 +136,42 @@ TEST(FileStoreChoice, SetFileStoreChoosesAndNullGoesBack) {
   Platform::SetFileStore(nullptr);
   EXPECT_EQ(&Platform::Files(), Own);
   EXPECT_NE(dynamic_cast<Platform::PosixFileStore*>(Own), nullptr) << "a desktop build's own store is POSIX files";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WholeFile, ReadsOnlyARegularFileWithinTheLimitThatStartsWithTheHead) {
+  TestSupport::TempFolder Here;
+  const std::vector<uint8_t> Ten{'R', 'S', 3, 4, 5, 6, 7, 8, 9, 10};
+  ASSERT_TRUE(TestSupport::WriteFile("ten", Ten));
+  fs::create_directory("folder");
+  ASSERT_EQ(::mkfifo("fifo", 0600), 0);  // opened for reading it would block
+  using Platform::WholeFile;
+  const std::vector<uint8_t> Head{'R', 'S'}, OtherHead{'R', 'X'}, LongHead(11, 'R');
+  struct Case {
+    const char* Path;
+    size_t Limit;
+    std::vector<uint8_t> Head;
+    WholeFile Outcome;
+  } const Cases[] = {
+      {"ten", 10, {}, WholeFile::Read},
+      {"ten", 10, Head, WholeFile::Read},
+      {"ten", 9, {}, WholeFile::TooLarge},
+      {"ten", 10, OtherHead, WholeFile::WrongHead},
+      {"ten", 20, LongHead, WholeFile::WrongHead},
+      {"folder", 10, {}, WholeFile::NotAFile},
+      {"fifo", 10, {}, WholeFile::NotAFile},
+      {"missing", 10, {}, WholeFile::NoSuchFile},
+      {"ten/inside", 10, {}, WholeFile::NoSuchFile},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(std::string(C.Path) + " limit " + std::to_string(C.Limit));
+    std::vector<uint8_t> Out{1, 2, 3};
+    EXPECT_EQ(Platform::ReadWholeFile(C.Path, C.Limit, Out, C.Head), C.Outcome);
+    EXPECT_EQ(Out, C.Outcome == WholeFile::Read ? Ten : std::vector<uint8_t>{});
+  }
 }
 
 }  // namespace
