@@ -5,25 +5,23 @@
 #include <cstdlib>
 
 namespace Platform {
-namespace {
 
-thread_local TCore* Bound = nullptr;
+namespace Internal {
 
-}  // namespace
+constinit thread_local TCore* Bound = nullptr;
 
-TCore* BindCore(TCore* Core) {
-  TCore* const Before = Bound;
-  Bound = Core;
-  return Before;
+void NoCoreBound() {
+  // A programming error: an entry point forgot to give its thread a core.
+  std::fputs("No platform core is bound to this thread.\n", stderr);
+  std::exit(1);
 }
 
-TCore& BoundCore() {
-  if (Bound == nullptr) {
-    // A programming error: an entry point forgot to give its thread a core.
-    std::fputs("No platform core is bound to this thread.\n", stderr);
-    std::exit(1);
-  }
-  return *Bound;
+}  // namespace Internal
+
+TCore* BindCore(TCore* Core) {
+  TCore* const Before = Internal::Bound;
+  Internal::Bound = Core;
+  return Before;
 }
 
 }  // namespace Platform

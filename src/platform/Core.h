@@ -135,7 +135,19 @@ struct TCore {
 // Binds Core to the calling thread; returns the core bound before (nullptr
 // if none).
 TCore* BindCore(TCore* Core);
+
+namespace Internal {
+// The calling thread's core: read by every call of the core, so inline.
+extern constinit thread_local TCore* Bound;
+[[noreturn]] void NoCoreBound();
+}  // namespace Internal
+
 // The calling thread's core; with none bound the program ends with a message.
-TCore& BoundCore();
+inline TCore& BoundCore() {
+  TCore* const Core = Internal::Bound;
+  if (Core == nullptr) [[unlikely]]
+    Internal::NoCoreBound();
+  return *Core;
+}
 
 }  // namespace Platform
