@@ -32,7 +32,7 @@ struct TBox {
 constexpr TBox FullScreen{0, 0, ScreenWidth - 1, ScreenHeight - 1};
 
 struct TGraphState {
-  uint8_t Pixels[ScreenWidth * ScreenHeight] = {};
+  alignas(64) uint8_t Pixels[ScreenWidth * ScreenHeight] = {};
   bool Registered = false;
   bool Open = false;
   int16_t Result = Graph::grOk;
@@ -123,7 +123,7 @@ struct TCore {
   bool PaceEveryPresent = false;
 
   // The picture as presented last, to find what differs now.
-  uint8_t ShownPixels[ScreenWidth * ScreenHeight] = {};
+  alignas(64) uint8_t ShownPixels[ScreenWidth * ScreenHeight] = {};
   uint8_t ShownBackground = 0;
   bool ShownPointer = false;
   int ShownPointerX = 0;

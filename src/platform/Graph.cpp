@@ -266,11 +266,13 @@ void Rectangle(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2) {
   const TBox B = Clip(G);
   const int L = G.View.X1 + std::min(X1, X2), R = G.View.X1 + std::max(X1, X2);
   const int T = G.View.Y1 + std::min(Y1, Y2), D = G.View.Y1 + std::max(Y1, Y2);
-  Span(G.Pixels, B, T, L, R, G.DrawColour);
-  Span(G.Pixels, B, D, L, R, G.DrawColour);
+  // Read once: to the compiler, any pixel written might be the colour.
+  const uint8_t Ink = G.DrawColour;
+  Span(G.Pixels, B, T, L, R, Ink);
+  Span(G.Pixels, B, D, L, R, Ink);
   for (int Y = std::max(T, B.Y1); Y <= std::min(D, B.Y2); ++Y) {
-    Plot(G.Pixels, B, L, Y, G.DrawColour);
-    Plot(G.Pixels, B, R, Y, G.DrawColour);
+    Plot(G.Pixels, B, L, Y, Ink);
+    Plot(G.Pixels, B, R, Y, Ink);
   }
   Platform::Internal::Touch();
 }
@@ -297,7 +299,7 @@ void FillEllipse(int16_t X, int16_t Y, uint16_t XRadius, uint16_t YRadius) {
   TGraphState& G = NeedGraphics();
   const TBox B = Clip(G);
   const int CX = G.View.X1 + X, CY = G.View.Y1 + Y;
-  const uint8_t Inner = FillWith(G);
+  const uint8_t Inner = FillWith(G), Ink = G.DrawColour;
   // A pixel is outline when it is covered and a pixel beside, above or below
   // it is not: a one-pixel, 8-connected closed curve, and for circles the
   // same in all eight octants.
@@ -308,8 +310,8 @@ void FillEllipse(int16_t X, int16_t Y, uint16_t XRadius, uint16_t YRadius) {
     const int Half = HalfWidth(XRadius, YRadius, K);
     const int Edge = std::min(Half, HalfWidth(XRadius, YRadius, K + 1) + 1);
     for (int Row : {Up, Down}) {
-      Span(G.Pixels, B, Row, CX - Half, CX - Edge, G.DrawColour);
-      Span(G.Pixels, B, Row, CX + Edge, CX + Half, G.DrawColour);
+      Span(G.Pixels, B, Row, CX - Half, CX - Edge, Ink);
+      Span(G.Pixels, B, Row, CX + Edge, CX + Half, Ink);
       if (Edge > 0) Span(G.Pixels, B, Row, CX - Edge + 1, CX + Edge - 1, Inner);
       if (K == 0) break;
     }
@@ -322,6 +324,7 @@ void OutTextXY(int16_t X, int16_t Y, const std::string& TextString) {
   const TBox B = Clip(G);
   const int Top = G.View.Y1 + Y;
   int Left = G.View.X1 + X;
+  const uint8_t Ink = G.DrawColour;
   for (const char Byte : TextString) {
     const auto Ch = static_cast<unsigned char>(Byte);
     if (Left > B.X2) break;
@@ -329,7 +332,7 @@ void OutTextXY(int16_t X, int16_t Y, const std::string& TextString) {
       const uint8_t* Glyph = Font8x8::Glyphs[Ch];
       for (int R = 0; R < Font8x8::Height; ++R)
         for (int C = 0; C < Font8x8::Width; ++C)
-          if (Glyph[R] & (0x80 >> C)) Plot(G.Pixels, B, Left + C, Top + R, G.DrawColour);
+          if (Glyph[R] & (0x80 >> C)) Plot(G.Pixels, B, Left + C, Top + R, Ink);
     }
     Left += Font8x8::Width;
   }
