@@ -47,7 +47,7 @@ struct TDrawing {
 };
 
 // The drawings' platform core, one for the whole tool.
-void BindCore() {
+void BindToolCore() {
   static Platform::TCore Core;
   Platform::BindCore(&Core);
 }
@@ -55,7 +55,7 @@ void BindCore() {
 // What Draw puts in the top-left Width x Width pixels of a fresh screen.
 template <class TDraw>
 TDrawing Draw(int Width, TDraw&& DrawIt) {
-  BindCore();
+  BindToolCore();
   Scripted::ScriptedBackend Backend;
   Platform::SetBackend(&Backend);
   Platform::Reset();
