@@ -220,6 +220,12 @@ bool RunOn(const TGame& Game, Player& B, TOutcome& Out, std::string& Why, bool W
       Out.Result = ResultOf(Game.Start, GamesBefore, Pass, Game.Version);
       Out.StepsUsed = B.StepsUsed();
       Out.StoppedEarly = B.Stopped();
+      if (Engine::GamesStarted > GamesBefore + 1)
+        Out.End = TEnd::Restarted;
+      else if (Engine::bExit)
+        Out.End = TEnd::Left;
+      else if (!Engine::bRan)
+        Out.End = Engine::LastTicks(Engine::GameStart) >= Engine::GameTime ? TEnd::TimeUp : TEnd::Stopped;
       if (Watch && !B.Stopped()) {
         // The end stays on screen until Esc, F10 or the window's close.
         while (!B.Stopped()) B.Linger();

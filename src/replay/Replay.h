@@ -110,6 +110,12 @@ std::vector<uint8_t> Encode(const TGame& Game);
 bool Decode(const uint8_t* Data, size_t Size, TGame& Game, std::string& Why);
 bool Load(const std::string& Path, TGame& Game, std::string& Why);
 
+// How a re-run left the game: its time ran out, a new game was started over
+// it, the program was left (F10, a close, or the file's events ran out), the
+// top list was shown over it before its time, or it ran on past the file's
+// last step.
+enum class TEnd : uint8_t { TimeUp, Restarted, Left, Stopped, RanOn };
+
 // What a re-run of the game produced.
 struct TOutcome {
   TResult Result;
@@ -117,6 +123,7 @@ struct TOutcome {
   uint64_t StepsUsed = 0;               // steps delivered before the game ended
   bool StoppedEarly = false;            // watching: the player stopped it before its end
   uint64_t PointsUsed = 0;              // delivery points the re-run went through
+  TEnd End = TEnd::RanOn;
 };
 
 // Re-runs the game with no window, as fast as the machine allows; the top

@@ -1,0 +1,460 @@
+#!/usr/bin/env python3
+"""ringshot-server against a PostgreSQL cluster of the test's own.
+
+Each case starts a temporary cluster (initdb and pg_ctl as an unprivileged
+user, a private socket folder, no TCP), one or two servers on loopback, and
+records its games with board_game, seeded from the challenges the server
+issued. The cluster and its folder go when the case ends.
+
+    server_test.py --server PATH --board-game PATH CASE
+    server_test.py --list
+    server_test.py --server PATH --board-game PATH load --uploads N --clients N
+"""
+import argparse
+import concurrent.futures
+import glob
+import http.client
+import json
+import os
+import pwd
+import random
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.parse
+
+CASES = {}
+
+
+def case(fn):
+    CASES[fn.__name__] = fn
+    return fn
+
+
+def pg_bindir():
+    found = sorted(glob.glob("/usr/lib/postgresql/*/bin/initdb"))
+    if found:
+        return os.path.dirname(found[-1])
+    initdb = shutil.which("initdb")
+    if initdb:
+        return os.path.dirname(initdb)
+    raise SystemExit("no PostgreSQL server programs (initdb) here")
+
+
+class Cluster:
+    """A private PostgreSQL cluster: its own folder, a Unix socket only."""
+
+    def __init__(self):
+        self.dir = tempfile.mkdtemp(prefix="ringshot-pg-")
+        self.as_user = []
+        self.user = pwd.getpwuid(os.getuid()).pw_name
+        if os.getuid() == 0:
+            # initdb refuses root.
+            self.user = "postgres"
+            self.as_user = ["runuser", "-u", "postgres", "--"]
+            os.chown(self.dir, pwd.getpwnam("postgres").pw_uid, -1)
+        self.data = os.path.join(self.dir, "data")
+        self.socket = self.dir
+        bindir = pg_bindir()
+        self.pg_ctl = os.path.join(bindir, "pg_ctl")
+        self.run([os.path.join(bindir, "initdb"), "-D", self.data, "-A", "trust", "-U", self.user,
+                  "--no-sync", "-E", "UTF8"])
+        self.run([self.pg_ctl, "-D", self.data, "-l", os.path.join(self.dir, "log"), "-w", "-o",
+                  f"-k {self.socket} -c listen_addresses='' -c fsync=off -c max_connections=300", "start"])
+        self.uri = f"postgresql:///postgres?host={urllib.parse.quote(self.socket, safe='')}&user={self.user}"
+
+    def run(self, cmd):
+        subprocess.run(self.as_user + cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+
+    def sql(self, statement):
+        out = subprocess.run(["psql", "-X", "-q", "-t", "-A", "-v", "ON_ERROR_STOP=1", "-d", self.uri,
+                              "-c", statement], check=True, capture_output=True, text=True)
+        return out.stdout.strip()
+
+    def close(self):
+        subprocess.run(self.as_user + [self.pg_ctl, "-D", self.data, "-m", "immediate", "-w", "stop"],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+class Server:
+    def __init__(self, program, uri, extra=()):
+        self.proc = subprocess.Popen([program, "--listen", "127.0.0.1:0", "--database", uri, *extra],
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        line = self.proc.stdout.readline()
+        if "listening on http://127.0.0.1:" not in line:
+            self.proc.kill()
+            raise AssertionError(f"the server did not start: {line!r} {self.proc.stderr.read()}")
+        self.port = int(line.rsplit(":", 1)[1].strip().rstrip("/"))
+
+    def request(self, method, path, body=None, headers=None, timeout=60):
+        c = http.client.HTTPConnection("127.0.0.1", self.port, timeout=timeout)
+        try:
+            c.request(method, path, body=body, headers=headers or {})
+            r = c.getresponse()
+            return r.status, r.read(), dict(r.getheaders())
+        finally:
+            c.close()
+
+    def json(self, method, path, body=None):
+        status, data, _ = self.request(method, path, body)
+        return status, json.loads(data)
+
+    def close(self):
+        self.proc.terminate()
+        try:
+            self.proc.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            raise AssertionError("the server did not stop on SIGTERM")
+        err = self.proc.stderr.read()
+        if self.proc.returncode != 0 or "Sanitizer" in err:
+            raise AssertionError(f"the server ended with {self.proc.returncode}: {err}")
+
+
+class Env:
+    def __init__(self, args):
+        self.args = args
+        self.cluster = None
+        self.servers = []
+        self.tmp = tempfile.mkdtemp(prefix="ringshot-board-test-")
+
+    def __enter__(self):
+        self.cluster = Cluster()
+        return self
+
+    def server(self, *extra):
+        s = Server(self.args.server, self.cluster.uri, extra)
+        self.servers.append(s)
+        return s
+
+    def games(self, ending, seeds):
+        """Records one game for each seed; {seed: (bytes, score, hits, level)}."""
+        out = subprocess.run([self.args.board_game, ending, self.tmp, *map(str, seeds)],
+                             check=True, capture_output=True, text=True).stdout
+        games = {}
+        for line in out.splitlines():
+            seed, score, hits, level = map(int, line.split())
+            with open(os.path.join(self.tmp, f"{seed}.replay"), "rb") as f:
+                games[seed] = (f.read(), score, hits, level)
+        return games
+
+    def __exit__(self, *exc):
+        failures = []
+        for s in self.servers:
+            try:
+                s.close()
+            except AssertionError as e:
+                failures.append(str(e))
+        self.cluster.close()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+        if failures and exc[0] is None:
+            raise AssertionError("; ".join(failures))
+
+
+def check(cond, what):
+    if not cond:
+        raise AssertionError(what)
+
+
+def challenge(server):
+    status, c = server.json("POST", "/api/challenges")
+    check(status == 201, f"challenge: {status} {c}")
+    return c
+
+
+def upload(server, cid, body, name="Ann"):
+    return server.json("POST", f"/api/challenges/{cid}/game?name={urllib.parse.quote(name)}", body)
+
+
+@case
+def verified(args):
+    with Env(args) as env:
+        s = env.server()
+        c = challenge(s)
+        check(len(c["id"]) == 32 and 0 <= c["seed"] < 2**32, f"challenge {c}")
+        check(c["expires"].endswith("Z") and "T" in c["expires"], f"expires {c['expires']}")
+        body, score, hits, level = env.games("timeup", [c["seed"]])[c["seed"]]
+        check(score > 0, "the scripted game scores")
+        status, v = upload(s, c["id"], body, "Ann Zoë")
+        check(status == 201, f"upload: {status} {v}")
+        check((v["verdict"], v["score"], v["hits"], v["level"], v["rank"]) == ("ok", score, hits, level, 1), str(v))
+        check(v["flags"] == [], f"a human game is not flagged: {v}")
+        status, board = s.json("GET", "/api/board?period=day&limit=5")
+        check(status == 200 and len(board) == 1, f"board {board}")
+        row = board[0]
+        check((row["rank"], row["name"], row["score"], row["game"]) == (1, "Ann Zoë", score, v["game"]), str(row))
+        status, data, headers = s.request("GET", f"/api/games/{v['game']}/replay")
+        check(status == 200 and data == body, "the stored replay is the uploaded file")
+        # A second, lower game ranks below it.
+        c2 = challenge(s)
+        forged_low = env.games("quit", [c2["seed"]])  # any replay: refused, burns nothing else
+        status, _ = upload(s, c2["id"], forged_low[c2["seed"]][0])
+        check(status == 422, "a quit game is refused")
+        check(s.json("GET", "/api/board?period=week")[1][0]["game"] == v["game"], "week board")
+
+
+@case
+def refusals(args):
+    with Env(args) as env:
+        s = env.server()
+        cs = [challenge(s) for _ in range(8)]
+        seeds = [c["seed"] for c in cs]
+        real = env.games("timeup", seeds[:3])
+        forged = env.games("forged", [seeds[3]])
+        restarted = env.games("restart", [seeds[4]])
+        quit = env.games("quit", [seeds[5]])
+        stopped = env.games("stop", [seeds[6]])
+        other = env.games("timeup", [(seeds[7] + 1) % 2**32])
+        env.cluster.sql(f"UPDATE challenges SET expires = now() - interval '1 second' WHERE id = '{cs[1]['id']}'")
+        unknown = "%032x" % random.getrandbits(128)
+        table = [
+            ("forged", cs[3]["id"], forged[seeds[3]][0], 422, "does not reproduce"),
+            ("another seed", cs[7]["id"], other[(seeds[7] + 1) % 2**32][0], 422, "seed"),
+            ("late", cs[1]["id"], real[seeds[1]][0], 410, "expired"),
+            ("restarted", cs[4]["id"], restarted[seeds[4]][0], 422, "not a whole game"),
+            ("quit", cs[5]["id"], quit[seeds[5]][0], 422, "not a whole game"),
+            ("stopped", cs[6]["id"], stopped[seeds[6]][0], 422, "not a whole game"),
+            ("no challenge", unknown, real[seeds[2]][0], 404, "no such challenge"),
+            ("not a challenge id", "local", real[seeds[2]][0], 404, "no such challenge"),
+            ("damaged", cs[2]["id"], bytes(random.getrandbits(8) for _ in range(3000)), 400, "damaged"),
+            ("cut short", cs[2]["id"], real[seeds[2]][0][:-7], 400, "damaged"),
+            ("bad name", cs[2]["id"], real[seeds[2]][0], 400, "name"),
+        ]
+        for what, cid, body, want_status, want_text in table:
+            name = "\u4e2d\u6587" if what == "bad name" else "Ann"
+            status, v = upload(s, cid, body, name)
+            check(status == want_status and want_text in v.get("error", ""), f"{what}: {status} {v}")
+            check(set(v) == {"error"} and "\n" not in v["error"], f"{what}: one line: {v}")
+        # The first: accepted once, then refused as used.
+        status, v = upload(s, cs[0]["id"], real[seeds[0]][0])
+        check(status == 201, f"first use: {status} {v}")
+        status, v = upload(s, cs[0]["id"], real[seeds[0]][0])
+        check(status == 409 and "used" in v["error"], f"reused: {status} {v}")
+        status, v = upload(s, cs[2]["id"], b"x" * (70 * 1024))
+        check(status == 413, f"too large: {status} {v}")
+        check(len(s.json("GET", "/api/board")[1]) == 1, "only the verified game stands")
+
+
+@case
+def bot_flags(args):
+    with Env(args) as env:
+        s = env.server()
+        c = challenge(s)
+        body = env.games("bot", [c["seed"]])[c["seed"]][0]
+        status, v = upload(s, c["id"], body, "Robo")
+        check(status == 201, f"a bot's game still stands: {status} {v}")
+        check("quick" in v["flags"] and "centre" in v["flags"], f"flags {v}")
+        check(s.json("GET", "/api/board")[1][0]["flags"] == v["flags"], "the board shows the flags")
+        status, page, _ = s.request("GET", "/board")
+        check(b"quick" in page, "the page shows the flags")
+
+
+@case
+def escaped_name(args):
+    with Env(args) as env:
+        s = env.server()
+        c = challenge(s)
+        body = env.games("timeup", [c["seed"]])[c["seed"]][0]
+        name = '<script>"&'
+        status, v = upload(s, c["id"], body, name)
+        check(status == 201, f"upload {status} {v}")
+        status, raw, headers = s.request("GET", "/api/board")
+        check(b"<script>" not in raw and json.loads(raw)[0]["name"] == name, f"json {raw!r}")
+        status, page, headers = s.request("GET", "/board")
+        check(status == 200 and headers["Content-Type"].startswith("text/html"), "page")
+        check(b"<script" not in page and b"&lt;script&gt;&quot;&amp;" in page, f"page {page!r}")
+        check(f'href="/?watch=/api/games/{v["game"]}/replay"'.encode() in page, "a link to watch the game")
+
+
+@case
+def two_servers(args):
+    with Env(args) as env:
+        # Both migrate the empty database at once.
+        a, b = [None, None]
+
+        def start(i):
+            return env.server()
+        with concurrent.futures.ThreadPoolExecutor(2) as pool:
+            a, b = list(pool.map(start, range(2)))
+        check(env.cluster.sql("SELECT version FROM schema_version") == "1", "one schema version row")
+        c = challenge(a)
+        body = env.games("timeup", [c["seed"]])[c["seed"]][0]
+        status, v = upload(b, c["id"], body)
+        check(status == 201, f"a challenge from one, the game to the other: {status} {v}")
+        check(b.json("GET", "/api/board")[1] == a.json("GET", "/api/board")[1], "one board")
+        status, v = upload(a, c["id"], body)
+        check(status == 409, f"used on the other: {status} {v}")
+        # A third start on the migrated database changes nothing.
+        env.server()
+        check(env.cluster.sql("SELECT count(*) || ' ' || max(version) FROM schema_version") == "1 1", "idempotent")
+
+
+@case
+def rate_limit(args):
+    with Env(args) as env:
+        s = env.server("--rate", "3")
+        t = env.server("--rate", "3")
+        # The counters live in the database: three between both servers.
+        got = [x.json("POST", "/api/challenges")[0] for x in (s, t, s, t)]
+        check(got == [201, 201, 201, 429], f"challenges {got}")
+
+
+@case
+def flood(args):
+    with Env(args) as env:
+        s = env.server()
+        rnd = random.Random(18)
+        junk = [
+            lambda: bytes(rnd.getrandbits(8) for _ in range(rnd.randint(1, 4000))),
+            lambda: b"GET /" + b"a" * 20000 + b" HTTP/1.1\r\nHost: x\r\n\r\n",
+            lambda: b"GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + b"b" * 20000 + b"\r\n\r\n",
+            lambda: b"POST /api/challenges/../../etc/game HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello",
+            lambda: b"GET /api/board?period=%zz&limit=99999999999 HTTP/1.1\r\n\r\n",
+            lambda: b"GET /api/games/%00/replay HTTP/1.1\r\n\r\n",
+            lambda: b"POST /api/challenges/x/game?name=%ff HTTP/1.1\r\nContent-Length: 3\r\n\r\n{]}",
+            lambda: b"POST /api/board HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
+            lambda: b"BREW /api/board HTTP/1.1\r\n\r\n",
+        ]
+
+        def one(i):
+            try:
+                with socket.create_connection(("127.0.0.1", s.port), timeout=15) as so:
+                    so.sendall(junk[i % len(junk)]())
+                    so.shutdown(socket.SHUT_WR)
+                    while so.recv(65536):
+                        pass
+            except OSError:
+                pass
+        # Slow senders: a header and part of a body, then nothing.
+        slow = []
+        for _ in range(50):
+            so = socket.create_connection(("127.0.0.1", s.port))
+            so.sendall(b"POST /api/challenges/0/game?name=a HTTP/1.1\r\nContent-Length: 60000\r\n\r\nab")
+            slow.append(so)
+        with concurrent.futures.ThreadPoolExecutor(32) as pool:
+            list(pool.map(one, range(2000)))
+        status, board = s.json("GET", "/api/board")
+        check(status == 200 and board == [], f"still answering: {status}")
+        c = challenge(s)
+        body = env.games("timeup", [c["seed"]])[c["seed"]][0]
+        check(upload(s, c["id"], body)[0] == 201, "still verifying")
+        # The slow ones are let go by the server, not kept for ever.
+        for so in slow:
+            so.settimeout(60)
+            try:
+                while so.recv(65536):
+                    pass
+            except OSError:
+                pass
+            so.close()
+
+
+@case
+def site(args):
+    with Env(args) as env:
+        root = os.path.join(env.tmp, "site")
+        os.makedirs(os.path.join(root, "sub"))
+        with open(os.path.join(root, "index.html"), "w") as f:
+            f.write("<p>the page</p>")
+        with open(os.path.join(env.tmp, "secret.txt"), "w") as f:
+            f.write("not served")
+        os.symlink(os.path.join(env.tmp, "secret.txt"), os.path.join(root, "link.txt"))
+        os.symlink(env.tmp, os.path.join(root, "sub", "up"))
+        s = env.server("--site", root)
+        status, data, headers = s.request("GET", "/?watch=/api/games/0/replay")
+        check(status == 200 and data == b"<p>the page</p>" and headers["Content-Type"].startswith("text/html"), "index")
+        for path in ["/link.txt", "/sub/up/secret.txt", "/../secret.txt", "/sub/../../secret.txt",
+                     "/%2e%2e/secret.txt", "/sub/%2e%2e/%2e%2e/secret.txt", "/nothing", "/sub"]:
+            status, data, _ = s.request("GET", path)
+            check(status == 404 and b"not served" not in data, f"{path}: {status}")
+
+
+@case
+def options(args):
+    for bad in (["--listen", "nowhere"], ["--listen", "1.2.3.4:99999"], ["--rate", "-1"], ["--bogus"], ["--site"]):
+        p = subprocess.run([args.server, *bad], capture_output=True, text=True, timeout=30)
+        check(p.returncode != 0 and p.stdout == "" and len(p.stderr.strip().splitlines()) == 1, f"{bad}: {p}")
+    p = subprocess.run([args.server, "--version"], capture_output=True, text=True, timeout=30)
+    check(p.returncode == 0 and p.stdout.startswith("ringshot-server "), f"--version {p}")
+    p = subprocess.run([args.server, "--database", "postgresql:///none?host=/nonexistent"],
+                       capture_output=True, text=True, timeout=30)
+    check(p.returncode != 0 and len(p.stderr.strip().splitlines()) == 1, f"no database: {p}")
+
+
+def load(args, uploads, clients, servers=1):
+    """Verified uploads by CLIENTS at once; the figures on stdout."""
+    with Env(args) as env:
+        ss = [env.server("--rate", "0") for _ in range(servers)]
+        cs = [challenge(ss[i % servers]) for i in range(uploads)]
+        games = env.games("timeup", sorted({c["seed"] for c in cs}))
+        lock = threading.Lock()
+        times, phases = [], {"wait": [], "rerun": [], "db": [], "total": []}
+
+        def one(i):
+            c = cs[i]
+            s = ss[i % servers]
+            t0 = time.perf_counter()
+            status, data, headers = s.request("POST", f"/api/challenges/{c['id']}/game?name=Load", games[c["seed"]][0],
+                                              timeout=600)
+            dt = time.perf_counter() - t0
+            check(status == 201, f"upload {status} {data!r}")
+            with lock:
+                times.append(dt)
+                for part in headers["Server-Timing"].split(", "):
+                    name, dur = part.split(";dur=")
+                    phases[name].append(float(dur))
+        t0 = time.perf_counter()
+        with concurrent.futures.ThreadPoolExecutor(clients) as pool:
+            list(pool.map(one, range(uploads)))
+        wall = time.perf_counter() - t0
+        times.sort()
+
+        def pct(v, p):
+            v = sorted(v)
+            return v[min(len(v) - 1, int(p * len(v)))]
+        print(f"{uploads} verified uploads by {clients} clients to {servers} server(s) in {wall:.2f} s: "
+              f"{uploads / wall:.1f} per second; latency p50 {pct(times, 0.5) * 1000:.0f} ms, "
+              f"p99 {pct(times, 0.99) * 1000:.0f} ms")
+        print("phase   mean ms   p99 ms   (server side; http = client latency - total)")
+        for name, v in phases.items():
+            print(f"{name:7} {sum(v) / len(v):8.2f} {pct(v, 0.99):8.2f}")
+        http_part = [t * 1000 - tot for t, tot in zip(sorted(times), sorted(phases["total"]))]
+        print(f"http    {sum(http_part) / len(http_part):8.2f}")
+        check(len(ss[0].json("GET", "/api/board?limit=100")[1]) == min(100, uploads), "all stand")
+
+
+@case
+def load_small(args):
+    load(args, uploads=24, clients=8)
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--list", action="store_true")
+    p.add_argument("--server")
+    p.add_argument("--board-game")
+    p.add_argument("--uploads", type=int, default=2000)
+    p.add_argument("--clients", type=int, default=200)
+    p.add_argument("--servers", type=int, default=1)
+    p.add_argument("case", nargs="?")
+    args = p.parse_args()
+    if args.list:
+        print("\n".join(CASES))
+        return 0
+    if args.case == "load":
+        load(args, args.uploads, args.clients, args.servers)
+        return 0
+    if args.case not in CASES:
+        p.error(f"no case {args.case}")
+    CASES[args.case](args)
+    print(f"{args.case}: ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
