@@ -201,13 +201,13 @@ struct Service::TImpl {
     if (!Reruns.Reserve()) return Reply(Error(503, "the server is busy: try again"));
     uint32_t Seed = 0;
     std::optional<TClaim> Claim;
+    const Clock::time_point D0 = Clock::now();
     TResponse Refused = WithDb([&](Store& S) {
-      const Clock::time_point D0 = Clock::now();
       if (!S.Count(Q.Client, "upload", Options.RatePerMinute)) return Error(429, "too many uploads from this address");
       Claim = IsHex(Challenge, 32) ? S.Claim(Challenge, Seed) : TClaim::Unknown;
-      DbNs += NsSince(D0);
       return TResponse{};
     });
+    DbNs += NsSince(D0);
     if (!Claim || *Claim != TClaim::Claimed) {
       Reruns.Release();
       if (!Claim) return Reply(Refused);
@@ -237,18 +237,18 @@ struct Service::TImpl {
       const Replay::TResult Result = Out.Result;
       Work.Post([this, Reply, Body, Stored, Challenge, T0, DbNs, WaitNs, RunNs, Verdict, F, Result, Ran] {
         if (!Verdict.empty()) return Reply(Error(Ran ? 422 : 400, Verdict));
-        int64_t Db2 = DbNs;
+        const Clock::time_point A0 = Clock::now();
         TResponse R = WithDb([&](Store& S) {
-          const Clock::time_point D0 = Clock::now();
           const Store::TStored G = S.AddGame(Challenge, Stored, Result.Score, Result.Hits, Result.Level, F,
                                              std::vector<uint8_t>(Body.begin(), Body.end()));
-          Db2 += NsSince(D0);
           return Json(201, "{\"verdict\": \"ok\", \"score\": " + std::to_string(Result.Score) +
                                ", \"hits\": " + std::to_string(Result.Hits) + ", \"level\": " +
                                std::to_string(Result.Level) + ", \"rank\": " + std::to_string(G.Rank) +
                                ", \"game\": " + JsonString(G.Id) + ", \"flags\": " + FlagsJson(F) + "}");
         });
-        // Where the upload's time went, for the load test's table.
+        const int64_t Db2 = DbNs + NsSince(A0);
+        // Where the upload's time went, for the load test's table (the
+        // database's part with making a connection when one was needed).
         char Timing[160];
         std::snprintf(Timing, sizeof Timing, "wait;dur=%.3f, rerun;dur=%.3f, db;dur=%.3f, total;dur=%.3f",
                       static_cast<double>(WaitNs) / 1e6, static_cast<double>(RunNs) / 1e6,

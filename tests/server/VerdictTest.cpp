@@ -43,7 +43,10 @@ TEST(VerdictTest, OnlyTheChallengesSeedFromItsStart) {
 struct EndCase {
   const char* Name;
   Ending How;
+  const char* Reason;
 };
+
+void PrintTo(const EndCase& C, std::ostream* Os) { *Os << C.Name; }
 
 class NotWholeTest : public ::testing::TestWithParam<EndCase> {};
 
@@ -52,12 +55,14 @@ TEST_P(NotWholeTest, IsRefused) {
   EXPECT_EQ(Board::CheckStart(G, Seed), "");
   const Replay::TOutcome Out = Rerun(G);
   EXPECT_EQ(Out.Result, G.Recorded);
-  EXPECT_NE(Board::CheckOutcome(G, Out).find("not a whole game"), std::string::npos) << Board::CheckOutcome(G, Out);
+  EXPECT_EQ(Board::CheckOutcome(G, Out), std::string("not a whole game: ") + GetParam().Reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, NotWholeTest,
-                         ::testing::Values(EndCase{"Restarted", Ending::Restarted}, EndCase{"Quit", Ending::Quit},
-                                           EndCase{"Stopped", Ending::Stopped}),
+                         ::testing::Values(EndCase{"Restarted", Ending::Restarted, "it was left by a new start"},
+                                           EndCase{"Quit", Ending::Quit,
+                                                   "the program was left before its time ran out"},
+                                           EndCase{"Stopped", Ending::Stopped, "it was stopped before its time ran out"}),
                          [](const ::testing::TestParamInfo<EndCase>& I) { return std::string(I.param.Name); });
 
 TEST(VerdictTest, AnEditedResultDoesNotReproduce) {
