@@ -78,7 +78,8 @@ def main():
         done = subprocess.run(["bash", "-c", 'source "$1" && ringshot_play_help "$2"', "play", run_sh, program],
                               capture_output=True, text=True, timeout=60)
         text = done.stdout
-        wanted = ["Usage: ./play [OPTION]...", "./play web", "./play package", "--stats", f"is\n    {program}\n"]
+        wanted = ["Usage: ./play [OPTION]...", "./play web", "./play package", "./play server", "--stats",
+                  f"is\n    {program}\n"]
         wanted += ["Usage: ringshot [OPTION]...", "--verify FILE..."] if built else ["once ./play has built it"]
         lacking = [w for w in wanted if w not in text]
         if done.returncode != 0 or lacking or ("Usage: ringshot" in text) != built:
@@ -93,6 +94,7 @@ def main():
             (["stats"], 2, "", "./play: unknown command 'stats' (the game's options begin with --)\n"
                                "Try './play --help' for more information.\n"),
             (["web", "now"], 2, "", "./play: 'web' takes no arguments\nTry './play --help' for more information.\n"),
+            (["server", "now"], 2, "", "./play: 'server' takes no arguments\nTry './play --help' for more information.\n"),
     ):
         done = subprocess.run(["bash", play, *words], capture_output=True, text=True, timeout=60,
                               stdin=subprocess.DEVNULL)

@@ -8,7 +8,8 @@ issued. The cluster and its folder go when the case ends.
 
     server_test.py --server PATH --board-game PATH CASE
     server_test.py --list
-    server_test.py --server PATH --board-game PATH load --uploads N --clients N
+    server_test.py --server PATH --board-game PATH load [--uploads N] [--clients N] [--servers N]
+    server_test.py --server PATH --board-game PATH board [--games N] [--servers N]
 """
 import argparse
 import concurrent.futures
@@ -132,10 +133,16 @@ class Env:
         self.servers.append(s)
         return s
 
-    def games(self, ending, seeds):
+    def games(self, ending, seeds, jobs=1):
         """Records one game for each seed; {seed: (bytes, score, hits, level)}."""
-        out = subprocess.run([self.args.board_game, ending, self.tmp, *map(str, seeds)],
-                             check=True, capture_output=True, text=True).stdout
+        seeds = list(seeds)
+        parts = [seeds[i::jobs] for i in range(jobs) if seeds[i::jobs]]
+        procs = [subprocess.Popen([self.args.board_game, ending, self.tmp, *map(str, part)],
+                                  stdout=subprocess.PIPE, text=True) for part in parts]
+        out = ""
+        for p in procs:
+            out += p.communicate()[0]
+            check(p.returncode == 0, f"board_game failed: {p.returncode}")
         games = {}
         for line in out.splitlines():
             seed, score, hits, level = map(int, line.split())
@@ -391,7 +398,7 @@ def load(args, uploads, clients, servers=1):
     with Env(args) as env:
         ss = [env.server("--rate", "0") for _ in range(servers)]
         cs = [challenge(ss[i % servers]) for i in range(uploads)]
-        games = env.games("timeup", sorted({c["seed"] for c in cs}))
+        games = env.games("timeup", sorted({c["seed"] for c in cs}), jobs=max(1, min(8, (os.cpu_count() or 2) // 2)))
         lock = threading.Lock()
         times, phases = [], {"wait": [], "rerun": [], "db": [], "total": []}
 
@@ -428,6 +435,30 @@ def load(args, uploads, clients, servers=1):
         check(len(ss[0].json("GET", "/api/board?limit=100")[1]) == min(100, uploads), "all stand")
 
 
+def board_million(args, games, servers):
+    """GET /api/board's latency over GAMES stored games, by wrk, against SERVERS processes at once."""
+    with Env(args) as env:
+        ss = [env.server("--rate", "0") for _ in range(servers)]
+        # Scores, names and times spread over a year, inserted by the database itself.
+        env.cluster.sql(f"""INSERT INTO games (id, challenge, name, score, hits, level, played, replay)
+            SELECT lpad(to_hex(g), 24, '0'), 'made ' || g, 'Player ' || (g % 1000), (g::bigint * 7919) % 1500,
+                   (g * 31) % 150, 1 + g % 5, now() - (g % 525600) * interval '1 minute', '\\x00'::bytea
+            FROM generate_series(1, {games}) AS g; ANALYZE games;""")
+        for period in ("all", "week", "day"):
+            url = f"/api/board?period={period}&limit=10"
+            check(ss[0].json("GET", url)[0] == 200, "the board answers")
+            procs = [subprocess.Popen(["wrk", "-t4", "-c64", "-d10s", "--latency", f"http://127.0.0.1:{s.port}{url}"],
+                                      stdout=subprocess.PIPE, text=True) for s in ss]
+            for i, p in enumerate(procs):
+                out = p.communicate()[0]
+                lines = [l.strip() for l in out.splitlines()]
+                p99 = next(l for l in lines if l.startswith("99%")).split()[1]
+                p50 = next(l for l in lines if l.startswith("50%")).split()[1]
+                rate = next(l for l in lines if l.startswith("Requests/sec")).split()[1]
+                print(f"{games} games, {servers} server(s), server {i + 1}: GET {url}: "
+                      f"{rate} per second, p50 {p50}, p99 {p99}")
+
+
 @case
 def load_small(args):
     load(args, uploads=24, clients=8)
@@ -441,6 +472,7 @@ def main():
     p.add_argument("--uploads", type=int, default=2000)
     p.add_argument("--clients", type=int, default=200)
     p.add_argument("--servers", type=int, default=1)
+    p.add_argument("--games", type=int, default=1000000)
     p.add_argument("case", nargs="?")
     args = p.parse_args()
     if args.list:
@@ -448,6 +480,9 @@ def main():
         return 0
     if args.case == "load":
         load(args, args.uploads, args.clients, args.servers)
+        return 0
+    if args.case == "board":
+        board_million(args, args.games, args.servers)
         return 0
     if args.case not in CASES:
         p.error(f"no case {args.case}")

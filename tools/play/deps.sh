@@ -23,6 +23,10 @@ RINGSHOT_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # playwright-core from npm.
 RINGSHOT_WEB_PACKAGES=(cmake ninja-build emscripten nodejs)
 RINGSHOT_WEB_TEST_PACKAGES=(chromium)
+# ringshot-server (./play server and its tests in ./test): Boost.Beast for
+# HTTP, libpqxx for PostgreSQL, and PostgreSQL 15 itself for the private
+# cluster (its client psql too).
+RINGSHOT_SERVER_PACKAGES=(libboost-dev libpqxx-dev postgresql-15 postgresql-client-15)
 # What tools/maintain/gen_font.py reads the glyphs from (not needed to build).
 RINGSHOT_MAINTAIN_PACKAGES=(console-setup-linux python3)
 

@@ -10,6 +10,8 @@ ringshot_play_help() {
 Usage: ./play [OPTION]...   build the game, then run it in your data folder
        ./play web           build the browser version and serve it on this machine
        ./play package       build the Debian package, to install with apt
+       ./play server        the shared board: PostgreSQL, the browser version and
+                            ringshot-server at http://127.0.0.1:8641/
 
 ./play first installs what is missing (Debian 12, through apt-get, with sudo
 when you are not root), then builds into build/. Without an option it starts
