@@ -223,16 +223,13 @@ struct Service::TImpl {
       Reruns.Release();
       return Reply(Error(422, Why));
     }
+    const Replay::TResult Recorded = Game.Recorded;
     const std::string Body = Q.Body;
-    std::string Stored = *Name;
-    Reruns.Submit(std::move(Game), [this, Reply, Body, Stored, Challenge, T0, DbNs](
+    const std::string Stored = *Name;
+    Reruns.Submit(std::move(Game), [this, Reply, Body, Stored, Challenge, T0, DbNs, Recorded](
                                         bool Ran, const Replay::TOutcome& Out, const std::string& RunWhy,
                                         int64_t WaitNs, int64_t RunNs) {
-      // The game is copied back: the worker's copy goes with its job.
-      Replay::TGame Again;
-      std::string Unused;
-      Replay::Decode(reinterpret_cast<const uint8_t*>(Body.data()), Body.size(), Again, Unused);
-      std::string Verdict = Ran ? CheckOutcome(Again, Out) : "the replay is damaged: " + RunWhy;
+      std::string Verdict = Ran ? CheckOutcome(Recorded, Out) : "the replay is damaged: " + RunWhy;
       const std::vector<std::string> F = Ran ? Flags(Out.Presses) : std::vector<std::string>{};
       const Replay::TResult Result = Out.Result;
       Work.Post([this, Reply, Body, Stored, Challenge, T0, DbNs, WaitNs, RunNs, Verdict, F, Result, Ran] {

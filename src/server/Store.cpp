@@ -195,7 +195,7 @@ Store::TStored Store::AddGame(const std::string& Challenge, const std::string& N
 }
 
 std::vector<TGameRow> Store::Top(TPeriod Period, int Limit) {
-  pqxx::read_transaction W(*Db);
+  pqxx::nontransaction W(*Db);
   const pqxx::result R = W.exec_prepared(std::string("top") + std::to_string(static_cast<int>(Period)), Limit);
   std::vector<TGameRow> Rows;
   int64_t Rank = 0;
@@ -215,7 +215,7 @@ std::vector<TGameRow> Store::Top(TPeriod Period, int Limit) {
 }
 
 std::optional<std::vector<uint8_t>> Store::ReplayOf(const std::string& Game) {
-  pqxx::read_transaction W(*Db);
+  pqxx::nontransaction W(*Db);
   const pqxx::result R = W.exec_prepared("replay", Game);
   if (R.empty()) return std::nullopt;
   const pqxx::binarystring Bytes(R[0][0]);

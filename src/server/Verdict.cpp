@@ -11,7 +11,7 @@ std::string CheckStart(const Replay::TGame& Game, uint32_t Seed) {
   return "";
 }
 
-std::string CheckOutcome(const Replay::TGame& Game, const Replay::TOutcome& Out) {
+std::string CheckOutcome(const Replay::TResult& Recorded, const Replay::TOutcome& Out) {
   switch (Out.End) {
     case Replay::TEnd::TimeUp: break;
     case Replay::TEnd::Restarted: return "not a whole game: it was left by a new start";
@@ -20,7 +20,7 @@ std::string CheckOutcome(const Replay::TGame& Game, const Replay::TOutcome& Out)
     case Replay::TEnd::RanOn: return "not a whole game: it does not end";
   }
   if (Out.StoppedEarly) return "not a whole game: it was stopped before its end";
-  if (!(Out.Result == Game.Recorded)) return "the replay does not reproduce its result";
+  if (!(Out.Result == Recorded)) return "the replay does not reproduce its result";
   return "";
 }
 

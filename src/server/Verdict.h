@@ -20,7 +20,7 @@ namespace Board {
 // running. "" when it is; else the reason.
 std::string CheckStart(const Replay::TGame& Game, uint32_t Seed);
 // After it: one game left by its time running out, with the recorded result.
-std::string CheckOutcome(const Replay::TGame& Game, const Replay::TOutcome& Out);
+std::string CheckOutcome(const Replay::TResult& Recorded, const Replay::TOutcome& Out);
 
 // The plausibility flags of a game's presses (see the README): "quick",
 // "still", "centre".

@@ -25,7 +25,7 @@ TEST(VerdictTest, AWholeGameFromTheSeedStands) {
   const Replay::TGame G = BoardGames::Play(Seed, Ending::TimeUp);
   EXPECT_EQ(Board::CheckStart(G, Seed), "");
   const Replay::TOutcome Out = Rerun(G);
-  EXPECT_EQ(Board::CheckOutcome(G, Out), "");
+  EXPECT_EQ(Board::CheckOutcome(G.Recorded, Out), "");
   EXPECT_GT(G.Recorded.Score, 0);
   EXPECT_TRUE(Board::Flags(Out.Presses).empty());
 }
@@ -55,7 +55,7 @@ TEST_P(NotWholeTest, IsRefused) {
   EXPECT_EQ(Board::CheckStart(G, Seed), "");
   const Replay::TOutcome Out = Rerun(G);
   EXPECT_EQ(Out.Result, G.Recorded);
-  EXPECT_EQ(Board::CheckOutcome(G, Out), std::string("not a whole game: ") + GetParam().Reason);
+  EXPECT_EQ(Board::CheckOutcome(G.Recorded, Out), std::string("not a whole game: ") + GetParam().Reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, NotWholeTest,
@@ -74,14 +74,14 @@ TEST(VerdictTest, AnEditedResultDoesNotReproduce) {
     if (Field == 1) F.Recorded.Hits = static_cast<uint16_t>(F.Recorded.Hits - 1);
     if (Field == 2) F.Recorded.Level = static_cast<uint8_t>(F.Recorded.Level + 1);
     if (Field == 3) F.Recorded.PictureSum ^= 1;
-    EXPECT_NE(Board::CheckOutcome(F, Out).find("does not reproduce"), std::string::npos) << "field " << Field;
+    EXPECT_NE(Board::CheckOutcome(F.Recorded, Out).find("does not reproduce"), std::string::npos) << "field " << Field;
   }
 }
 
 TEST(VerdictTest, ABotsGameIsFlagged) {
   const Replay::TGame G = BoardGames::Play(Seed, Ending::Bot);
   const Replay::TOutcome Out = Rerun(G);
-  EXPECT_EQ(Board::CheckOutcome(G, Out), "");
+  EXPECT_EQ(Board::CheckOutcome(G.Recorded, Out), "");
   const std::vector<std::string> F = Board::Flags(Out.Presses);
   EXPECT_EQ(F, (std::vector<std::string>{"quick", "centre"}));
 }

@@ -9,7 +9,7 @@ issued. The cluster and its folder go when the case ends.
     server_test.py --server PATH --board-game PATH CASE
     server_test.py --list
     server_test.py --server PATH --board-game PATH load [--uploads N] [--clients N] [--servers N]
-    server_test.py --server PATH --board-game PATH board [--games N] [--servers N]
+    server_test.py --server PATH --board-game PATH board [--games N] [--servers N] [--connections N]
 """
 import argparse
 import concurrent.futures
@@ -447,7 +447,10 @@ def board_million(args, games, servers):
         for period in ("all", "week", "day"):
             url = f"/api/board?period={period}&limit=10"
             check(ss[0].json("GET", url)[0] == 200, "the board answers")
-            procs = [subprocess.Popen(["wrk", "-t4", "-c64", "-d10s", "--latency", f"http://127.0.0.1:{s.port}{url}"],
+            conns = str(args.connections)
+            threads = str(min(4, args.connections))
+            procs = [subprocess.Popen(["wrk", "-t", threads, "-c", conns, "-d10s", "--latency",
+                                       f"http://127.0.0.1:{s.port}{url}"],
                                       stdout=subprocess.PIPE, text=True) for s in ss]
             for i, p in enumerate(procs):
                 out = p.communicate()[0]
@@ -455,7 +458,7 @@ def board_million(args, games, servers):
                 p99 = next(l for l in lines if l.startswith("99%")).split()[1]
                 p50 = next(l for l in lines if l.startswith("50%")).split()[1]
                 rate = next(l for l in lines if l.startswith("Requests/sec")).split()[1]
-                print(f"{games} games, {servers} server(s), server {i + 1}: GET {url}: "
+                print(f"{games} games, {servers} server(s), server {i + 1}, {conns} connections: GET {url}: "
                       f"{rate} per second, p50 {p50}, p99 {p99}")
 
 
@@ -473,6 +476,7 @@ def main():
     p.add_argument("--clients", type=int, default=200)
     p.add_argument("--servers", type=int, default=1)
     p.add_argument("--games", type=int, default=1000000)
+    p.add_argument("--connections", type=int, default=64)
     p.add_argument("case", nargs="?")
     args = p.parse_args()
     if args.list:
