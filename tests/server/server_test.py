@@ -197,12 +197,18 @@ def verified(args):
         check((row["rank"], row["name"], row["score"], row["game"]) == (1, "Ann Zoë", score, v["game"]), str(row))
         status, data, headers = s.request("GET", f"/api/games/{v['game']}/replay")
         check(status == 200 and data == body, "the stored replay is the uploaded file")
-        # A second, lower game ranks below it.
+        # A second game, scoring less, ranks second.
         c2 = challenge(s)
-        forged_low = env.games("quit", [c2["seed"]])  # any replay: refused, burns nothing else
-        status, _ = upload(s, c2["id"], forged_low[c2["seed"]][0])
-        check(status == 422, "a quit game is refused")
-        check(s.json("GET", "/api/board?period=week")[1][0]["game"] == v["game"], "week board")
+        second = env.games("stop", [c2["seed"]])[c2["seed"]][0]
+        check(upload(s, c2["id"], second)[0] == 422, "a game stopped early is refused")
+        c3 = challenge(s)
+        low = env.games("bot", [c3["seed"]])[c3["seed"]]
+        status, v3 = upload(s, c3["id"], low[0], "Bo")
+        check(status == 201, f"second upload: {status} {v3}")
+        want = ["Ann Zoë", "Bo"] if score >= low[1] else ["Bo", "Ann Zoë"]
+        check(v3["rank"] == want.index("Bo") + 1, f"rank {v3}")
+        check([r["name"] for r in s.json("GET", "/api/board?period=week")[1]] == want, "week board")
+        check(s.json("GET", "/api/board?limit=1")[1][0]["name"] == want[0], "limit")
 
 
 @case
@@ -350,15 +356,20 @@ def flood(args):
         c = challenge(s)
         body = env.games("timeup", [c["seed"]])[c["seed"]][0]
         check(upload(s, c["id"], body)[0] == 201, "still verifying")
-        # The slow ones are let go by the server, not kept for ever.
+        # The slow ones are let go by the server (after 10 s), not kept for ever.
+        kept = 0
+        deadline = time.monotonic() + 40
         for so in slow:
-            so.settimeout(60)
+            so.settimeout(max(0.1, deadline - time.monotonic()))
             try:
                 while so.recv(65536):
                     pass
+            except socket.timeout:
+                kept += 1
             except OSError:
                 pass
             so.close()
+        check(kept == 0, f"{kept} slow senders still held")
 
 
 @case
