@@ -142,14 +142,16 @@ unsigned Cores() { return std::max(1u, std::thread::hardware_concurrency()); }
 struct Service::TImpl {
   TOptions Options;
   Site Files;
-  RerunPool Reruns;
+  // Before the re-runs: they end first, and the last verdicts still find
+  // the handlers that answer them.
   Handlers Work;
+  RerunPool Reruns;
 
   explicit TImpl(const TOptions& O)
       : Options(O),
         Files(O.Site),
-        Reruns(O.Workers, 8 * static_cast<size_t>(O.Workers ? O.Workers : Cores()) + 256),
-        Work(std::min(64u, 4 * Cores()), 4096) {}
+        Work(std::min(64u, 4 * Cores()), 4096),
+        Reruns(O.Workers, 8 * static_cast<size_t>(O.Workers ? O.Workers : Cores()) + 256) {}
 
   // This thread's connection, made when first needed and again after it broke.
   Store& Db() {
