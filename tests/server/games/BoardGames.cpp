@@ -28,6 +28,7 @@ Replay::TGame Play(uint32_t Seed, Ending How) {
   TestSupport::TempFolder Folder("ringshot-board-");
   TestSupport::WriteFile(Folder.Path() / "Toplist.tpl", TestSupport::ToplistBytes(TestSupport::DefaultRecords()));
   Scripted::ScriptedBackend B;
+  TestSupport::BindOwnCore();
   Platform::SetBackend(&B);
   Platform::Reset();
   TestSupport::ResetProgram();
