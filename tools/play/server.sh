@@ -45,9 +45,17 @@ fi
   -o "-k '$data' -c listen_addresses=''" start >/dev/null
 stop() { "${as[@]}" "$bindir/pg_ctl" -D "$data/cluster" -w stop >/dev/null 2>&1 || true; }
 trap stop EXIT
-trap 'exit 130' INT TERM
 
-status=0
 "$repo/build/server/src/server/ringshot-server" --database "host='$data' user='$user' dbname=postgres" \
-  --site "$repo/build/web/site" || status=$?
+  --site "$repo/build/web/site" &
+server=$!
+# Ctrl+C reaches the server itself; a signal sent to this script alone is
+# passed on, and the cluster stops once the server has ended.
+trap 'kill -TERM "$server" 2>/dev/null || true' INT TERM
+status=0
+wait "$server" || status=$?
+if kill -0 "$server" 2>/dev/null; then
+  status=0
+  wait "$server" || status=$?
+fi
 exit "$status"
