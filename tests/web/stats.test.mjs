@@ -1,45 +1,55 @@
-// The charts under the game: the stats module agrees with the desktop build
-// on the same replays, and the page draws exactly what the module makes of
-// the replays stored in the game's folder.
+// The charts under the game: the program's figures in the page agree with
+// the desktop build on the same replays, and the page draws exactly what the
+// program makes of the replays stored in the game's folder.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  Colour, boundsOf, clickAt, frame, pointsText, repo, site, startServer, waitFor, withGamePage,
+  Colour, boundsOf, clickAt, frame, pointsText, repo, startServer, waitFor, withGamePage,
 } from '../support/browser.mjs';
 
 const golden = join(repo, 'tests/replay/golden');
 const goldenFiles = readdirSync(golden).filter(name => name.endsWith('.replay')).sort();
 const nativeJson = join(repo, 'build/release/src/stats/stats_json');
 
-// The stats module in node, on the given files (name -> bytes).
-async function moduleJson(files) {
-  const factory = createRequire(import.meta.url)(join(site, 'ringshot-stats.js'));
-  const M = await factory({ wasmBinary: readFileSync(join(site, 'ringshot-stats.wasm')) });
-  M.FS.mkdir('/replays');
-  for (const [name, bytes] of Object.entries(files)) M.FS.writeFile(`/replays/${name}`, bytes);
-  return JSON.parse(M.ccall('ringshot_stats', 'string', ['string'], ['/replays']));
+// The figures the program makes of the given files (name -> bytes), in an
+// instance of its own made in the page, as the charts make theirs.
+async function moduleJson(page, files) {
+  const encoded = Object.fromEntries(Object.entries(files).map(([n, b]) => [n, Buffer.from(b).toString('base64')]));
+  return page.evaluate(async files => {
+    const M = await window.RingshotProgram({ noInitialRun: true });
+    M.FS.mkdir('/replays');
+    for (const [name, base64] of Object.entries(files)) {
+      M.FS.writeFile(`/replays/${name}`, Uint8Array.from(atob(base64), c => c.charCodeAt(0)));
+    }
+    return JSON.parse(M.ccall('ringshot_stats', 'string', ['string'], ['/replays']));
+  }, encoded);
 }
 
 const goldenBytes = Object.fromEntries(goldenFiles.map(name => [name, readFileSync(join(golden, name))]));
 
-describe('the stats module', () => {
-  test('makes of the recorded games what the desktop build makes of them', async () => {
+let server;
+before(async () => { server = await startServer(); });
+after(() => new Promise(done => server.server.close(done)));
+
+const withPage = body => withGamePage(server.url, body);
+
+describe('the figures of the charts', () => {
+  test('are what the desktop build makes of the recorded games', () => withPage(async page => {
     assert.ok(existsSync(nativeJson), `${nativeJson} is built by the release preset`);
-    const fromWasm = await moduleJson(goldenBytes);
+    const fromWasm = await moduleJson(page, goldenBytes);
     const fromNative = JSON.parse(execFileSync(nativeJson, [golden], { encoding: 'utf8' }));
     assert.deepEqual(fromWasm, fromNative);
     assert.equal(fromWasm.games.length, goldenFiles.length);
     assert.ok(fromWasm.all.rings[0] > 0, 'the full game hit the 10 ring');
-  });
+  }));
 
-  test('skips a damaged or foreign file and says why', async () => {
+  test('skip a damaged or foreign file and say why', () => withPage(async page => {
     const [first] = goldenFiles;
-    const data = await moduleJson({
+    const data = await moduleJson(page, {
       [first]: goldenBytes[first],
       'cut.replay': goldenBytes[first].subarray(0, 30),
       'notes.txt': Buffer.from('my best games\n'),
@@ -47,14 +57,9 @@ describe('the stats module', () => {
     assert.equal(data.games.length, 1);
     assert.deepEqual(data.skipped.map(s => s.name), ['cut.replay', 'notes.txt']);
     for (const s of data.skipped) assert.ok(s.why.length > 0);
-  });
+  }));
 });
 
-let server;
-before(async () => { server = await startServer(); });
-after(() => new Promise(done => server.server.close(done)));
-
-const withPage = body => withGamePage(server.url, body);
 
 // What the page's SVG charts show, read back from their elements.
 async function drawn(page) {
@@ -100,7 +105,7 @@ describe('the charts on the page', () => {
       window.Module.onReplaySaved(`/ringshot/replays/${Object.keys(files).pop()}`);
       await window.Module.chartsDrawn;
     }, Object.fromEntries(Object.entries(files).map(([n, b]) => [n, b.toString('base64')])));
-    const data = await moduleJson(files);
+    const data = await moduleJson(page, files);
     assert.notEqual(data.trend.verdict, 'too few games for a trend');
     const shown = await drawn(page);
     assertDrawnFrom(shown, data);
@@ -123,17 +128,20 @@ describe('the charts on the page', () => {
           .map(n => [n, btoa(String.fromCharCode(...FS.readFile(`/ringshot/replays/${n}`)))]));
       });
       assert.ok(Object.keys(stored).length >= 1);
-      const data = await moduleJson(Object.fromEntries(Object.entries(stored).map(([n, b]) => [n, Buffer.from(b, 'base64')])));
+      const data = await moduleJson(page, Object.fromEntries(Object.entries(stored).map(([n, b]) => [n, Buffer.from(b, 'base64')])));
       assertDrawnFrom(await drawn(page), data);
     }));
 
-  // A third of the page's bytes: not fetched before the first game has
-  // left a replay to draw from.
-  test('load their code only once there is a game to draw', () => withPage(async page => {
+  // Not fetched before the first game has left a replay to draw from; the
+  // figures come from the program the game runs, fetched once.
+  test('load their code only once there is a game to draw, and no second program', () => withPage(async page => {
     // Loaded, or asked for (a script put in the page).
-    const fetched = () => page.evaluate(() => [...new Set(performance.getEntriesByType('resource')
+    const requested = () => page.evaluate(() => performance.getEntriesByType('resource')
       .concat([...document.scripts].filter(e => e.src).map(e => ({ name: e.src })))
-      .map(e => new URL(e.name).pathname.slice(1)).filter(n => /^ringshot-(stats|charts)\./.test(n)))].sort());
+      .map(e => new URL(e.name).pathname.slice(1)));
+    const fetched = async () => [...new Set((await requested()).filter(n => /^ringshot-(stats|charts)\./.test(n)))].sort();
+    const programs = async () => (await page.evaluate(() => performance.getEntriesByType('resource')
+      .map(e => new URL(e.name).pathname.slice(1)))).filter(n => n.endsWith('.wasm'));
     // The page has asked whether there is anything to draw (it does when
     // the display opens, then says the game has the keyboard), and a game
     // runs that has left no replay yet.
@@ -146,7 +154,9 @@ describe('the charts on the page', () => {
     assert.equal(await page.evaluate(() => window.Module.chartsDrawn), undefined);
     await page.keyboard.press('F1');
     await waitFor('the charts', () => page.evaluate(() => !document.getElementById('charts').hidden));
-    assert.deepEqual(await fetched(), ['ringshot-charts.js', 'ringshot-stats.js', 'ringshot-stats.wasm']);
+    await page.evaluate(() => window.Module.chartsDrawn);
+    assert.deepEqual(await fetched(), ['ringshot-charts.js']);
+    assert.deepEqual(await programs(), ['ringshot.wasm']);
   }));
 
   // Presses placed by the test around each target, so that the figures are

@@ -1,9 +1,9 @@
 // The charts under the game: where the presses land around one target, the
 // reaction times, and the score per game with its trend, for every game
-// stored in this browser. The figures come from the stats module
-// (ringshot-stats.js), which re-runs each stored replay with the game's own
-// code, as --stats does on the desktop; this file only draws them, as plain
-// SVG: three small charts need no charting library.
+// stored in this browser. The figures come from the program itself, in an
+// instance of its own beside the game's, which re-runs each stored replay
+// with the game's own code, as --stats does on the desktop; this file only
+// draws them, as plain SVG: three small charts need no charting library.
 'use strict';
 
 window.RingshotCharts = (function () {
@@ -170,10 +170,14 @@ window.RingshotCharts = (function () {
     section.hidden = false;
   }
 
-  // Copies the replays from the game's folder into the stats module's and
-  // draws what it makes of them; resolves to that data.
-  async function update(gameFS, folder) {
-    if (!module) module = window.RingshotStats();
+  // Copies the replays from the game's folder into the figures' instance of
+  // the program (made by program, once) and draws what it makes of them;
+  // resolves to that data.
+  async function update(gameFS, folder, program) {
+    if (!module) {
+      module = program({ noInitialRun: true });
+      module.catch(() => { module = null; });
+    }
     const M = await module;
     if (!M.FS.analyzePath(Folder).exists) M.FS.mkdir(Folder);
     for (const name of M.FS.readdir(Folder)) if (name !== '.' && name !== '..') M.FS.unlink(`${Folder}/${name}`);

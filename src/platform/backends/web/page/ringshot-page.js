@@ -80,22 +80,48 @@
   document.getElementById('again').addEventListener('click', () => location.reload());
   fit();
 
+  // The program, compiled once: the game runs in one instance of it and the
+  // charts' figures in another, whose re-runs of the stored games cannot
+  // touch the game's memory. Resolves to a new instance made with options.
+  let compiled = null;
+  function compile() {
+    if (!compiled) {
+      const fetched = fetch('ringshot.wasm', { credentials: 'same-origin' });
+      compiled = WebAssembly.compileStreaming ? WebAssembly.compileStreaming(fetched)
+        : fetched.then(response => response.arrayBuffer()).then(bytes => WebAssembly.compile(bytes));
+      compiled.catch(() => { compiled = null; });
+    }
+    return compiled;
+  }
+  function program(options) {
+    return new Promise((done, fail) => {
+      options.instantiateWasm = (imports, take) => {
+        compile().then(module => WebAssembly.instantiate(module, imports).then(instance => take(instance, module)))
+          .catch(error => {
+            if (options.onAbort) options.onAbort('the program could not be loaded: ' + oneLine(error));
+            fail(error);
+          });
+        return {};
+      };
+      window.Ringshot(options).then(done, fail);
+    });
+  }
+  window.RingshotProgram = program;
+
   // The charts of the games stored in this browser, drawn afresh from the
   // game's replay folder; Module.chartsDrawn is the latest drawing. Their
-  // code (a third of the page's bytes) is loaded when there is first
-  // something to draw, not before the game's first frame.
+  // code is loaded when there is first something to draw, not before the
+  // game's first frame.
   const replayFolder = '/ringshot/replays';
   let chartsCode = null;
   function loadCharts() {
-    chartsCode = chartsCode || Promise.all(['ringshot-stats.js', 'ringshot-charts.js'].map(src =>
-      new Promise((done, fail) => {
-        const script = document.createElement('script');
-        script.src = src;
-        script.async = false;
-        script.onload = done;
-        script.onerror = () => fail(new Error(src + ' could not be loaded'));
-        document.body.appendChild(script);
-      }))).catch(error => {
+    chartsCode = chartsCode || new Promise((done, fail) => {
+      const script = document.createElement('script');
+      script.src = 'ringshot-charts.js';
+      script.onload = done;
+      script.onerror = () => fail(new Error(script.src + ' could not be loaded'));
+      document.body.appendChild(script);
+    }).catch(error => {
       chartsCode = null;
       throw error;
     });
@@ -112,7 +138,7 @@
     const FS = window.Module.FS;
     if (!FS || (!window.RingshotCharts && !storedAny(FS))) return;
     window.Module.chartsDrawn = loadCharts()
-      .then(() => window.RingshotCharts.update(FS, replayFolder))
+      .then(() => window.RingshotCharts.update(FS, replayFolder, program))
       .catch(error => { console.error('The charts could not be drawn: ' + error); return null; });
   }
 
@@ -138,4 +164,7 @@
       : 'Ringshot stopped with exit code ' + code + '.')),
     onAbort: what => showEnd('Ringshot stopped: ' + oneLine(what)),
   };
+  // The game, once its script has come (index.html: after the page's own
+  // scripts have set up Module).
+  window.startRingshot = () => program(window.Module).catch(() => {});
 })();
