@@ -113,12 +113,12 @@ try {
   }
 
   // The page as it was before its charts' code waited for a game: the
-  // same files, the two scripts back in the page, served plain.
+  // same files, the charts' script back in the page, served plain.
   const before = mkdtempSync(join(tmpdir(), 'ringshot-page-before-'));
   for (const name of readdirSync(site)) copyFileSync(join(site, name), join(before, name));
   const page = readFileSync(join(site, 'index.html'), 'utf8');
   writeFileSync(join(before, 'index.html'), page.replace('<script src="ringshot-page.js">',
-    '<script src="ringshot-stats.js"></script>\n<script src="ringshot-charts.js"></script>\n<script src="ringshot-page.js">'));
+    '<script src="ringshot-charts.js"></script>\n<script src="ringshot-page.js">'));
   const plainServer = await serve(site, 0, { compress: false });
   const beforeServer = await serve(before, 0, { compress: false });
   // Taking turns, so that a busy moment of the machine falls on each.
