@@ -1,4 +1,5 @@
-// The program's command line: its options, then the game.
+// The desktop program's command line: its options (Arguments.h), then the
+// game.
 #pragma once
 
 #include <functional>
@@ -6,11 +7,7 @@
 #include <span>
 #include <string>
 
-#include "Options.h"
 #include "Platform.h"
-
-// The options ringshot knows.
-std::span<const Options::TOption> RingshotOptions();
 
 // Where the game and --replay get their display, asked only by them: the
 // backend, or nullptr with a one-line reason.

@@ -22,7 +22,7 @@ struct TOption {
   const char* Name;       // without the leading "--"
   TTakes Takes;
   const char* ValueName;  // for the usage: "FILE"; empty when it takes nothing
-  const char* Help;       // one sentence, wrapped by Usage
+  const char* Help;       // one sentence, wrapped by OptionLines
 };
 
 // One option as given, with the words it took.

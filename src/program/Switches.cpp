@@ -4,28 +4,55 @@
 
 #include "Platform.h"
 
-bool ChooseWakeRule(const char* Value, std::string& Why) {
-  if (Value == nullptr || *Value == '\0' || std::strcmp(Value, "hint") == 0) {
-    Platform::SetWakeEveryHundredth(false);
-    return true;
+namespace Switches {
+namespace {
+
+struct TSwitch {
+  const char* Variable;   // in the environment
+  const char* Parameter;  // in the page's address
+  const char* Off;        // the default
+  const char* On;
+  bool TChoice::*Field;
+};
+
+constexpr TSwitch Table[] = {
+    {"RINGSHOT_WAKE", "wake", "hint", "every-hundredth", &TChoice::WakeEveryHundredth},
+    {"RINGSHOT_PRESENT", "present", "damage", "full", &TChoice::WholePresents},
+    {"RINGSHOT_PACE", "pace", "input-first", "every-present", &TChoice::PaceEveryPresent},
+};
+
+const char* NameIn(TSource Source, const TSwitch& S) {
+  return Source == TSource::Environment ? S.Variable : S.Parameter;
+}
+
+}  // namespace
+
+bool Read(TSource Source, const TLookup& Lookup, TChoice& Out, std::string& Why) {
+  TChoice Chosen;
+  for (const TSwitch& S : Table) {
+    const char* Value = Lookup(NameIn(Source, S));
+    if (Value == nullptr || *Value == '\0' || std::strcmp(Value, S.Off) == 0) {
+      Chosen.*S.Field = false;
+    } else if (std::strcmp(Value, S.On) == 0) {
+      Chosen.*S.Field = true;
+    } else {
+      Why = std::string(NameIn(Source, S)) + " must be \"" + S.Off + "\" or \"" + S.On + "\", not \"" + Value + "\"";
+      return false;
+    }
   }
-  if (std::strcmp(Value, "every-hundredth") == 0) {
-    Platform::SetWakeEveryHundredth(true);
-    return true;
-  }
-  Why = std::string("RINGSHOT_WAKE must be \"hint\" or \"every-hundredth\", not \"") + Value + "\"";
+  Out = Chosen;
+  return true;
+}
+
+bool Knows(TSource Source, std::string_view Name) {
+  for (const TSwitch& S : Table)
+    if (Name == NameIn(Source, S)) return true;
   return false;
 }
 
-bool ChoosePacing(const char* Value, std::string& Why) {
-  if (Value == nullptr || *Value == '\0' || std::strcmp(Value, "input-first") == 0) {
-    Platform::SetPaceEveryPresent(false);
-    return true;
-  }
-  if (std::strcmp(Value, "every-present") == 0) {
-    Platform::SetPaceEveryPresent(true);
-    return true;
-  }
-  Why = std::string("RINGSHOT_PACE must be \"input-first\" or \"every-present\", not \"") + Value + "\"";
-  return false;
+void Apply(const TChoice& Choice) {
+  Platform::SetWakeEveryHundredth(Choice.WakeEveryHundredth);
+  Platform::SetPaceEveryPresent(Choice.PaceEveryPresent);
 }
+
+}  // namespace Switches

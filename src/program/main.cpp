@@ -3,7 +3,6 @@
 // loaded only when a window is to open.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -21,23 +20,17 @@ int main(int argc, char** argv) {
   static Platform::TCore Core;
   Platform::BindCore(&Core);
   const std::vector<std::string> Args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  Switches::TChoice Chosen;
   std::string Why;
-  if (!ChooseWakeRule(std::getenv("RINGSHOT_WAKE"), Why) || !ChoosePacing(std::getenv("RINGSHOT_PACE"), Why)) {
+  if (!Switches::Read(Switches::TSource::Environment, [](const char* Name) { return std::getenv(Name); }, Chosen,
+                      Why)) {
     std::fprintf(stderr, "%s\n", Why.c_str());
-    return 2;
+    return Switches::BadValue;
   }
+  Switches::Apply(Chosen);
   // RINGSHOT_PRESENT=full: the whole window on every present, through SDL's
   // own choice of renderer (for side-by-side measurements).
-  bool WholeWindow = false;
-  const char* Present = std::getenv("RINGSHOT_PRESENT");
-  if (Present != nullptr && *Present != '\0') {
-    if (std::strcmp(Present, "full") == 0) {
-      WholeWindow = true;
-    } else if (std::strcmp(Present, "damage") != 0) {
-      std::fprintf(stderr, "RINGSHOT_PRESENT must be \"damage\" or \"full\", not \"%s\"\n", Present);
-      return 2;
-    }
-  }
+  const bool WholeWindow = Chosen.WholePresents;
   std::unique_ptr<Platform::Backend> Backend;
   const TDisplaySource OpenSdl = [&Backend, WholeWindow](std::string& Reason) -> Platform::Backend* {
     using TMake = Platform::Backend* (*)(bool);

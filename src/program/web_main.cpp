@@ -1,7 +1,9 @@
 // The browser program: the game on a canvas, its top list and the replays
-// of its games in a folder the browser keeps in IndexedDB. The page starts
-// it with "--replay FILE" to show a replay chosen in the page, or with
-// "--verify FILE" to check one, as the desktop program does.
+// of its games in a folder the browser keeps in IndexedDB. Its options are
+// the desktop program's: the page's address parameters (?no-replays), and
+// "--replay FILE" or "--verify FILE" from the page to show or check a
+// replay chosen there. The address also sets the measuring switches
+// (?wake=every-hundredth).
 #include <emscripten.h>
 #include <unistd.h>
 
@@ -9,8 +11,10 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "Arguments.h"
 #include "Commands.h"
 #include "Core.h"
 #include "Platform.h"
@@ -46,53 +50,113 @@ EM_JS(void, TellReplaySavedOnceStored, (const char* Path, int Store), {
   });
 });
 
-// The page's address may carry wake=every-hundredth and present=full (for
-// side-by-side measurements).
-// 0: none or "hint", 1: "every-hundredth", 2: anything else.
-EM_JS(int, WakeAsked, (), {
-  const Value = new URLSearchParams(location.search).get("wake") || "";
-  return Value === "" || Value === "hint" ? 0 : Value === "every-hundredth" ? 1 : 2;
+// The page's address parameters, decoded, in the order given.
+EM_JS(int, AddressParameterCount, (), { return [...new URLSearchParams(location.search)].length; });
+
+// Parameter I's name (Part 0) or value (Part 1), in memory the caller frees.
+EM_JS(char*, AddressParameter, (int I, int Part), {
+  return allocateUTF8([...new URLSearchParams(location.search)][I][Part]);
 });
 
-EM_JS(int, WholePresentsAsked, (), { return new URLSearchParams(location.search).get("present") === "full" ? 1 : 0; });
+std::vector<std::pair<std::string, std::string>> AddressParameters() {
+  std::vector<std::pair<std::string, std::string>> Parameters;
+  for (int I = 0, N = AddressParameterCount(); I < N; ++I) {
+    char* Name = AddressParameter(I, 0);
+    char* Value = AddressParameter(I, 1);
+    Parameters.emplace_back(Name, Value);
+    std::free(Name);
+    std::free(Value);
+  }
+  return Parameters;
+}
+
+// The words the page's arguments make: the address's parameters that are
+// no switch, as options ("?a&b=c" is "--a --b=c"), then the page's own.
+std::vector<std::string> Words(const std::vector<std::pair<std::string, std::string>>& Parameters, int argc,
+                               char** argv) {
+  std::vector<std::string> Args;
+  for (const auto& [Name, Value] : Parameters) {
+    if (Switches::Knows(Switches::TSource::Address, Name)) continue;
+    Args.push_back("--" + Name + (Value.empty() ? "" : "=" + Value));
+  }
+  Args.insert(Args.end(), argv + 1, argv + argc);
+  return Args;
+}
 
 }  // namespace
 
+// What the page asked for; a mistake in it ends the program. This never
+// waits, so it stays out of main, whose code is made able to unwind in a
+// wait (see the names in src/program/CMakeLists.txt), and costs no
+// unwinding code.
+namespace PageArguments {
+
+[[gnu::noinline]] Options::TCommandLine Read(int argc, char** argv, Switches::TChoice& Chosen) {
+  const std::vector<std::pair<std::string, std::string>> Parameters = AddressParameters();
+  const auto Lookup = [&Parameters](const char* Name) -> const char* {
+    const char* Value = nullptr;
+    for (const auto& [Key, Given] : Parameters)
+      if (Key == Name) Value = Given.c_str();
+    return Value;
+  };
+  std::string Why;
+  if (!Switches::Read(Switches::TSource::Address, Lookup, Chosen, Why)) {
+    std::fprintf(stderr, "%s\n", Why.c_str());
+    std::exit(Switches::BadValue);
+  }
+  Options::TCommandLine Line;
+  if (!Arguments::Read(Words(Parameters, argc, argv), Line, Why)) {
+    std::fputs(Why.c_str(), stderr);
+    std::exit(Arguments::UsageError);
+  }
+  if (Line.Find("help") != nullptr) {
+    std::fputs(Arguments::Help().c_str(), stdout);
+    std::exit(0);
+  }
+  if (Line.Find("version") != nullptr) {
+    std::fputs(Arguments::Version().c_str(), stdout);
+    std::exit(0);
+  }
+  // --home: the page plays in the browser's folder for it whatever it is given.
+  if (Line.Find("stats") != nullptr) {
+    std::fprintf(stderr, "%s: option '--stats' is the desktop program's; the page shows the charts below the game\n",
+                 Arguments::Program);
+    std::exit(Arguments::UsageError);
+  }
+  return Line;
+}
+
+}  // namespace PageArguments
+
 int main(int argc, char** argv) {
-  // The game's platform core; the wake rule below is its setting.
+  // The game's platform core; the switches are its settings.
   static Platform::TCore Core;
   Platform::BindCore(&Core);
-  const std::vector<std::string> Args(argv + 1, argv + argc);
+  Switches::TChoice Chosen;
+  const Options::TCommandLine Line = PageArguments::Read(argc, argv, Chosen);
+  Switches::Apply(Chosen);
   static WebBackend Backend;
-  std::string Why;
-  const int Wake = WakeAsked();
-  if (!ChooseWakeRule(Wake == 0 ? "hint" : Wake == 1 ? "every-hundredth" : "(from the address)", Why)) {
-    std::fprintf(stderr, "%s\n", Why.c_str());
-    return 1;
-  }
-  Backend.SetWholePresents(WholePresentsAsked() != 0);
+  Backend.SetWholePresents(Chosen.WholePresents);
   // Returning from main would not end a program that has been suspended:
   // exit does, and tells the page.
-  if (!Args.empty() && Args[0] == "--verify") {
-    std::exit(Replay::VerifyMain(std::vector<std::string>(Args.begin() + 1, Args.end()), std::cout, std::cerr));
+  if (const Options::TUse* Verify = Line.Find("verify")) {
+    std::exit(Replay::VerifyMain(Verify->Values, std::cout, std::cerr));
   }
-  if (Args.size() == 2 && Args[0] == "--replay") {
+  if (const Options::TUse* Watch = Line.Find("replay")) {
     // The player's folder is one of its own: storage is never touched.
-    std::exit(Replay::WatchMain(Args[1], Backend, std::cerr));
-  }
-  if (!Args.empty()) {
-    std::fprintf(stderr, "ringshot: the page started the program with unknown arguments\n");
-    std::exit(2);
+    std::exit(Replay::WatchMain(Watch->Values.front(), Backend, std::cerr));
   }
 
+  std::string Why;
   if (!ScoreFolder::Open(Folder, "Toplist.tpl", InitialList, Why)) {
     std::fprintf(stderr, "%s\n", Why.c_str());
   }
   if (::chdir(Folder) != 0) {
     std::perror(Folder);
-    return 1;
+    std::exit(1);
   }
   Platform::SetBackend(&Backend);
+  if (Line.Find("no-replays") != nullptr) std::exit(RingshotMain());
   // Every game, as on the desktop; each file reaches IndexedDB under its
   // final name before the page hears of it.
   static Replay::Recorder Recorder(std::string(Folder) + "/replays");
