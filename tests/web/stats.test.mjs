@@ -155,8 +155,8 @@ describe('the charts on the page', () => {
     await page.keyboard.press('F1');
     await waitFor('the charts', () => page.evaluate(() => !document.getElementById('charts').hidden));
     await page.evaluate(() => window.Module.chartsDrawn);
-    assert.deepEqual(await fetched(), ['ringshot-charts.js']);
     assert.deepEqual(await programs(), ['ringshot.wasm']);
+    assert.deepEqual(await fetched(), ['ringshot-charts.js']);
   }));
 
   // Presses placed by the test around each target, so that the figures are
