@@ -17,31 +17,27 @@
 #include <string>
 #include <vector>
 
+#include "ChartColours.h"
+
 namespace Stats {
 
 namespace {
 
-// Colour map 0 of the picture.
-enum : PLINT { White, Black, Ring10, Ring5, Ring1, Miss, After, Grid, Bar, Trend, Colours };
+// The picture's colour map 0 holds the charts' colours, in their order.
+namespace Colour = ChartColour;
 
 void SetColours() {
-  struct {
-    PLINT R, G, B;
-  } const Map[Colours] = {
-      {255, 255, 255}, {0, 0, 0},       {213, 94, 0},    {230, 159, 0},   {0, 114, 178},
-      {40, 40, 40},    {175, 175, 175}, {130, 130, 130}, {86, 180, 233}, {0, 0, 0},
-  };
-  plscmap0n(Colours);
-  for (PLINT I = 0; I < Colours; ++I) plscol0(I, Map[I].R, Map[I].G, Map[I].B);
+  plscmap0n(Colour::Count);
+  for (PLINT I = 0; I < Colour::Count; ++I) plscol0(I, ChartColours[I].R, ChartColours[I].G, ChartColours[I].B);
 }
 
 bool HasDevice(const char* Name) {
   PLCHAR_VECTOR MenuSpace[128], NameSpace[128];
   PLCHAR_VECTOR* Menus = MenuSpace;
   PLCHAR_VECTOR* Names = NameSpace;
-  int Count = 128;
-  plgDevs(&Menus, &Names, &Count);
-  for (int I = 0; I < Count; ++I)
+  int Devices = 128;
+  plgDevs(&Menus, &Names, &Devices);
+  for (int I = 0; I < Devices; ++I)
     if (std::string(Names[I]) == Name) return true;
   return false;
 }
@@ -56,7 +52,7 @@ std::string DateText(const TDate& D) {
 constexpr PLFLT TickText = 0.62, LabelText = 0.7, TitleText = 0.85, NoteText = 0.55;
 
 void Frame(const char* X, const char* Y, const char* Title, const std::string& Note1, const std::string& Note2) {
-  plcol0(Black);
+  plcol0(Colour::Ink);
   plwidth(1.0);
   plschr(0, TickText);
   plbox("bcnst", 0, 0, "bcnstv", 0, 0);
@@ -71,11 +67,11 @@ void Frame(const char* X, const char* Y, const char* Title, const std::string& N
 }
 
 // A legend entry in the dot chart: a dot and its words.
-void Key(PLFLT X, PLFLT Y, PLINT Colour, const char* Text) {
-  plcol0(Colour);
+void Key(PLFLT X, PLFLT Y, PLINT Dot, const char* Text) {
+  plcol0(Dot);
   plssym(0, 1.0);
   plpoin(1, &X, &Y, 17);
-  plcol0(Black);
+  plcol0(Colour::Ink);
   plschr(0, NoteText);
   plptex(X + 3, Y, 1, 0, 0, Text);
 }
@@ -89,10 +85,11 @@ void Dots(const TCharts& C, TDotFrame& Place) {
   Place.Scale = (X2 - X1) * PictureWidth / (2 * DotRange);
   // y grows downwards, as on the screen.
   plwind(-DotRange, DotRange, DotRange, -DotRange);
-  plcol0(Grid);
+  plcol0(Colour::Grid);
   pljoin(-DotRange, 0, DotRange, 0);
   pljoin(0, -DotRange, 0, DotRange);
-  const PLINT LayerColour[LayerCount] = {After, Miss, Ring1, Ring5, Ring10};
+  const PLINT LayerColour[LayerCount] = {Colour::After, Colour::Miss, Colour::Ring1, Colour::Ring5,
+                                         Colour::Ring10};
   const std::vector<std::vector<TPlace>> Places = DotPlaces(C);
   std::vector<PLFLT> Xs, Ys;
   plssym(0, 0.6);
@@ -106,7 +103,7 @@ void Dots(const TCharts& C, TDotFrame& Place) {
     plcol0(LayerColour[L]);
     if (!Xs.empty()) plpoin(static_cast<PLINT>(Xs.size()), Xs.data(), Ys.data(), 17);
   }
-  plcol0(Grid);
+  plcol0(Colour::Grid);
   plwidth(1.0);
   plschr(0, NoteText);
   for (int R : {10, 20, 30}) {
@@ -115,11 +112,11 @@ void Dots(const TCharts& C, TDotFrame& Place) {
     std::snprintf(Label, sizeof Label, "%d", R);
     plptex(R * 0.7071 + 1.5, -R * 0.7071 - 1.5, 1, 0, 0, Label);
   }
-    Key(-46, -45, Ring10, "10 points");
-  Key(-46, -39, Ring5, "5 points");
-  Key(-46, -33, Ring1, "1 point");
-  Key(24, -45, Miss, "miss");
-  Key(24, -39, After, "after a hit");
+    Key(-46, -45, Colour::Ring10, "10 points");
+  Key(-46, -39, Colour::Ring5, "5 points");
+  Key(-46, -33, Colour::Ring1, "1 point");
+  Key(24, -45, Colour::Miss, "miss");
+  Key(24, -39, Colour::After, "after a hit");
   Frame("right of the centre (px)", "below the centre (px)", "Where the presses land",
         "every press around one target, to scale: rings at 10, 20, 30 px",
         "y down as on the screen; presses beyond 50 px on the edge");
@@ -134,9 +131,9 @@ void Reactions(const TCharts& C) {
     if (C.Bins[I] == 0) continue;
     const PLFLT X0 = I * BinSeconds, X1 = X0 + BinSeconds, Y = C.Bins[I];
     const PLFLT Xs[] = {X0, X1, X1, X0}, Ys[] = {0, 0, Y, Y};
-    plcol0(Bar);
+    plcol0(Colour::Bar);
     plfill(4, Xs, Ys);
-    plcol0(Black);
+    plcol0(Colour::Ink);
     plline(4, Xs, Ys);
   }
   Frame("time from a target's appearance to its hit (s)", "hits", "Reaction times",
@@ -154,17 +151,17 @@ void Scores(const TCharts& C) {
     Xs[I] = static_cast<PLFLT>(I + 1);
     Ys[I] = C.Scores[I];
   }
-  plcol0(Ring5);
+  plcol0(Colour::Ring5);
   plwidth(1.5);
   if (N > 1 && N <= 200) plline(static_cast<PLINT>(N), Xs.data(), Ys.data());
-  plcol0(Ring10);
+  plcol0(Colour::Ring10);
   plssym(0, N <= 200 ? 1.0 : 0.5);
   plpoin(static_cast<PLINT>(N), Xs.data(), Ys.data(), 17);
   plssym(0, 1.0);
   if (C.Trend.Verdict != TVerdict::TooFew) {
     const PLFLT Lx[] = {1, static_cast<PLFLT>(N)};
     const PLFLT Ly[] = {C.Trend.Intercept + C.Trend.Slope, C.Trend.Intercept + C.Trend.Slope * static_cast<PLFLT>(N)};
-    plcol0(Trend);
+    plcol0(Colour::Trend);
     plwidth(3.0);
     pllsty(2);
     plline(2, Lx, Ly);
@@ -192,7 +189,7 @@ bool Draw(const TCharts& C, const char* Device, int Fd, TDotFrame& Frame) {
   plsdev(Device);
   plsfile(Stream);
   plspage(0, 0, PictureWidth, PictureHeight, 0, 0);
-  plscolbg(255, 255, 255);
+  plscolbg(ChartColours[Colour::Paper].R, ChartColours[Colour::Paper].G, ChartColours[Colour::Paper].B);
   SetColours();
   plinit();
   plfontld(1);

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "ChartColours.h"
 #include "Stats.h"
 
 namespace Stats {
@@ -111,7 +112,17 @@ std::string Json(const std::vector<TGameFacts>& Games, const std::vector<TSkippe
   Text(Out, Games.empty() ? std::string() : DateText(C.First));
   Out += ",\"last\":";
   Text(Out, Games.empty() ? std::string() : DateText(C.Last));
-  Out += ",\"skipped\":[";
+  Out += ",\"colours\":{";
+  for (int K = 0; K < ChartColour::Count; ++K) {
+    const TChartColour& Colour = ChartColours[K];
+    char Hex[8];
+    std::snprintf(Hex, sizeof Hex, "#%02x%02x%02x", unsigned{Colour.R}, unsigned{Colour.G}, unsigned{Colour.B});
+    Out += K == 0 ? "" : ",";
+    Text(Out, Colour.Name);
+    Out += ":";
+    Text(Out, Hex);
+  }
+  Out += "},\"skipped\":[";
   for (size_t I = 0; I < Skipped.size(); ++I) {
     Out += I == 0 ? "{\"name\":" : ",{\"name\":";
     Text(Out, Skipped[I].Name);

@@ -142,7 +142,8 @@ void PrintTable(const std::vector<TGameFacts>& Games, const TSummary& Summary, s
 // page: {"games": [rows], "all": row, "best", "bestGame", "mean",
 // "trend": {"slope", "intercept", "error", "verdict"}, "bins", "binSeconds",
 // "scores", "places": {layer: [x, y, x, y, ...]}, "first", "last",
-// "skipped": [{"name", "why"}]}; a row holds "name", "played", "score",
+// "colours": {name: "#rrggbb"} (ChartColours.h), "skipped": [{"name",
+// "why"}]}; a row holds "name", "played", "score",
 // "rings" [10, 5, 1], "misses", "afterHit", "accuracy", "medianDistance",
 // "medianReaction" (null when there is none) and "level".
 struct TSkipped {

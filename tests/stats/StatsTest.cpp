@@ -279,6 +279,10 @@ TEST(Json, HoldsTheRowsTheSummaryAndWhatTheChartsDraw) {
             // Two presses on one place in the 10 ring are one dot; the miss sits on the edge.
             "\"dotRange\":50,\"places\":{\"after\":[1,1],\"miss\":[-50,8],\"1\":[],\"5\":[],\"10\":[3,0]},"
             "\"first\":\"2026-12-21 18:05:09\",\"last\":\"2026-12-22 07:30:00\","
+            // The colours the desktop picture draws in, for the page's charts.
+            "\"colours\":{\"paper\":\"#ffffff\",\"ink\":\"#000000\",\"ring10\":\"#d55e00\",\"ring5\":\"#e69f00\","
+            "\"ring1\":\"#0072b2\",\"miss\":\"#282828\",\"after\":\"#afafaf\",\"grid\":\"#828282\","
+            "\"bar\":\"#56b4e9\",\"trend\":\"#000000\"},"
             "\"skipped\":[{\"name\":\"d.txt\",\"why\":\"not a replay\"}]}");
 }
 

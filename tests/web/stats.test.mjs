@@ -82,6 +82,27 @@ async function drawn(page) {
   });
 }
 
+// The colour each part of the charts is drawn in, as "#rrggbb", by the
+// name of the desktop picture's colour it must be.
+async function coloursDrawn(page) {
+  return page.evaluate(() => {
+    const hex = value => '#' + value.match(/\d+/g).slice(0, 3)
+      .map(n => Number(n).toString(16).padStart(2, '0')).join('');
+    const style = (selector, property) =>
+      hex(getComputedStyle(document.querySelector(`#charts-box ${selector}`))[property]);
+    return {
+      paper: style('svg', 'backgroundColor'), ink: style('.frame', 'stroke'),
+      ring10: style('.layer-10 circle', 'fill'), ring5: style('.layer-5 circle', 'fill'),
+      ring1: style('.layer-1 circle', 'fill'), miss: style('.layer-miss circle', 'fill'),
+      after: style('.layer-after circle', 'fill'), grid: style('.ring', 'stroke'), bar: style('.bars rect', 'fill'),
+      trend: style('.trend', 'stroke'),
+      // Drawn in colours of the same meaning on the desktop.
+      cross: style('.grid', 'stroke'), scores: style('.scores circle', 'fill'), line: style('.score-line', 'stroke'),
+      text: style('text', 'fill'),
+    };
+  });
+}
+
 function assertDrawnFrom(shown, data) {
   assert.ok(shown.shown, 'the charts are shown');
   assert.ok(shown.below, 'under the canvas');
@@ -111,6 +132,13 @@ describe('the charts on the page', () => {
     assertDrawnFrom(shown, data);
     assert.ok(Math.abs(shown.slope - data.trend.slope) < 1e-6);
     assert.match(await page.textContent('#charts-summary'), new RegExp(`^${data.games.length} games, `));
+    // In the colours of the desktop build's picture.
+    const desktop = JSON.parse(execFileSync(nativeJson, [golden], { encoding: 'utf8' })).colours;
+    assert.ok(desktop, 'the desktop build names its colours');
+    const { cross, scores, line, text, ...parts } = await coloursDrawn(page);
+    assert.deepEqual(parts, desktop);
+    assert.deepEqual({ cross, scores, line, text },
+      { cross: desktop.grid, scores: desktop.ring10, line: desktop.ring5, text: desktop.ink });
   }));
 
   // The game itself records: a game started and started afresh at once
@@ -128,7 +156,8 @@ describe('the charts on the page', () => {
           .map(n => [n, btoa(String.fromCharCode(...FS.readFile(`/ringshot/replays/${n}`)))]));
       });
       assert.ok(Object.keys(stored).length >= 1);
-      const data = await moduleJson(page, Object.fromEntries(Object.entries(stored).map(([n, b]) => [n, Buffer.from(b, 'base64')])));
+      const data = await moduleJson(page,
+        Object.fromEntries(Object.entries(stored).map(([n, b]) => [n, Buffer.from(b, 'base64')])));
       assertDrawnFrom(await drawn(page), data);
     }));
 
@@ -139,7 +168,8 @@ describe('the charts on the page', () => {
     const requested = () => page.evaluate(() => performance.getEntriesByType('resource')
       .concat([...document.scripts].filter(e => e.src).map(e => ({ name: e.src })))
       .map(e => new URL(e.name).pathname.slice(1)));
-    const fetched = async () => [...new Set((await requested()).filter(n => /^ringshot-(stats|charts)\./.test(n)))].sort();
+    const fetched = async () =>
+      [...new Set((await requested()).filter(n => /^ringshot-(stats|charts)\./.test(n)))].sort();
     const programs = async () => (await page.evaluate(() => performance.getEntriesByType('resource')
       .map(e => new URL(e.name).pathname.slice(1)))).filter(n => n.endsWith('.wasm'));
     // The page has asked whether there is anything to draw (it does when

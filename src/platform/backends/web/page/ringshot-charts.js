@@ -166,6 +166,10 @@ window.RingshotCharts = (function () {
       `accuracy ${percent(all.accuracy)}` +
       (all.medianDistance === null ? '' : `, median distance ${all.medianDistance.toFixed(1)} px`) +
       (all.medianReaction === null ? '' : `, median reaction ${all.medianReaction.toFixed(2)} s`) + '.';
+    // In the desktop picture's colours (the stylesheet names them).
+    for (const [name, colour] of Object.entries(data.colours)) {
+      if (/^[a-z0-9]+$/.test(name) && /^#[0-9a-f]{6}$/.test(colour)) box.style.setProperty(`--${name}`, colour);
+    }
     box.append(dots(data), reactions(data), scores(data));
     section.hidden = false;
   }
