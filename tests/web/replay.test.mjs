@@ -133,7 +133,7 @@ describe('a replay whose recorded result was changed', () => {
 
 // The game, not a replay, runs on the page.
 const playing = page => page.waitForFunction(
-  () => location.hash === '' && window.Module?.replayMode === undefined && Module.ringshotStats?.presents > 0,
+  () => location.hash === '' && window.Module && Module.replayMode === undefined && Module.ringshotStats?.presents > 0,
   null, { timeout: 20000 });
 
 const Crafted = join(repo, 'tests/replay/crafted');
