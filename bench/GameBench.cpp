@@ -53,7 +53,7 @@ void BM_IdlePass(benchmark::State& State) {
     Backend->Do([] {}, Backend->Now() + 1);
     MainLoopPass();
   }
-  if (Engine::bRan || Engine::bExit || Backend->RanOut()) State.SkipWithError("the idle loop did something");
+  if (Engine::State().bRan || Engine::State().bExit || Backend->RanOut()) State.SkipWithError("the idle loop did something");
   Engine::CleanUp();
 }
 BENCHMARK(BM_IdlePass);
@@ -72,7 +72,7 @@ void BM_GamePass(benchmark::State& State) {
   int64_t Games = 1;
   for (auto _ : State) {
     MainLoopPass();
-    if (!Engine::bRan) {
+    if (!Engine::State().bRan) {
       State.PauseTiming();
       NewGame();
       ++Games;
@@ -80,7 +80,7 @@ void BM_GamePass(benchmark::State& State) {
     }
   }
   State.counters["games"] = static_cast<double>(Games);
-  if (Backend->RanOut() || Engine::bExit) State.SkipWithError("the game loop stopped");
+  if (Backend->RanOut() || Engine::State().bExit) State.SkipWithError("the game loop stopped");
   Engine::CleanUp();
 }
 BENCHMARK(BM_GamePass);
@@ -92,19 +92,19 @@ void BM_PressToScore(benchmark::State& State) {
   StartProgram();
   Engine::NewGame();
   Engine::RedrawTarget();
-  Platform::Post(Platform::Event::MakeMove(Engine::TargetX + 40, Engine::TargetY + 40));
+  Platform::Post(Platform::Event::MakeMove(Engine::State().TargetX + 40, Engine::State().TargetY + 40));
   int64_t Presses = 0;
-  const uint16_t PointsBefore = Engine::Points;
+  const uint16_t PointsBefore = Engine::State().Points;
   for (auto _ : State) {
     Platform::Post(Platform::Event::MakeButton(0, true));
     Engine::CheckMouse();
     Engine::DisplayState();
     Platform::Post(Platform::Event::MakeButton(0, false));
-    Engine::HitFlag = false;
+    Engine::State().HitFlag = false;
     ++Presses;
   }
   const uint16_t Expected = static_cast<uint16_t>(PointsBefore + 10 * Presses);
-  if (Engine::Points != Expected || Engine::OldPoints != Expected) State.SkipWithError("presses were not scored");
+  if (Engine::State().Points != Expected || Engine::State().OldPoints != Expected) State.SkipWithError("presses were not scored");
   Engine::CleanUp();
 }
 BENCHMARK(BM_PressToScore);
@@ -124,21 +124,21 @@ void BM_TimingAccuracy(benchmark::State& State) {
   for (auto _ : State) {
     Engine::NewGame();
     const int64_t Start = Backend->Now();
-    Engine::TCounter Born = Engine::TargetBorn;
+    Engine::TCounter Born = Engine::State().TargetBorn;
     int64_t BornAt = -1;
     int64_t Wanted = 0;
-    while (Engine::bRan) {
+    while (Engine::State().bRan) {
       MainLoopPass();
-      if (Engine::TargetBorn == Born) continue;
+      if (Engine::State().TargetBorn == Born) continue;
       const int64_t Now = Backend->Now();
       if (BornAt >= 0) {
         WorstLifetime = std::max(WorstLifetime, std::abs(Now - BornAt - Wanted));
         ++Targets;
       }
-      Born = Engine::TargetBorn;
+      Born = Engine::State().TargetBorn;
       BornAt = Now;
-      Wanted = Engine::Lifetime(Engine::Level);
-      Backend->Click(Engine::TargetX + 40, Engine::TargetY + 40);
+      Wanted = Engine::Lifetime(Engine::State().Level);
+      Backend->Click(Engine::State().TargetX + 40, Engine::State().TargetY + 40);
     }
     const int64_t Length = Backend->Now() - Start;
     ShortestGame = std::min(ShortestGame, Length);

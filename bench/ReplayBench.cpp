@@ -84,7 +84,7 @@ void BM_GamePassRecording(benchmark::State& State) {
     MainLoopPass();
     if (Rec != nullptr) Rec->AfterPass();
     ++Passes;
-    if (!Engine::bRan) {
+    if (!Engine::State().bRan) {
       // No name entry: the list holds no scores to beat... so enter none.
       State.PauseTiming();
       Backend.FunctionKey(1);

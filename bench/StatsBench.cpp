@@ -136,7 +136,7 @@ class RecordedYear {
       int K = 0;
       for (int64_t T = Start + 50; T < Start + Engine::GameTime; T += 60 + (K * 7 + G) % 30, ++K)
         Backend.Do(
-            [&Backend, K] { Backend.Click(Engine::TargetX + 40 + K % 9 - 4, Engine::TargetY + 40 + K % 7 - 2); }, T);
+            [&Backend, K] { Backend.Click(Engine::State().TargetX + 40 + K % 9 - 4, Engine::State().TargetY + 40 + K % 7 - 2); }, T);
     }
     Backend.FunctionKey(10, 100 + 10 * Slot);
     {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <random>
 #include <string>
 
 #include "Heap.h"
@@ -42,38 +43,20 @@ constexpr int LabelRow = 470;
 constexpr int LabelInset = 2;
 extern const TButtons Buttons;
 extern const char* const Title;  // at most 48 characters
-extern const char* const TopFileName;  // "Toplist.tpl"
-
-// ---- Shell state ----------------------------------------------------------
-extern bool bExit;
-extern bool bRan;
-extern Heap::TMark FirstState;
-
-// ---- Engine state (zero or false at program start) -----------------------
-extern uint8_t Level;
-extern TCounter GameStart;
-extern TCounter TargetBorn;
-extern uint16_t TargetX, TargetY;
-extern void* TargetImg;
-extern uint16_t TargetSize;
-extern uint16_t Points;
-extern uint16_t Hits;
-extern bool HitFlag;
-extern int32_t PrevTicks;
-extern uint16_t OldPoints;
-// Games started since the program started (each NewGame counts).
-extern uint32_t GamesStarted;
-
-// ---- Top list -------------------------------------------------------------
-extern TTop Toplist[TopCount];  // rank 1 first
-extern int TopFile;             // the open "Toplist.tpl"; -1 while closed
+constexpr const char* TopFileName = "Toplist.tpl";
 // Where a player gets a fresh list, as the hints of the top-list errors name
-// it ("Copy <this> into this folder."): the program block knows where the
-// game was installed and sets it.
-extern std::string InitialListSource;
-// What else a player without a list can do, appended to the advice to copy
-// one (", or ..."); empty when nothing. Set by the program block too.
-extern std::string ListElsewhere;
+// it ("Copy <this> into this folder."): InstalledList is the initial list
+// installed with the program, empty when none was.
+std::string InitialListHint(const std::string& InstalledList);
+
+// The target: an 81 x 81 image whose centre is TargetHalf in from its
+// top left corner; a press scores by the first ring it falls inside (closer
+// than the ring's radius to the centre).
+constexpr int TargetSide = 81;
+constexpr int TargetHalf = TargetSide / 2;
+constexpr int RingCount = 3;
+constexpr int RingRadius[RingCount] = {10, 20, 30};
+constexpr uint16_t RingScore[RingCount] = {10, 5, 1};
 
 // ---- Shell ----------------------------------------------------------------
 void InitProgram();
@@ -137,8 +120,16 @@ struct TPress {
   int32_t SinceBorn = 0;              // ticks since the target appeared
   int32_t SinceStart = 0;             // ticks since the game started
 };
-// Called for each such look while set; nullptr in the game itself.
-extern void (*PressLog)(const TPress& Press);
+// Is told of each such look, stamped with the clock's first reading after
+// it (a look comes before its pass reads the clock), or, should the game
+// read none before its next look, with the clock as it stands then.
+class PressObserver {
+ public:
+  virtual ~PressObserver() = default;
+  virtual void Pressed(const TPress& Press) = 0;
+};
+// The observer is told of a look still waiting for its time first.
+void SetPressObserver(PressObserver* Observer);
 
 // ---- Top list store and screens ------------------------------------------
 void OpenToplist();
@@ -161,11 +152,74 @@ std::string ReadString(uint16_t X, uint16_t Y);
 
 // Ends the program at once: "Runtime error <Code> at <Location>." and a hint.
 [[noreturn]] void RunError(int Code, const std::string& Location, const std::string& Hint);
-// Told by RunError before the program ends, while all of it still stands
-// (the replay recorder keeps the game the error cuts short); may be null.
-extern void (*LeavingAtOnce)();
+// ---- The unit's state -----------------------------------------------------
+// Everything one running game keeps in this unit; a default-constructed value
+// is the state at program start.
+struct TState {
+  // Shell.
+  bool bExit = false;
+  bool bRan = false;
+  Heap::TMark FirstState = 0;
 
-// Program-start state of the unit's variables, for a fresh run in one process.
+  // The game.
+  uint8_t Level = 0;
+  TCounter GameStart = 0;
+  TCounter TargetBorn = 0;
+  uint16_t TargetX = 0, TargetY = 0;
+  void* TargetImg = nullptr;
+  uint16_t TargetSize = 0;
+  uint16_t Points = 0;
+  uint16_t Hits = 0;
+  bool HitFlag = false;
+  int32_t PrevTicks = 0;
+  uint16_t OldPoints = 0;
+  // Games started since the program started (each NewGame counts).
+  uint32_t GamesStarted = 0;
+
+  // The top list, rank 1 first, and the open "Toplist.tpl" (-1 while closed).
+  TTop Toplist[TopCount] = {};
+  int TopFile = -1;
+  // The list as the file holds it, to put back what a cut-off save overwrote.
+  uint8_t OnDisk[TopCount * RecordSize] = {};
+  // Set by the program block, which knows where the game was installed.
+  std::string InitialListSource = InitialListHint("");
+  // What else a player without a list can do, appended to the advice to
+  // copy one (", or ..."); empty when nothing. Set by the program block too.
+  std::string ListElsewhere;
+
+  // The tick count is the time of day at start-up plus the time elapsed
+  // since then on a clock that never jumps: a game across midnight or a
+  // clock change plays on instead of freezing its target.
+  bool ClockStarted = false;
+  int64_t ClockOrigin = 0;  // ticks since midnight at the first reading
+  int64_t MonoOrigin = 0;   // the monotonic clock at that moment
+
+  // The generator, as its seed and the 32-bit outputs taken since.
+  std::mt19937 Generator{std::mt19937::default_seed};
+  uint32_t Seed = std::mt19937::default_seed;
+  uint64_t Draws = 0;
+  TRandomSource Source = nullptr;
+
+  // The press observer, and the look it has not been told of yet: its
+  // times wait for the clock's next reading.
+  PressObserver* Presses = nullptr;
+  bool PressWaits = false;
+  TPress Waiting;
+  TCounter WaitingBorn = 0, WaitingStart = 0;
+
+  // Told by RunError before the program ends, while all of it still stands
+  // (the replay recorder keeps the game the error cuts short); may be null.
+  void (*LeavingAtOnce)() = nullptr;
+};
+
+// Binds State to the calling thread (nullptr: none); returns the one bound
+// before. The unit's procedures act on the calling thread's value.
+TState* Bind(TState* State);
+// The calling thread's value; with none bound the program ends with a
+// one-line message (a programming error).
+TState& State();
+
+// Program-start state of the unit: a fresh value in place of the bound one.
 void ResetUnit();
 
 }  // namespace Engine

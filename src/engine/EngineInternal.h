@@ -10,10 +10,11 @@
 
 namespace Engine::Internal {
 
-// Program-start values of the variables of each part, for ResetUnit.
-void ResetShell();
-void ResetState();
-void ResetToplist();
+// Hands the look waiting for its time to the press observer, stamped with
+// the tick count Ticks.
+void TellPress(TState& S, int64_t Ticks);
+// The tick count as of the clock's last reading (0 before the first).
+int64_t TicksAsTheyStand(const TState& S);
 
 using Platform::Wrap32;
 

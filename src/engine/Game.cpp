@@ -21,6 +21,9 @@ void FieldViewPort() {
 
 void FullViewPort() { Graph::SetViewPort(0, 0, Graph::GetMaxX(), Graph::GetMaxY(), Graph::ClipOn); }
 
+// The pixels between a frame's two sides.
+constexpr int FieldInside(int Side1, int Side2) { return Side2 - Side1 - 1; }
+
 void ClearStateBox() {
   Graph::Bar(I16(StateRect.X1 + 1), I16(StateRect.Y1 + 1), I16(StateRect.X2 - 1), I16(StateRect.Y2 - 1));
 }
@@ -29,9 +32,10 @@ void ClearStateBox() {
 }  // namespace
 
 void NewGame() {
-  ++GamesStarted;
-  bRan = true;
-  TargetBorn = 0;  // the first replacement comes at once
+  TState& S = State();
+  ++S.GamesStarted;
+  S.bRan = true;
+  S.TargetBorn = 0;  // the first replacement comes at once
   F_Mouse::HideMouse();
   FieldViewPort();
   Graph::ClearViewPort();
@@ -39,11 +43,11 @@ void NewGame() {
   FullViewPort();
   Graph::SetFillStyle(Graph::SolidFill, Graph::DarkGray);
   ClearStateBox();
-  Level = 1;
+  S.Level = 1;
   // Out of date on purpose, so the first DisplayState draws both fields.
-  PrevTicks = GameTime + 100;
-  OldPoints = 1;
-  Points = 0;
+  S.PrevTicks = GameTime + 100;
+  S.OldPoints = 1;
+  S.Points = 0;
   // Presses made before the start are not scored.
   int16_t Stat = 0;
   int16_t Count = 0;
@@ -51,29 +55,30 @@ void NewGame() {
   int16_t Y = 0;
   F_Mouse::MouseButtPressed(0, Stat, Count, X, Y);
   F_Mouse::MouseButtPressed(1, Stat, Count, X, Y);
-  SetTicks(GameStart);
+  SetTicks(S.GameStart);
   Graph::OutTextXY(I16(StateRect.X1 + 44), I16(StateRect.Y1 + 2), " Points: ");
   DisplayState();
 }
 
 void RedrawTarget() {
-  if (GetTicks(TargetBorn) < Lifetime(Level)) return;
+  TState& S = State();
+  if (GetTicks(S.TargetBorn) < Lifetime(S.Level)) return;
   // The end of the game is noticed only here, so it comes up to a lifetime late.
-  if (GetTicks(GameStart) >= GameTime) GameOver();
+  if (GetTicks(S.GameStart) >= GameTime) GameOver();
   FieldViewPort();
   F_Mouse::HideMouse();
   Graph::ClearViewPort();
   FullViewPort();
-  // The whole 81 x 81 image stays inside the field.
-  TargetX = static_cast<uint16_t>(FieldRect.X1 + 1 + Random(static_cast<uint16_t>(FieldRect.X2 - FieldRect.X1 - 82)));
-  TargetY = static_cast<uint16_t>(FieldRect.Y1 + 1 + Random(static_cast<uint16_t>(FieldRect.Y2 - FieldRect.Y1 - 82)));
-  Graph::PutImage(I16(TargetX), I16(TargetY), TargetImg, Graph::CopyPut);
+  // The whole image stays inside the field, a pixel short of its far side.
+  S.TargetX = static_cast<uint16_t>(FieldRect.X1 + 1 + Random(static_cast<uint16_t>(FieldInside(FieldRect.X1, FieldRect.X2) - TargetSide)));
+  S.TargetY = static_cast<uint16_t>(FieldRect.Y1 + 1 + Random(static_cast<uint16_t>(FieldInside(FieldRect.Y1, FieldRect.Y2) - TargetSide)));
+  Graph::PutImage(I16(S.TargetX), I16(S.TargetY), S.TargetImg, Graph::CopyPut);
   F_Mouse::ShowMouse();
-  SetTicks(TargetBorn);
+  SetTicks(S.TargetBorn);
   // Every tenth hit since the program started raises the level.
-  if (Hits % 10 == 0 && HitFlag) Level = static_cast<uint8_t>(Level + 1);
-  HitFlag = false;
-  if (Level > 10) Level = 10;
+  if (S.Hits % 10 == 0 && S.HitFlag) S.Level = static_cast<uint8_t>(S.Level + 1);
+  S.HitFlag = false;
+  if (S.Level > 10) S.Level = 10;
 }
 
 int32_t TicksToNextChange() {
@@ -90,15 +95,16 @@ int32_t TicksToNextChange() {
   // repeat without the game moving on: the next pass reads the clock no
   // earlier and replaces the target. The status box is never due by then,
   // since DisplayState read the clock last.
-  const int64_t ToTarget = int64_t{Lifetime(Level)} - LastTicks(TargetBorn);
-  const int32_t Remains = Wrap32(int64_t{GameTime} - LastTicks(GameStart));
-  const int64_t ToClock = int64_t{100} - Wrap32(int64_t{PrevTicks} - Remains);
+  const TState& S = State();
+  const int64_t ToTarget = int64_t{Lifetime(S.Level)} - LastTicks(S.TargetBorn);
+  const int32_t Remains = Wrap32(int64_t{GameTime} - LastTicks(S.GameStart));
+  const int64_t ToClock = int64_t{100} - Wrap32(int64_t{S.PrevTicks} - Remains);
   const int64_t Wait = std::clamp<int64_t>(std::min(ToTarget, ToClock), 0, INT32_MAX);
   return static_cast<int32_t>(Wait);
 }
 
 void GameOver() {
-  bRan = false;
+  State().bRan = false;
   ClearStateBox();
   Graph::SetColor(Graph::Red);
   Graph::OutTextXY(I16(StateRect.X1 + 2), I16(StateRect.Y1 + 2), "Game over.");

@@ -9,8 +9,6 @@
 
 namespace Engine {
 
-void (*PressLog)(const TPress& Press) = nullptr;
-
 uint16_t GetDistance(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
   using Internal::Wrap32;
   const int32_t DX = Wrap32(int64_t{X1} - X2);
@@ -26,6 +24,7 @@ bool MouseInRect(const TRect& Rect) {
 
 void CheckMouse() {
   using Internal::I16;
+  TState& S = State();
   int16_t MouseClicks = 0;
   int16_t MouseX = 0;
   int16_t MouseY = 0;
@@ -35,38 +34,40 @@ void CheckMouse() {
   // Where the pointer is now decides the region; the press's own position
   // decides the distance and the cell.
   const bool InField = MouseInRect(FieldRect);
-  const uint16_t PointsBefore = Points;
-  const bool HitBefore = HitFlag;
-  if (InField && MouseClicks > 0 && !HitFlag) {
-    const uint16_t D = GetDistance(MouseX, MouseY, TargetX + 40, TargetY + 40);
-    if (D < 10) {
-      Points = static_cast<uint16_t>(Points + 10);
-    } else if (D < 20) {
-      Points = static_cast<uint16_t>(Points + 5);
-    } else if (D < 30) {
-      Points = static_cast<uint16_t>(Points + 1);
-    }
-    if (D < 30) {
-      Hits = static_cast<uint16_t>(Hits + 1);
-      HitFlag = true;
+  const uint16_t PointsBefore = S.Points;
+  const bool HitBefore = S.HitFlag;
+  if (InField && MouseClicks > 0 && !S.HitFlag) {
+    const uint16_t D = GetDistance(MouseX, MouseY, S.TargetX + TargetHalf, S.TargetY + TargetHalf);
+    for (int R = 0; R < RingCount; ++R) {
+      if (D < RingRadius[R]) {
+        S.Points = static_cast<uint16_t>(S.Points + RingScore[R]);
+        S.Hits = static_cast<uint16_t>(S.Hits + 1);
+        S.HitFlag = true;
+        break;
+      }
     }
   }
 
-  if (PressLog != nullptr && MouseClicks > 0 && bRan) {
-    TPress P;
+  if (S.Presses != nullptr && MouseClicks > 0 && S.bRan) {
+    // A look no clock reading has followed is told of as the clock stands.
+    if (S.PressWaits) Internal::TellPress(S, Internal::TicksAsTheyStand(S));
+    TPress& P = S.Waiting;
+    P = TPress{};
     P.Count = static_cast<uint16_t>(MouseClicks);
     P.X = MouseX;
     P.Y = MouseY;
-    P.CentreX = static_cast<int16_t>(TargetX + 40);
-    P.CentreY = static_cast<int16_t>(TargetY + 40);
+    P.CentreX = static_cast<int16_t>(S.TargetX + TargetHalf);
+    P.CentreY = static_cast<int16_t>(S.TargetY + TargetHalf);
     P.Distance = GetDistance(MouseX, MouseY, P.CentreX, P.CentreY);
-    P.Scored = static_cast<uint16_t>(Points - PointsBefore);
+    P.Scored = static_cast<uint16_t>(S.Points - PointsBefore);
     P.InField = InField;
     P.TargetWasHit = HitBefore;
-    P.Level = Level;
-    P.SinceBorn = LastTicks(TargetBorn);
-    P.SinceStart = LastTicks(GameStart);
-    PressLog(P);
+    P.Level = S.Level;
+    // Its times come with the clock's next reading: the press was made
+    // since the last one, and the pass reads the clock after this look.
+    S.WaitingBorn = S.TargetBorn;
+    S.WaitingStart = S.GameStart;
+    S.PressWaits = true;
   }
 
   if (MouseInRect(ButtonsRect) && MouseClicks > 0) {

@@ -7,20 +7,11 @@
 
 namespace Engine {
 
-bool bExit = false;
-bool bRan = false;
-Heap::TMark FirstState = 0;
-
-void Internal::ResetShell() {
-  bExit = false;
-  bRan = false;
-  FirstState = 0;
-}
-
 const char* const Title = "Ringshot 1.0 (c) 2026 the Ringshot authors";
 
 void InitProgram() {
-  Heap::Mark(FirstState);
+  TState& S = State();
+  Heap::Mark(S.FirstState);
   Randomize();
   OpenToplist();
   Graph::RegisterBGIdriver(&Graph::EGAVGADriver);
@@ -31,7 +22,7 @@ void InitProgram() {
   DrawTarget();
   Graph::ClearDevice();
   F_Mouse::InitMouse();
-  bExit = false;
+  S.bExit = false;
   FullRedraw();
   // The pointer may roam the field and the bar, never the title or the status box.
   F_Mouse::MouseWindow(static_cast<int16_t>(FieldRect.X1), static_cast<int16_t>(FieldRect.Y1),
@@ -45,7 +36,7 @@ void CleanUp() {
   Graph::CloseGraph();
   F_Mouse::MouseScreen();  // limits of the text mode now active
   CloseToplist();
-  Heap::Release(FirstState);
+  Heap::Release(State().FirstState);
 }
 
 void PushButton(uint8_t ButtonNum) {
@@ -57,7 +48,7 @@ void PushButton(uint8_t ButtonNum) {
       ShowToplist();
       break;
     case 9:
-      bExit = true;
+      State().bExit = true;
       break;
     default:
       break;

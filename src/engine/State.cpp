@@ -1,4 +1,6 @@
 // Engine state, the game clock and the random numbers.
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 
 #include "Dos.h"
@@ -7,38 +9,15 @@
 
 namespace Engine {
 
-uint8_t Level = 0;
-TCounter GameStart = 0;
-TCounter TargetBorn = 0;
-uint16_t TargetX = 0;
-uint16_t TargetY = 0;
-void* TargetImg = nullptr;
-uint16_t TargetSize = 0;
-uint16_t Points = 0;
-uint16_t Hits = 0;
-bool HitFlag = false;
-int32_t PrevTicks = 0;
-uint16_t OldPoints = 0;
-uint32_t GamesStarted = 0;
-
 namespace {
 
-// The tick count is the time of day at start-up plus the time elapsed since
-// then on a clock that never jumps: a game across midnight or a clock change
-// plays on instead of freezing its target.
-bool ClockStarted = false;
-int64_t ClockOrigin = 0;  // ticks since midnight at the first reading
-int64_t MonoOrigin = 0;   // the monotonic clock at that moment
+// The one value each thread's calls act on.
+thread_local TState* Bound = nullptr;
 
-std::mt19937 Generator;
-uint32_t Seed = std::mt19937::default_seed;
-uint64_t Draws = 0;  // 32-bit outputs taken since seeding
-
-uint32_t Draw() {
-  ++Draws;
-  return static_cast<uint32_t>(Generator());
+uint32_t Draw(TState& S) {
+  ++S.Draws;
+  return static_cast<uint32_t>(S.Generator());
 }
-TRandomSource Source = nullptr;
 
 int64_t TimeOfDayTicks() {
   uint16_t Hour = 0;
@@ -49,36 +28,71 @@ int64_t TimeOfDayTicks() {
   return int64_t{Hour} * 360000 + int64_t{Minute} * 6000 + int64_t{Second} * 100 + Sec100;
 }
 
-void StartClock(int64_t TimeOfDay) {
-  ClockOrigin = TimeOfDay;
-  MonoOrigin = Dos::GetMonotonicSec100();
-  ClockStarted = true;
+void StartClock(TState& S, int64_t TimeOfDay) {
+  S.ClockOrigin = TimeOfDay;
+  S.MonoOrigin = Dos::GetMonotonicSec100();
+  S.ClockStarted = true;
 }
 
-int64_t CurrentTicks() {
-  if (!ClockStarted) StartClock(TimeOfDayTicks());
-  return ClockOrigin + (Dos::GetMonotonicSec100() - MonoOrigin);
+int64_t CurrentTicks(TState& S) {
+  if (!S.ClockStarted) StartClock(S, TimeOfDayTicks());
+  const int64_t Ticks = S.ClockOrigin + (Dos::GetMonotonicSec100() - S.MonoOrigin);
+  if (S.PressWaits) Internal::TellPress(S, Ticks);
+  return Ticks;
 }
 
 }  // namespace
 
-void SetTicks(TCounter& Counter) { Counter = Internal::Wrap32(CurrentTicks()); }
+TState* Bind(TState* State) {
+  TState* Before = Bound;
+  Bound = State;
+  return Before;
+}
 
-int32_t GetTicks(TCounter Counter) { return Internal::Wrap32(CurrentTicks() - Counter); }
+TState& State() {
+  if (Bound == nullptr) {
+    std::fputs("ringshot: the engine was used on a thread with no game bound to it\n", stderr);
+    std::abort();
+  }
+  return *Bound;
+}
+
+void Internal::TellPress(TState& S, int64_t Ticks) {
+  S.PressWaits = false;
+  S.Waiting.SinceBorn = Wrap32(Ticks - S.WaitingBorn);
+  S.Waiting.SinceStart = Wrap32(Ticks - S.WaitingStart);
+  if (S.Presses != nullptr) S.Presses->Pressed(S.Waiting);
+}
+
+int64_t Internal::TicksAsTheyStand(const TState& S) {
+  if (!S.ClockStarted) return 0;
+  return S.ClockOrigin + (Dos::LastMonotonicSec100() - S.MonoOrigin);
+}
+
+void SetPressObserver(PressObserver* Observer) {
+  TState& S = State();
+  if (S.PressWaits) Internal::TellPress(S, Internal::TicksAsTheyStand(S));
+  S.Presses = Observer;
+}
+
+void SetTicks(TCounter& Counter) { Counter = Internal::Wrap32(CurrentTicks(State())); }
+
+int32_t GetTicks(TCounter Counter) { return Internal::Wrap32(CurrentTicks(State()) - Counter); }
 
 int32_t LastTicks(TCounter Counter) {
-  if (!ClockStarted) return 0;
-  return Internal::Wrap32(ClockOrigin + (Dos::LastMonotonicSec100() - MonoOrigin) - Counter);
+  const TState& S = State();
+  if (!S.ClockStarted) return 0;
+  return Internal::Wrap32(Internal::TicksAsTheyStand(S) - Counter);
 }
 
 // Start-up's one reading of the time of day seeds the generator and sets the clock.
 void Randomize() {
   const int64_t TimeOfDay = TimeOfDayTicks();
-  StartClock(TimeOfDay);
+  StartClock(State(), TimeOfDay);
   SetRandomState(static_cast<uint32_t>(TimeOfDay), 0);
 }
 
-void SetRandomSource(TRandomSource NewSource) { Source = NewSource; }
+void SetRandomSource(TRandomSource NewSource) { State().Source = NewSource; }
 
 // Our own mapping from the generator's 32-bit outputs to 0 .. Range - 1, so
 // that every build and every standard library draws the same targets from
@@ -87,65 +101,45 @@ void SetRandomSource(TRandomSource NewSource) { Source = NewSource; }
 // would favour the low results, so they are drawn again; the rest map by
 // remainder. At most one output in 65536 is drawn again for any Range.
 uint16_t Random(uint16_t Range) {
+  TState& S = State();
   if (Range == 0) return 0;
-  if (Source != nullptr) return Source(Range);
+  if (S.Source != nullptr) return S.Source(Range);
   const uint64_t Outputs = uint64_t{1} << 32;
   const uint64_t Limit = Outputs - Outputs % Range;
   for (;;) {
-    const uint32_t X = Draw();
+    const uint32_t X = Draw(S);
     if (X < Limit) return static_cast<uint16_t>(X % Range);
   }
 }
 
 void GetRandomState(uint32_t& SeedOut, uint64_t& DrawsOut) {
-  SeedOut = Seed;
-  DrawsOut = Draws;
+  const TState& S = State();
+  SeedOut = S.Seed;
+  DrawsOut = S.Draws;
 }
 
 void SetRandomState(uint32_t NewSeed, uint64_t NewDraws) {
-  Seed = NewSeed;
-  Draws = NewDraws;
-  Generator.seed(NewSeed);
-  Generator.discard(NewDraws);
+  TState& S = State();
+  S.Seed = NewSeed;
+  S.Draws = NewDraws;
+  S.Generator.seed(NewSeed);
+  S.Generator.discard(NewDraws);
 }
 
 void GetClockState(bool& Started, int64_t& Origin, int64_t& MonoAtOrigin) {
-  Started = ClockStarted;
-  Origin = ClockOrigin;
-  MonoAtOrigin = MonoOrigin;
+  const TState& S = State();
+  Started = S.ClockStarted;
+  Origin = S.ClockOrigin;
+  MonoAtOrigin = S.MonoOrigin;
 }
 
 void SetClockState(bool Started, int64_t Origin, int64_t MonoAtOrigin) {
-  ClockStarted = Started;
-  ClockOrigin = Origin;
-  MonoOrigin = MonoAtOrigin;
+  TState& S = State();
+  S.ClockStarted = Started;
+  S.ClockOrigin = Origin;
+  S.MonoOrigin = MonoAtOrigin;
 }
 
-void ResetUnit() {
-  Internal::ResetShell();
-  Internal::ResetState();
-  Internal::ResetToplist();
-}
-
-void Internal::ResetState() {
-  Level = 0;
-  GameStart = 0;
-  TargetBorn = 0;
-  TargetX = 0;
-  TargetY = 0;
-  TargetImg = nullptr;
-  TargetSize = 0;
-  Points = 0;
-  Hits = 0;
-  HitFlag = false;
-  PrevTicks = 0;
-  OldPoints = 0;
-  ClockStarted = false;
-  ClockOrigin = 0;
-  MonoOrigin = 0;
-  SetRandomState(std::mt19937::default_seed, 0);
-  GamesStarted = 0;
-  Source = nullptr;
-}
+void ResetUnit() { State() = TState{}; }
 
 }  // namespace Engine

@@ -6,24 +6,27 @@
 namespace Engine {
 
 void DrawTarget() {
-  // The ring radii are the scoring distances: under 10, 20 and 30 pixels.
-  Graph::SetFillStyle(Graph::SolidFill, Graph::Red);
-  Graph::FillEllipse(40, 40, 30, 30);
-  Graph::SetFillStyle(Graph::SolidFill, Graph::Brown);
-  Graph::FillEllipse(40, 40, 20, 20);
-  Graph::SetFillStyle(Graph::SolidFill, Graph::Red);
-  Graph::FillEllipse(40, 40, 10, 10);
+  constexpr int16_t C = TargetHalf;
+  constexpr int16_t Last = TargetSide - 1;
+  // The rings are drawn at the scoring distances, the outer one first.
+  const uint16_t Colour[RingCount] = {Graph::Red, Graph::Brown, Graph::Red};
+  for (int R = RingCount - 1; R >= 0; --R) {
+    Graph::SetFillStyle(Graph::SolidFill, Colour[R]);
+    const auto Radius = static_cast<uint16_t>(RingRadius[R]);
+    Graph::FillEllipse(C, C, Radius, Radius);
+  }
   Graph::SetColor(Graph::White);
-  Graph::Line(0, 40, 80, 40);
-  Graph::Line(40, 0, 40, 80);
+  Graph::Line(0, C, Last, C);
+  Graph::Line(C, 0, C, Last);
   Graph::SetColor(Graph::LightGreen);
   Graph::OutTextXY(32, 37, "10");
   Graph::OutTextXY(27, 26, "5");
   Graph::OutTextXY(19, 19, "1");
   // Uncovered pixels stay 0 and later show whatever background is behind them.
-  TargetSize = Graph::ImageSize(0, 0, 80, 80);
-  TargetImg = Heap::GetMem(TargetSize);
-  Graph::GetImage(0, 0, 80, 80, TargetImg);
+  TState& S = State();
+  S.TargetSize = Graph::ImageSize(0, 0, Last, Last);
+  S.TargetImg = Heap::GetMem(S.TargetSize);
+  Graph::GetImage(0, 0, Last, Last, S.TargetImg);
   Graph::SetColor(Graph::White);
 }
 

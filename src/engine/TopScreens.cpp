@@ -24,14 +24,15 @@ int HalfWidth(const std::string& S) { return 4 * static_cast<int>(S.size()); }
 }  // namespace
 
 void ShowToplist() {
-  bRan = false;
+  TState& S = State();
+  S.bRan = false;
   F_Mouse::HideMouse();
   SetBkColor(Black);
   ClearDevice();
   SetColor(LightBlue);
   OutTextXY(I16(GetMaxX() / 2 - 40), 60, "Top scores:");
   for (int i = 1; i <= TopCount; ++i) {
-    const TTop& Top = Toplist[i - 1];
+    const TTop& Top = S.Toplist[i - 1];
     const int16_t Y = I16(60 + 20 * i);
     const std::string Score = std::to_string(Top.Score);
     OutTextXY(I16(380 - HalfWidth(Score)), Y, Score);
@@ -48,6 +49,7 @@ void ShowToplist() {
 }
 
 void AddTop() {
+  const uint16_t Points = State().Points;
   if (!Qualifies(Points)) return;
   F_Mouse::HideMouse();
   ClearDevice();

@@ -20,18 +20,15 @@
 
 namespace Engine {
 
-const char* const TopFileName = "Toplist.tpl";
-TTop Toplist[TopCount];
-int TopFile = -1;
-std::string InitialListSource = "the initial list, the game's data/Toplist.tpl,";
-std::string ListElsewhere;
+std::string InitialListHint(const std::string& InstalledList) {
+  const std::string Shipped = std::string("the game's data/") + TopFileName;
+  if (InstalledList.empty()) return "the initial list, " + Shipped + ",";
+  return "the initial list from " + InstalledList;
+}
 
 namespace {
 
 constexpr int ListSize = TopCount * RecordSize;  // 80
-
-// The list as the file holds it, to put back what a cut-off save overwrote.
-unsigned char OnDisk[ListSize];
 
 // Exit codes of a read or write cut short. A full disk shows up as a short
 // write too.
@@ -52,14 +49,14 @@ const char* OpName(TOp Op) {
 }
 
 std::string Name() { return TopFileName; }
-std::string CopyIt() { return InitialListSource + " into this folder."; }
+std::string CopyIt() { return State().InitialListSource + " into this folder."; }
 
 std::string HintFor(int Code, bool IsFolder) {
   const std::string File = Name();
   const std::string CopyTheList = CopyIt();
   if (IsFolder) return File + " here is a folder, not a file: move it away and copy " + CopyTheList;
   switch (Code) {
-    case 2: return "Copy " + InitialListSource + " into this folder" + ListElsewhere + ".";
+    case 2: return "Copy " + State().InitialListSource + " into this folder" + State().ListElsewhere + ".";
     case 3: return "Start the game in a folder that holds " + File + ".";
     case 4: return "Too many files are open: close other programs or raise the limit (ulimit -n), then start again.";
     case 5: return "Make " + File + " writable (chmod u+rw " + File + ") and start the game as the file's owner.";
@@ -83,19 +80,12 @@ uint8_t ClampedLen(const TTop& Top) { return std::min<uint8_t>(Top.NameLen, Name
 
 }  // namespace
 
-void Internal::ResetToplist() {
-  std::memset(Toplist, 0, sizeof Toplist);
-  TopFile = -1;
-  std::memset(OnDisk, 0, sizeof OnDisk);
-}
-
-void (*LeavingAtOnce)() = nullptr;
-
 void RunError(int Code, const std::string& Location, const std::string& Hint) {
   std::fprintf(stderr, "Runtime error %d at %s.\n%s\n", Code, Location.c_str(), Hint.c_str());
   std::fflush(stderr);
-  if (void (*Tell)() = LeavingAtOnce) {
-    LeavingAtOnce = nullptr;  // told once, even if it fails in turn
+  TState& S = State();
+  if (void (*Tell)() = S.LeavingAtOnce) {
+    S.LeavingAtOnce = nullptr;  // told once, even if it fails in turn
     Tell();
   }
   std::exit(Code);
@@ -118,9 +108,10 @@ void RecordToBytes(const TTop& Top, uint8_t* R) {
 
 std::string TopName(const TTop& Top) { return std::string(Top.Name, ClampedLen(Top)); }
 
-bool Qualifies(uint16_t Score) { return Score > Toplist[TopCount - 1].Score; }
+bool Qualifies(uint16_t Score) { return Score > State().Toplist[TopCount - 1].Score; }
 
 void InsertTop(const TTop& NewTop) {
+  TTop* Toplist = State().Toplist;
   Toplist[TopCount - 1] = NewTop;
   for (int i = TopCount - 1; i >= 1; --i) {
     if (Toplist[i].Score <= Toplist[i - 1].Score) break;
@@ -129,27 +120,30 @@ void InsertTop(const TTop& NewTop) {
 }
 
 void OpenToplist() {
+  TState& S = State();
   Platform::FileError Err;
-  TopFile = Platform::Files().OpenExisting(TopFileName, Err);
-  if (TopFile < 0) FileFailed(TOp::Open, Err);
+  S.TopFile = Platform::Files().OpenExisting(TopFileName, Err);
+  if (S.TopFile < 0) FileFailed(TOp::Open, Err);
   LoadToplist();
 }
 
 void LoadToplist() {
+  TState& S = State();
   unsigned char Bytes[ListSize];
   Platform::FileError Err;
-  const int64_t Got = Platform::Files().ReadAt(TopFile, 0, Bytes, ListSize, Err);
+  const int64_t Got = Platform::Files().ReadAt(S.TopFile, 0, Bytes, ListSize, Err);
   if (Got < 0) FileFailed(TOp::Read, Err);
   if (Got < ListSize) ShortTransfer(TOp::Read);
-  for (int k = 0; k < TopCount; ++k) Toplist[k] = RecordFromBytes(Bytes + k * RecordSize);
-  std::memcpy(OnDisk, Bytes, ListSize);
+  for (int k = 0; k < TopCount; ++k) S.Toplist[k] = RecordFromBytes(Bytes + k * RecordSize);
+  std::memcpy(S.OnDisk, Bytes, ListSize);
 }
 
 void SaveToplist() {
+  TState& S = State();
   unsigned char Bytes[ListSize] = {};
   for (int k = 0; k < TopCount; ++k) {
     unsigned char* R = Bytes + k * RecordSize;
-    const TTop& Top = Toplist[k];
+    const TTop& Top = S.Toplist[k];
     const uint8_t Len = ClampedLen(Top);
     R[0] = Len;
     std::memcpy(R + 1, Top.Name, Len);  // the rest stays zero
@@ -160,30 +154,31 @@ void SaveToplist() {
   Platform::FileError Err;
   // One write, so the list on disk is never a mix of old and new records
   // unless the disk itself gives out.
-  const int64_t N = Files.WriteAt(TopFile, 0, Bytes, ListSize, Err);
+  const int64_t N = Files.WriteAt(S.TopFile, 0, Bytes, ListSize, Err);
   if (N < 0) FileFailed(TOp::Write, Err);
   if (N != ListSize) {
     // Cut short: the old bytes fit where the new ones went, so the file
     // keeps the old list whole rather than a mix of both.
     Platform::FileError Ignored;
-    Files.WriteAt(TopFile, 0, OnDisk, static_cast<size_t>(N), Ignored);
-    Files.Flush(TopFile, Ignored);
+    Files.WriteAt(S.TopFile, 0, S.OnDisk, static_cast<size_t>(N), Ignored);
+    Files.Flush(S.TopFile, Ignored);
     ShortTransfer(TOp::Write);
   }
   // A new entry the player has just seen saved must survive a crash.
-  if (!Files.Flush(TopFile, Err)) FileFailed(TOp::Flush, Err);
-  std::memcpy(OnDisk, Bytes, ListSize);
+  if (!Files.Flush(S.TopFile, Err)) FileFailed(TOp::Flush, Err);
+  std::memcpy(S.OnDisk, Bytes, ListSize);
   // Deleted or replaced while the game ran, the file took the new entry with
   // it: say so rather than let it pass as saved.
-  if (!Files.StillNamed(TopFile))
+  if (!Files.StillNamed(S.TopFile))
     RunError(2, std::string(OpName(TOp::Write)) + TopFileName,
              Name() + " was deleted or replaced while the game ran, so the new entry is lost. Copy " + CopyIt());
 }
 
 void CloseToplist() {
-  if (TopFile < 0) return;
-  const int Handle = TopFile;
-  TopFile = -1;
+  TState& S = State();
+  if (S.TopFile < 0) return;
+  const int Handle = S.TopFile;
+  S.TopFile = -1;
   Platform::FileError Err;
   if (!Platform::Files().Close(Handle, Err)) FileFailed(TOp::Close, Err);
 }

@@ -1,5 +1,8 @@
 #include "F_Mouse.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace F_Mouse {
 
 namespace {
@@ -8,62 +11,84 @@ using namespace Dos::Numbers;
 
 constexpr uint16_t Absent = 0xFFFF;  // BX probe value; the reset's "driver here" answer in AX
 
-void CallDriver(uint16_t Fn) {
+// The one value each thread's calls act on.
+thread_local TState* Bound = nullptr;
+
+void CallDriver(Dos::Registers& Reg, uint16_t Fn) {
   Reg.AX = Fn;
   Dos::Intr(MouseInt, Reg);
 }
 
 }  // namespace
 
-bool MousePresent = false;
-uint8_t NButton = 0;
-bool MouseVisible = false;
-Dos::Registers Reg{};
+TState* Bind(TState* State) {
+  TState* Before = Bound;
+  Bound = State;
+  return Before;
+}
+
+TState& State() {
+  if (Bound == nullptr) {
+    std::fputs("ringshot: the mouse unit was used on a thread with no game bound to it\n", stderr);
+    std::abort();
+  }
+  return *Bound;
+}
 
 bool IsMouse() {
+  TState& S = State();
+  Dos::Registers& Reg = S.Reg;
   // Until a reset has counted the buttons, look for the driver every time.
-  if (NButton == 0) {
+  if (S.NButton == 0) {
     void* Vector = nullptr;
     Dos::GetIntVec(MouseInt, Vector);
     if (Vector == nullptr) {
-      MousePresent = false;
+      S.MousePresent = false;
     } else {
       Reg.BX = Absent;
-      CallDriver(FnState);
-      MousePresent = Reg.BX != Absent;
+      CallDriver(Reg, FnState);
+      S.MousePresent = Reg.BX != Absent;
     }
   }
-  return MousePresent;
+  return S.MousePresent;
 }
 
 bool InitMouse() {
-  CallDriver(FnReset);
-  MousePresent = Reg.AX == 0xFFFF;
+  TState& S = State();
+  Dos::Registers& Reg = S.Reg;
+  CallDriver(Reg, FnReset);
+  S.MousePresent = Reg.AX == 0xFFFF;
   // FFFFh is the driver's way of saying "two buttons"; anything else keeps
   // its low byte, as the byte variable always did.
-  NButton = Reg.BX == 0xFFFF ? 2 : Dos::Lo(Reg.BX);
+  S.NButton = Reg.BX == 0xFFFF ? 2 : Dos::Lo(Reg.BX);
   SetMousePage(0);
   HideMouse();
   MouseScreen();
-  return MousePresent;
+  return S.MousePresent;
 }
 
 void SetMousePage(uint8_t Page) {
+  TState& S = State();
+  Dos::Registers& Reg = S.Reg;
   Reg.BX = Page;
-  CallDriver(FnPage);
+  CallDriver(Reg, FnPage);
 }
 
 bool MouseIn(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2) {
+  TState& S = State();
+  Dos::Registers& Reg = S.Reg;
   if (!IsMouse()) return false;
-  CallDriver(FnState);
+  CallDriver(Reg, FnState);
   const int32_t X = Reg.CX;
   const int32_t Y = Reg.DX;
   return X1 <= X && X <= X2 && Y1 <= Y && Y <= Y2;
 }
 
 void GetMouseState(int16_t& Butt, int16_t& X, int16_t& Y) {
+  TState& S = State();
+  Dos::Registers& Reg = S.Reg;
   if (IsMouse()) {
-    CallDriver(FnState);
+    CallDriver(Reg, FnState);
     Butt = static_cast<int16_t>(Reg.BX);
     X = static_cast<int16_t>(Reg.CX);
     Y = static_cast<int16_t>(Reg.DX);
@@ -75,9 +100,11 @@ void GetMouseState(int16_t& Butt, int16_t& X, int16_t& Y) {
 }
 
 void MouseButtPressed(int16_t Butt, int16_t& Stat, int16_t& Count, int16_t& X, int16_t& Y) {
+  TState& S = State();
+  Dos::Registers& Reg = S.Reg;
   if (!IsMouse()) return;
   Reg.BX = static_cast<uint16_t>(Butt);
-  CallDriver(FnPressed);
+  CallDriver(Reg, FnPressed);
   Count = static_cast<int16_t>(Reg.BX);
   X = static_cast<int16_t>(Reg.CX);
   Y = static_cast<int16_t>(Reg.DX);
@@ -85,9 +112,11 @@ void MouseButtPressed(int16_t Butt, int16_t& Stat, int16_t& Count, int16_t& X, i
 }
 
 uint16_t MouseButtReleased(int16_t Butt, int16_t& Stat, int16_t& Count, int16_t& X, int16_t& Y) {
+  TState& S = State();
+  Dos::Registers& Reg = S.Reg;
   if (!IsMouse()) return 0;
   Reg.BX = static_cast<uint16_t>(Butt);
-  CallDriver(FnReleased);
+  CallDriver(Reg, FnReleased);
   Count = static_cast<int16_t>(Reg.BX);
   X = static_cast<int16_t>(Reg.CX);
   Y = static_cast<int16_t>(Reg.DX);
@@ -96,16 +125,20 @@ uint16_t MouseButtReleased(int16_t Butt, int16_t& Stat, int16_t& Count, int16_t&
 }
 
 void MouseWindow(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2) {
+  TState& S = State();
+  Dos::Registers& Reg = S.Reg;
   if (!IsMouse()) return;
   Reg.CX = static_cast<uint16_t>(X1);
   Reg.DX = static_cast<uint16_t>(X2);
-  CallDriver(FnLimitsX);
+  CallDriver(Reg, FnLimitsX);
   Reg.CX = static_cast<uint16_t>(Y1);
   Reg.DX = static_cast<uint16_t>(Y2);
-  CallDriver(FnLimitsY);
+  CallDriver(Reg, FnLimitsY);
 }
 
 void MouseScreen() {
+  TState& S = State();
+  Dos::Registers& Reg = S.Reg;
   if (!IsMouse()) return;
   Reg.AX = 0x0F00;  // AH = 0Fh: current video mode, returned in AL
   Dos::Intr(VideoInt, Reg);
@@ -134,24 +167,23 @@ void MouseScreen() {
 }
 
 void ShowMouse() {
-  if (IsMouse() && !MouseVisible) {
-    CallDriver(FnShow);
-    MouseVisible = true;
+  TState& S = State();
+  Dos::Registers& Reg = S.Reg;
+  if (IsMouse() && !S.MouseVisible) {
+    CallDriver(Reg, FnShow);
+    S.MouseVisible = true;
   }
 }
 
 void HideMouse() {
-  if (IsMouse() && MouseVisible) {
-    CallDriver(FnHide);
-    MouseVisible = false;
+  TState& S = State();
+  Dos::Registers& Reg = S.Reg;
+  if (IsMouse() && S.MouseVisible) {
+    CallDriver(Reg, FnHide);
+    S.MouseVisible = false;
   }
 }
 
-void ResetUnit() {
-  MousePresent = false;
-  NButton = 0;
-  MouseVisible = false;
-  Reg = Dos::Registers{};
-}
+void ResetUnit() { State() = TState{}; }
 
 }  // namespace F_Mouse

@@ -9,10 +9,21 @@
 
 namespace F_Mouse {
 
-extern bool MousePresent;
-extern uint8_t NButton;
-extern bool MouseVisible;
-extern Dos::Registers Reg;
+// Everything the unit keeps for one running game; a default-constructed
+// value is the state at program start.
+struct TState {
+  bool MousePresent = false;
+  uint8_t NButton = 0;
+  bool MouseVisible = false;
+  Dos::Registers Reg{};
+};
+
+// Binds State to the calling thread (nullptr: none); returns the one bound
+// before. The unit's procedures act on the calling thread's value.
+TState* Bind(TState* State);
+// The calling thread's value; with none bound the program ends with a
+// one-line message (a programming error).
+TState& State();
 
 bool IsMouse();
 bool InitMouse();
@@ -27,7 +38,7 @@ void MouseScreen();
 void ShowMouse();
 void HideMouse();
 
-// Program-start state of the unit's variables, for a fresh run in one process.
+// Program-start state of the unit: a fresh value in place of the bound one.
 void ResetUnit();
 
 }  // namespace F_Mouse

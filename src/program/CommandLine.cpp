@@ -51,8 +51,8 @@ int RingshotCommandLine(std::span<const std::string> Args, const std::string& In
     Out << Arguments::Version();
     return 0;
   }
-  Engine::InitialListSource = Locations::InitialListSource(InstalledList);
-  Engine::ListElsewhere = Locations::ListElsewhere(InstalledList);
+  Engine::State().InitialListSource = Engine::InitialListHint(InstalledList);
+  Engine::State().ListElsewhere = Locations::ListElsewhere(InstalledList);
   // First, so that the replays and statistics of --home are those of the data folder.
   if (Line.Find("home") != nullptr) {
     std::string Why;

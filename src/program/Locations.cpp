@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "Engine.h"
 #include "Files.h"
 
 namespace Locations {
@@ -22,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* ListName = "Toplist.tpl";
+constexpr const char* ListName = Engine::TopFileName;
 
 std::string Reason(const std::string& What, int Err) { return What + ": " + std::strerror(Err); }
 
@@ -126,11 +127,6 @@ std::string InstalledInitialList(const std::string& ProgramPath) {
   return {};
 }
 
-std::string InitialListSource(const std::string& InstalledList) {
-  if (InstalledList.empty()) return "the initial list, the game's data/Toplist.tpl,";
-  return "the initial list from " + InstalledList;
-}
-
 std::string ListElsewhere(const std::string& InstalledList) {
   if (InstalledList.empty()) return {};
   return ", or start ringshot --home to play in your data folder";
@@ -160,7 +156,8 @@ bool PrepareDataFolder(const std::string& Folder, const std::string& InitialList
   // reports what is wrong with it rather than replace it.
   if (::lstat((Folder + "/" + ListName).c_str(), &St) == 0 || errno != ENOENT) return true;
   if (InitialList.empty()) {
-    Why = "no initial top list was installed with the program: copy the game's data/Toplist.tpl into " + Folder;
+    Why = std::string("no initial top list was installed with the program: copy the game's data/") + ListName +
+          " into " + Folder;
     return false;
   }
   return CopyList(InitialList, Folder, Why);

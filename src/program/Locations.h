@@ -15,11 +15,6 @@ std::string ProgramPath();
 // neither is there, as for a program run from its build tree.
 std::string InstalledInitialList(const std::string& ProgramPath);
 
-// How the hints of the top-list errors name a fresh list: the installed
-// one when there is one (a package's user has no source to copy from), else
-// the copy in the game's source.
-std::string InitialListSource(const std::string& InstalledList);
-
 // The other way for a player without a list, when there is an installed one
 // to seed the data folder from: playing there (--home).
 std::string ListElsewhere(const std::string& InstalledList);

@@ -19,11 +19,18 @@ void MainLoopPass() {
     if (const int F = Keys::FunctionNumber(PressedKey)) Engine::PushButton(static_cast<uint8_t>(F - 1));
   }
   Engine::CheckMouse();
-  if (Engine::bRan) Engine::RedrawTarget();
+  if (Engine::State().bRan) Engine::RedrawTarget();
   // Asked afresh: the target's replacement may have ended the game.
-  if (Engine::bRan) Engine::DisplayState();
+  if (Engine::State().bRan) Engine::DisplayState();
   // Without input nothing changes before then: the platform may sleep.
-  Platform::WakeAt(Engine::bRan ? Dos::LastMonotonicSec100() + Engine::TicksToNextChange() : -1);
+  Platform::WakeAt(Engine::State().bRan ? Dos::LastMonotonicSec100() + Engine::TicksToNextChange() : -1);
+}
+
+void BindProgramState() {
+  static Engine::TState EngineState;
+  static F_Mouse::TState MouseState;
+  Engine::Bind(&EngineState);
+  F_Mouse::Bind(&MouseState);
 }
 
 void ResetProgramBlock() { PressedKey = 0; }
@@ -41,7 +48,7 @@ int RingshotMain(PassWatcher* Watcher) {
     if (Watcher != nullptr) Watcher->BeforePass();
     MainLoopPass();
     if (Watcher != nullptr) Watcher->AfterPass();
-  } while (!Engine::bExit);
+  } while (!Engine::State().bExit);
   Engine::CleanUp();
   return 0;
 }

@@ -17,6 +17,10 @@ class PassWatcher {
 
 int RingshotMain(PassWatcher* Watcher = nullptr);
 
+// The game a program plays binds its units' values to the calling thread
+// (the main thread, at start): they last as long as the program.
+void BindProgramState();
+
 // The program block's variables as at program start.
 void ResetProgramBlock();
 // The whole program as at its start, in this process: the platform core,

@@ -13,12 +13,14 @@
 #include "Locations.h"
 #include "Modules.h"
 #include "Platform.h"
+#include "Ringshot.h"
 #include "Switches.h"
 
 int main(int argc, char** argv) {
   // The game's platform core; the switches below are its settings.
   static Platform::TCore Core;
   Platform::BindCore(&Core);
+  BindProgramState();
   const std::vector<std::string> Args(argv + (argc > 0 ? 1 : 0), argv + argc);
   Switches::TChoice Chosen;
   std::string Why;

@@ -17,6 +17,7 @@
 #include "Arguments.h"
 #include "Commands.h"
 #include "Core.h"
+#include "Engine.h"
 #include "Platform.h"
 #include "Recorder.h"
 #include "Ringshot.h"
@@ -28,7 +29,7 @@ namespace {
 
 const char* const Folder = "/ringshot";
 // Built into the program from the game's data folder.
-const char* const InitialList = "/initial/Toplist.tpl";
+const std::string InitialList = std::string("/initial/") + Engine::TopFileName;
 
 // The page may take the replay (to offer it for download) once IndexedDB
 // holds it (at once when Store is 0); the store runs beside the game, which
@@ -132,6 +133,7 @@ int main(int argc, char** argv) {
   // The game's platform core; the switches are its settings.
   static Platform::TCore Core;
   Platform::BindCore(&Core);
+  BindProgramState();
   Switches::TChoice Chosen;
   const Options::TCommandLine Line = PageArguments::Read(argc, argv, Chosen);
   Switches::Apply(Chosen);
@@ -148,7 +150,7 @@ int main(int argc, char** argv) {
   }
 
   std::string Why;
-  if (!ScoreFolder::Open(Folder, "Toplist.tpl", InitialList, Why)) {
+  if (!ScoreFolder::Open(Folder, Engine::TopFileName, InitialList, Why)) {
     std::fprintf(stderr, "%s\n", Why.c_str());
   }
   if (::chdir(Folder) != 0) {

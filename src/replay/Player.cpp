@@ -144,6 +144,43 @@ void Player::Linger() {
   }
 }
 
+namespace {
+
+// Keeps what the engine makes of each press, for the aim statistics.
+class PressList : public Engine::PressObserver {
+ public:
+  explicit PressList(std::vector<Engine::TPress>& Into) : Presses(Into) {}
+  void Pressed(const Engine::TPress& Press) override { Presses.push_back(Press); }
+
+ private:
+  std::vector<Engine::TPress>& Presses;
+};
+
+// A fresh game of the engine and the mouse unit, bound to this thread while
+// it lives; the values bound before come back after.
+class FreshGame {
+ public:
+  FreshGame()
+      : Engine_(std::make_unique<Engine::TState>()),
+        Mouse(std::make_unique<F_Mouse::TState>()),
+        EngineBefore(Engine::Bind(Engine_.get())),
+        MouseBefore(F_Mouse::Bind(Mouse.get())) {}
+  ~FreshGame() {
+    Engine::Bind(EngineBefore);
+    F_Mouse::Bind(MouseBefore);
+  }
+  FreshGame(const FreshGame&) = delete;
+  FreshGame& operator=(const FreshGame&) = delete;
+
+ private:
+  std::unique_ptr<Engine::TState> Engine_;
+  std::unique_ptr<F_Mouse::TState> Mouse;
+  Engine::TState* EngineBefore;
+  F_Mouse::TState* MouseBefore;
+};
+
+}  // namespace
+
 bool RunOn(const TGame& Game, Player& B, TOutcome& Out, std::string& Why, bool Watch) {
   // The list the game started with, held in memory: whatever the replay
   // types, no file on disk is touched.
@@ -158,21 +195,15 @@ bool RunOn(const TGame& Game, Player& B, TOutcome& Out, std::string& Why, bool W
   Platform::TCore* const Outer = Platform::BindCore(Core.get());
   Platform::SetFileStore(&Memory);
   Platform::SetBackend(&B);
+  const FreshGame Fresh;
   ResetProgram();
   if (Outer != nullptr) {
     Platform::SetWakeEveryHundredth(Outer->EveryHundredth);
     Platform::SetPaceEveryPresent(Outer->PaceEveryPresent);
   }
   Out = TOutcome{};
-  static TOutcome* Collect = nullptr;
-  // The game's clock at each look of the pass under way.
-  static std::vector<int64_t> SeenAt;
-  Collect = &Out;
-  SeenAt.clear();
-  Engine::PressLog = [](const Engine::TPress& P) {
-    Collect->Presses.push_back(P);
-    SeenAt.push_back(Platform::ClockSec100());
-  };
+  PressList Presses(Out.Presses);
+  Engine::SetPressObserver(&Presses);
 
   Engine::InitProgram();
   bool Ok = PutStart(Game.Start);
@@ -182,30 +213,18 @@ bool RunOn(const TGame& Game, Player& B, TOutcome& Out, std::string& Why, bool W
     // The picture the game started on: the main screen, which the start of
     // a game clears where it matters.
     B.Begin();
-    const uint32_t GamesBefore = Engine::GamesStarted;
+    const uint32_t GamesBefore = Engine::State().GamesStarted;
     const uint64_t LastPoint = Game.Steps.empty() ? 0 : Game.Steps.back().Point;
     const uint64_t Base = Platform::DeliveryPoint();
     bool Began = false;
     TPassBegan Pass;
     for (;;) {
-      const size_t Looks = Out.Presses.size();
       Pass = PassBegan();
       MainLoopPass();
-      // CheckMouse looks before its pass reads the clock, so a look's times
-      // are as of the pass before, which may have slept long since; the
-      // reading its own pass makes next is the time of the press.
-      // In the game's own 32-bit wrap-around, as its tick counts go.
-      using Platform::Wrap32;
-      for (size_t I = Looks; I < Out.Presses.size(); ++I) {
-        const int64_t Late = Platform::ClockSec100() - SeenAt[I - Looks];
-        Out.Presses[I].SinceBorn = Wrap32(Out.Presses[I].SinceBorn + Late);
-        Out.Presses[I].SinceStart = Wrap32(Out.Presses[I].SinceStart + Late);
-      }
-      SeenAt.clear();
       if (!Began) {
         Began = true;
         // A replay is a game from its start: its first pass starts it.
-        if (Engine::GamesStarted == GamesBefore) {
+        if (Engine::State().GamesStarted == GamesBefore) {
           Ok = false;
           Why = "damaged: no game starts in it";
           break;
@@ -220,19 +239,19 @@ bool RunOn(const TGame& Game, Player& B, TOutcome& Out, std::string& Why, bool W
       Out.Result = ResultOf(Game.Start, GamesBefore, Pass, Game.Version);
       Out.StepsUsed = B.StepsUsed();
       Out.StoppedEarly = B.Stopped();
-      if (Engine::GamesStarted > GamesBefore + 1)
+      if (Engine::State().GamesStarted > GamesBefore + 1)
         Out.End = TEnd::Restarted;
-      else if (Engine::bExit)
+      else if (Engine::State().bExit)
         Out.End = TEnd::Left;
-      else if (!Engine::bRan)
-        Out.End = Engine::LastTicks(Engine::GameStart) >= Engine::GameTime ? TEnd::TimeUp : TEnd::Stopped;
+      else if (!Engine::State().bRan)
+        Out.End = Engine::LastTicks(Engine::State().GameStart) >= Engine::GameTime ? TEnd::TimeUp : TEnd::Stopped;
       if (Watch && !B.Stopped()) {
         // The end stays on screen until Esc, F10 or the window's close.
         while (!B.Stopped()) B.Linger();
       }
     }
   }
-  Engine::PressLog = nullptr;
+  Engine::SetPressObserver(nullptr);
   Engine::CleanUp();
   Out.PointsUsed = Platform::DeliveryPoint();
   Platform::BindCore(Outer);

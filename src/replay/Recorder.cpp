@@ -87,7 +87,7 @@ Recorder::Recorder(std::string Where) : Folder(std::move(Where)) {
   static const bool Registered = std::atexit(SettleAtExit) == 0;
   (void)Registered;
   Live.store(this);
-  Engine::LeavingAtOnce = LeaveNow;
+  Engine::State().LeavingAtOnce = LeaveNow;
 }
 
 Recorder::~Recorder() {
@@ -95,7 +95,7 @@ Recorder::~Recorder() {
   Settle();
   TellWritten();
   Recorder* Self = this;
-  if (Live.compare_exchange_strong(Self, nullptr)) Engine::LeavingAtOnce = nullptr;
+  if (Live.compare_exchange_strong(Self, nullptr)) Engine::State().LeavingAtOnce = nullptr;
   if (Worker.joinable()) {
     {
       std::lock_guard<std::mutex> Hold(Lock);
@@ -113,7 +113,7 @@ void Recorder::BeforePass() {
   PassBar.assign(Bar, Bar + BarBytes);
   TakeStart(PassStart);
   PassBase = Platform::DeliveryPoint();
-  PassGames = Engine::GamesStarted;
+  PassGames = Engine::State().GamesStarted;
   PassState = PassBegan();
   PassSteps.clear();
   InPass = true;
@@ -138,7 +138,7 @@ void Recorder::Delivered(uint64_t Point, const Platform::Event& E) {
 void Recorder::AfterPass() {
   InPass = false;
   if (Active && GameOver(GamesBefore)) Finish();
-  if (!Active && Engine::GamesStarted != PassGames) {
+  if (!Active && Engine::State().GamesStarted != PassGames) {
     // This pass started a game: it is recorded from the pass's beginning.
     Active = true;
     Game = TGame{};
@@ -171,7 +171,7 @@ void Recorder::AfterPass() {
   Settle();
 #endif
   // Leaving: every replay stands under its name before the program ends.
-  if (Engine::bExit) Settle();
+  if (Engine::State().bExit) Settle();
   TellWritten();
 }
 

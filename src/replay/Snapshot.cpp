@@ -44,21 +44,21 @@ void TakeStart(TStart& S) {
   Engine::GetRandomState(S.Seed, S.Draws);
   bool Started = false;
   Engine::GetClockState(Started, S.ClockOrigin, S.MonoOrigin);
-  S.Ran = Engine::bRan;
-  S.Level = Engine::Level;
-  S.GameStart = Engine::GameStart;
-  S.TargetBorn = Engine::TargetBorn;
-  S.PrevTicks = Engine::PrevTicks;
-  S.TargetX = Engine::TargetX;
-  S.TargetY = Engine::TargetY;
-  S.Points = Engine::Points;
-  S.OldPoints = Engine::OldPoints;
-  S.Hits = Engine::Hits;
-  S.HitFlag = Engine::HitFlag;
-  std::memcpy(S.Toplist, Engine::Toplist, sizeof S.Toplist);
-  S.MousePresent = F_Mouse::MousePresent;
-  S.MouseVisible = F_Mouse::MouseVisible;
-  S.NButton = F_Mouse::NButton;
+  S.Ran = Engine::State().bRan;
+  S.Level = Engine::State().Level;
+  S.GameStart = Engine::State().GameStart;
+  S.TargetBorn = Engine::State().TargetBorn;
+  S.PrevTicks = Engine::State().PrevTicks;
+  S.TargetX = Engine::State().TargetX;
+  S.TargetY = Engine::State().TargetY;
+  S.Points = Engine::State().Points;
+  S.OldPoints = Engine::State().OldPoints;
+  S.Hits = Engine::State().Hits;
+  S.HitFlag = Engine::State().HitFlag;
+  std::memcpy(S.Toplist, Engine::State().Toplist, sizeof S.Toplist);
+  S.MousePresent = F_Mouse::State().MousePresent;
+  S.MouseVisible = F_Mouse::State().MouseVisible;
+  S.NButton = F_Mouse::State().NButton;
   Platform::SaveCoreState(S.Core);
 }
 
@@ -101,44 +101,44 @@ bool PutStart(const TStart& S) {
   if (!Platform::RestoreCoreState(S.Core) || !PossibleWithCore(S)) return false;
   Engine::SetRandomState(S.Seed, S.Draws);
   Engine::SetClockState(true, S.ClockOrigin, S.MonoOrigin);
-  Engine::bRan = S.Ran;
-  Engine::Level = S.Level;
-  Engine::GameStart = S.GameStart;
-  Engine::TargetBorn = S.TargetBorn;
-  Engine::PrevTicks = S.PrevTicks;
-  Engine::TargetX = S.TargetX;
-  Engine::TargetY = S.TargetY;
-  Engine::Points = S.Points;
-  Engine::OldPoints = S.OldPoints;
-  Engine::Hits = S.Hits;
-  Engine::HitFlag = S.HitFlag;
-  std::memcpy(Engine::Toplist, S.Toplist, sizeof S.Toplist);
-  F_Mouse::MousePresent = S.MousePresent;
-  F_Mouse::MouseVisible = S.MouseVisible;
-  F_Mouse::NButton = S.NButton;
+  Engine::State().bRan = S.Ran;
+  Engine::State().Level = S.Level;
+  Engine::State().GameStart = S.GameStart;
+  Engine::State().TargetBorn = S.TargetBorn;
+  Engine::State().PrevTicks = S.PrevTicks;
+  Engine::State().TargetX = S.TargetX;
+  Engine::State().TargetY = S.TargetY;
+  Engine::State().Points = S.Points;
+  Engine::State().OldPoints = S.OldPoints;
+  Engine::State().Hits = S.Hits;
+  Engine::State().HitFlag = S.HitFlag;
+  std::memcpy(Engine::State().Toplist, S.Toplist, sizeof S.Toplist);
+  F_Mouse::State().MousePresent = S.MousePresent;
+  F_Mouse::State().MouseVisible = S.MouseVisible;
+  F_Mouse::State().NButton = S.NButton;
   return true;
 }
 
 bool GameOver(uint32_t GamesBefore) {
-  return !Engine::bRan || Engine::GamesStarted != GamesBefore + 1 || Engine::bExit;
+  return !Engine::State().bRan || Engine::State().GamesStarted != GamesBefore + 1 || Engine::State().bExit;
 }
 
 TPassBegan PassBegan() {
   TPassBegan P;
-  P.Games = Engine::GamesStarted;
-  P.Points = Engine::Points;
-  P.Hits = Engine::Hits;
-  P.Level = Engine::Level;
+  P.Games = Engine::State().GamesStarted;
+  P.Points = Engine::State().Points;
+  P.Hits = Engine::State().Hits;
+  P.Level = Engine::State().Level;
   return P;
 }
 
 TResult ResultOf(const TStart& Start, uint32_t GamesBefore, const TPassBegan& Pass, uint8_t Version) {
   TResult R;
-  R.Score = Engine::Points;
-  R.Hits = static_cast<uint16_t>(Engine::Hits - Start.Hits);
-  R.Level = Engine::Level;
+  R.Score = Engine::State().Points;
+  R.Hits = static_cast<uint16_t>(Engine::State().Hits - Start.Hits);
+  R.Level = Engine::State().Level;
   R.PictureSum = PictureSum();
-  const bool Restarted = Engine::GamesStarted > GamesBefore + 1;
+  const bool Restarted = Engine::State().GamesStarted > GamesBefore + 1;
   if (!Restarted || Version < FirstRestartKeepingVersion) return R;
   // Nothing in a pass scores before its restart (the key comes first, a
   // press on the Start cell is that pass's press), so the game was left as

@@ -84,24 +84,24 @@ TEST_F(ClockTest, GameAcrossMidnightPlaysOn) {
   StartGame();
   // One minute before midnight and one after: the targets keep moving.
   for (int T = 200; T < 12000; T += 200) {
-    const TCounter Born = TargetBorn;
+    const TCounter Born = State().TargetBorn;
     NextTarget();
-    ASSERT_EQ(TargetBorn - Born, 200) << "at " << T;
+    ASSERT_EQ(State().TargetBorn - Born, 200) << "at " << T;
   }
-  EXPECT_TRUE(bRan);
+  EXPECT_TRUE(State().bRan);
   NextTarget();  // 120 s after the start
-  EXPECT_FALSE(bRan);
+  EXPECT_FALSE(State().bRan);
   EXPECT_TRUE(TextAt(403, 2, "Game over.", Graph::Red));
 }
 
 TEST_F(ClockTest, GameAcrossABackwardClockChangePlaysOn) {
   StartGame();
   NextTarget();
-  const TCounter Born = TargetBorn;
+  const TCounter Born = State().TargetBorn;
   Backend.JumpWallClock(-360000);  // daylight saving ends
   NextTarget();
-  EXPECT_EQ(TargetBorn - Born, 200);
-  EXPECT_TRUE(bRan);
+  EXPECT_EQ(State().TargetBorn - Born, 200);
+  EXPECT_TRUE(State().bRan);
 }
 
 TEST_F(ClockTest, ResetUnitTakesANewReading) {

@@ -33,18 +33,18 @@ TEST_F(CourseTest, NewGameClearsTheFieldAndDrawsAFreshStatusBox) {
   StartGame();
   HitTarget();
   DisplayState();
-  Hits = 13;
+  State().Hits = 13;
   Backend.Advance(500);
   NewGame();
-  EXPECT_TRUE(bRan);
-  EXPECT_EQ(TargetBorn, 0);
-  EXPECT_EQ(Level, 1);
-  EXPECT_EQ(Points, 0);
-  EXPECT_EQ(OldPoints, 0);
-  EXPECT_EQ(PrevTicks, 12000);
-  EXPECT_EQ(GameStart, GetTicks(0));
-  EXPECT_EQ(Hits, 13);   // never reset
-  EXPECT_TRUE(HitFlag);  // carried over
+  EXPECT_TRUE(State().bRan);
+  EXPECT_EQ(State().TargetBorn, 0);
+  EXPECT_EQ(State().Level, 1);
+  EXPECT_EQ(State().Points, 0);
+  EXPECT_EQ(State().OldPoints, 0);
+  EXPECT_EQ(State().PrevTicks, 12000);
+  EXPECT_EQ(State().GameStart, GetTicks(0));
+  EXPECT_EQ(State().Hits, 13);   // never reset
+  EXPECT_TRUE(State().HitFlag);  // carried over
   EXPECT_TRUE(AreaIs(7, 13, 623, 467, 0));
   EXPECT_TRUE(TextAt(403, 2, "02:00", Graph::LightGreen));
   EXPECT_TRUE(TextAt(445, 2, " Points:", Graph::LightGreen));
@@ -55,14 +55,14 @@ TEST_F(CourseTest, NewGameClearsTheFieldAndDrawsAFreshStatusBox) {
 
 TEST_F(CourseTest, PressesBeforeTheStartAreNotScored) {
   StartGame();
-  HitFlag = false;
+  State().HitFlag = false;
   PressAndRelease(CentreX(), CentreY());
   Platform::Post(Platform::Event::MakeButton(1, true));
   Platform::Post(Platform::Event::MakeButton(1, false));
   NewGame();
   CheckMouse();
-  EXPECT_EQ(Points, 0);
-  EXPECT_EQ(Hits, 0);
+  EXPECT_EQ(State().Points, 0);
+  EXPECT_EQ(State().Hits, 0);
   int16_t Count = -1, X = 0, Y = 0;
   F_Mouse::MouseButtPressed(1, Count, Count, X, Y);
   EXPECT_EQ(Count, 0);
@@ -81,7 +81,7 @@ TEST_F(CourseTest, NextChangeIsTheTargetsEndOrTheClocksNextSecond) {
   Backend.Advance(70);
   DisplayState();
   (void)GetTicks(0);
-  EXPECT_EQ(TicksToNextChange(), Lifetime(Level) - 100) << "the target's end";
+  EXPECT_EQ(TicksToNextChange(), Lifetime(State().Level) - 100) << "the target's end";
 }
 
 // After a clock jump of more than 2^31 ticks (a machine suspended for
@@ -93,9 +93,9 @@ TEST_F(CourseTest, NoChangeIsDueAfterAClockJumpPastTheWrap) {
   (void)GetTicks(0);
   RedrawTarget();
   DisplayState();
-  const TCounter Born = TargetBorn;
+  const TCounter Born = State().TargetBorn;
   EXPECT_GT(TicksToNextChange(), 1'000'000);
-  EXPECT_EQ(TargetBorn, Born);
+  EXPECT_EQ(State().TargetBorn, Born);
 }
 
 // The ranges RedrawTarget asked Random for, in order.
@@ -120,12 +120,12 @@ TEST_P(PlacementTest, RandomsExtremesPutTheTargetAtTheFieldsEdges) {
   StartGame();
   Asked.clear();
   SetRandomSource(C.Source);
-  Backend.Advance(Lifetime(Level));
+  Backend.Advance(Lifetime(State().Level));
   RedrawTarget();
   EXPECT_EQ(Asked, (std::vector<uint16_t>{536, 374}));
-  EXPECT_EQ(TargetX, C.X);
-  EXPECT_EQ(TargetY, C.Y);
-  EXPECT_TRUE(TargetShownAt(TargetX, TargetY));
+  EXPECT_EQ(State().TargetX, C.X);
+  EXPECT_EQ(State().TargetY, C.Y);
+  EXPECT_TRUE(TargetShownAt(State().TargetX, State().TargetY));
   EXPECT_TRUE(AreaIs(6, 12, 624, 12, Graph::LightGreen));
   EXPECT_TRUE(AreaIs(6, 468, 624, 468, Graph::LightGreen));
   EXPECT_TRUE(AreaIs(6, 12, 6, 468, Graph::LightGreen));
@@ -147,8 +147,8 @@ TEST_F(CourseTest, FirstReplacementComesRightAfterNewGame) {
   Start();
   NewGame();
   RedrawTarget();
-  EXPECT_EQ(TargetBorn, GameStart);
-  EXPECT_TRUE(TargetShownAt(TargetX, TargetY));
+  EXPECT_EQ(State().TargetBorn, State().GameStart);
+  EXPECT_TRUE(TargetShownAt(State().TargetX, State().TargetY));
   EXPECT_TRUE(Platform::PointerShown());
 }
 
@@ -158,14 +158,14 @@ TEST_F(CourseTest, TargetsStayInsideTheField) {
   for (int I = 0; I < 300; ++I) {
     Backend.Advance(200);
     RedrawTarget();
-    if (!bRan) {
+    if (!State().bRan) {
       NewGame();
       RedrawTarget();
     }
-    MinX = std::min<int>(MinX, TargetX);
-    MaxX = std::max<int>(MaxX, TargetX);
-    MinY = std::min<int>(MinY, TargetY);
-    MaxY = std::max<int>(MaxY, TargetY);
+    MinX = std::min<int>(MinX, State().TargetX);
+    MaxX = std::max<int>(MaxX, State().TargetX);
+    MinY = std::min<int>(MinY, State().TargetY);
+    MaxY = std::max<int>(MaxY, State().TargetY);
   }
   EXPECT_GE(MinX, 7);
   EXPECT_LE(MaxX, 542);
@@ -177,7 +177,7 @@ TEST_F(CourseTest, TargetsStayInsideTheField) {
   EXPECT_LT(MinY, 100);
   EXPECT_GT(MaxY, 300);
   // Only the last target is left, and the frame is whole.
-  EXPECT_TRUE(TargetShownAt(TargetX, TargetY));
+  EXPECT_TRUE(TargetShownAt(State().TargetX, State().TargetY));
   EXPECT_TRUE(AreaIs(6, 12, 624, 12, Graph::LightGreen));
   EXPECT_TRUE(AreaIs(6, 12, 6, 468, Graph::LightGreen));
   EXPECT_TRUE(AreaIs(624, 12, 624, 468, Graph::LightGreen));
@@ -195,16 +195,16 @@ class LifetimeTest : public EngineTest, public ::testing::WithParamInterface<TLi
 
 TEST_P(LifetimeTest, TargetMovesWhenItsLifetimeIsOver) {
   StartGame();
-  Level = GetParam().Level;
+  State().Level = GetParam().Level;
   const int32_t Life = GetParam().Ticks;
   Backend.Advance(Life - 1);
-  const TCounter Born = TargetBorn;
+  const TCounter Born = State().TargetBorn;
   RedrawTarget();
-  EXPECT_EQ(TargetBorn, Born) << "moved a tick early";
+  EXPECT_EQ(State().TargetBorn, Born) << "moved a tick early";
   Backend.Advance(1);
   RedrawTarget();
-  EXPECT_EQ(TargetBorn - Born, Life);
-  EXPECT_EQ(Level, GetParam().Level);
+  EXPECT_EQ(State().TargetBorn - Born, Life);
+  EXPECT_EQ(State().Level, GetParam().Level);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LifetimeTest,
@@ -217,14 +217,14 @@ TEST_F(CourseTest, EveryTenthHitRaisesTheLevelUpToTen) {
   StartGame();
   for (int K = 1; K <= 105; ++K) {
     HitForOnePoint();
-    ASSERT_EQ(Hits, K);
+    ASSERT_EQ(State().Hits, K);
     NextTarget();
-    ASSERT_EQ(Level, std::min(1 + K / 10, 10)) << "after hit " << K;
-    ASSERT_FALSE(HitFlag);
+    ASSERT_EQ(State().Level, std::min(1 + K / 10, 10)) << "after hit " << K;
+    ASSERT_FALSE(State().HitFlag);
   }
-  EXPECT_TRUE(bRan);
+  EXPECT_TRUE(State().bRan);
   NewGame();
-  EXPECT_EQ(Level, 1);
+  EXPECT_EQ(State().Level, 1);
 }
 
 TEST_F(CourseTest, AMissedTargetRaisesNothing) {
@@ -233,9 +233,9 @@ TEST_F(CourseTest, AMissedTargetRaisesNothing) {
     HitForOnePoint();
     NextTarget();
   }
-  ASSERT_EQ(Level, 2);
+  ASSERT_EQ(State().Level, 2);
   NextTarget();  // Hits is still 10, but this target was not hit
-  EXPECT_EQ(Level, 2);
+  EXPECT_EQ(State().Level, 2);
 }
 
 TEST_F(CourseTest, LevelRisesAreCountedAcrossGames) {
@@ -244,20 +244,20 @@ TEST_F(CourseTest, LevelRisesAreCountedAcrossGames) {
     HitForOnePoint();
     NextTarget();
   }
-  ASSERT_EQ(Level, 2);
-  while (bRan) NextTarget();
-  ASSERT_EQ(Hits, 13);
+  ASSERT_EQ(State().Level, 2);
+  while (State().bRan) NextTarget();
+  ASSERT_EQ(State().Hits, 13);
   NewGame();
   RedrawTarget();
   for (int K = 1; K <= 6; ++K) {
     HitForOnePoint();
     NextTarget();
-    ASSERT_EQ(Level, 1) << "after hit " << K << " of the second game";
+    ASSERT_EQ(State().Level, 1) << "after hit " << K << " of the second game";
   }
   HitForOnePoint();
   NextTarget();
-  EXPECT_EQ(Hits, 20);
-  EXPECT_EQ(Level, 2);
+  EXPECT_EQ(State().Hits, 20);
+  EXPECT_EQ(State().Level, 2);
 }
 
 TEST_F(CourseTest, AHitWhileIdleCarriesIntoTheNextGame) {
@@ -266,13 +266,13 @@ TEST_F(CourseTest, AHitWhileIdleCarriesIntoTheNextGame) {
     HitForOnePoint();
     NextTarget();
   }
-  while (bRan) NextTarget();
+  while (State().bRan) NextTarget();
   HitTarget();  // on the target left on the field
-  ASSERT_EQ(Hits, 10);
-  ASSERT_TRUE(HitFlag);
+  ASSERT_EQ(State().Hits, 10);
+  ASSERT_TRUE(State().HitFlag);
   NewGame();
   RedrawTarget();
-  EXPECT_EQ(Level, 2);
+  EXPECT_EQ(State().Level, 2);
 }
 
 // ---- The end of a game ---------------------------------------------------------
@@ -292,24 +292,24 @@ class LateEndTest : public EngineTest, public ::testing::WithParamInterface<TLat
 TEST_P(LateEndTest, GameEndsAtTheFirstReplacementAfterTheTime) {
   const TLateEnd C = GetParam();
   StartGame();
-  Level = C.Level;
+  State().Level = C.Level;
   Backend.Advance(C.LastPlaced);
   RedrawTarget();
-  ASSERT_EQ(GetTicks(TargetBorn), 0) << "no replacement at " << C.LastPlaced;
-  ASSERT_TRUE(bRan);
+  ASSERT_EQ(GetTicks(State().TargetBorn), 0) << "no replacement at " << C.LastPlaced;
+  ASSERT_TRUE(State().bRan);
   Backend.Advance(C.Life - 1);
   RedrawTarget();
-  EXPECT_TRUE(bRan) << "ended before the target's lifetime ran out";
+  EXPECT_TRUE(State().bRan) << "ended before the target's lifetime ran out";
   Backend.Advance(1);
   RedrawTarget();
-  EXPECT_FALSE(bRan);
-  EXPECT_EQ(GetTicks(GameStart), C.LastPlaced + C.Life);
+  EXPECT_FALSE(State().bRan);
+  EXPECT_EQ(GetTicks(State().GameStart), C.LastPlaced + C.Life);
   EXPECT_TRUE(TextAt(403, 2, "Game over.", Graph::Red));
   EXPECT_TRUE(AreaIs(483, 1, 623, 11, Graph::DarkGray));
   EXPECT_EQ(Graph::GetColor(), Graph::LightGreen);
   // A last target is still put, and stays.
-  EXPECT_EQ(GetTicks(TargetBorn), 0);
-  EXPECT_TRUE(TargetShownAt(TargetX, TargetY));
+  EXPECT_EQ(GetTicks(State().TargetBorn), 0);
+  EXPECT_TRUE(TargetShownAt(State().TargetX, State().TargetY));
   EXPECT_TRUE(Platform::PointerShown());
 }
 
@@ -321,13 +321,13 @@ INSTANTIATE_TEST_SUITE_P(Table, LateEndTest,
 
 TEST_F(CourseTest, GameOverWithATopScoreTakesTheNameAndPutsATargetAfter) {
   StartGame();
-  Points = 150;
+  State().Points = 150;
   Backend.Type("Zed\r");
-  while (bRan) NextTarget();
+  while (State().bRan) NextTarget();
   EXPECT_TRUE(Backend.ScriptDone());
-  EXPECT_EQ(TopName(Toplist[3]), "Dave");
-  EXPECT_EQ(TopName(Toplist[4]), "Zed");
-  EXPECT_EQ(Toplist[4].Score, 150);
+  EXPECT_EQ(TopName(State().Toplist[3]), "Dave");
+  EXPECT_EQ(TopName(State().Toplist[4]), "Zed");
+  EXPECT_EQ(State().Toplist[4].Score, 150);
   const std::vector<uint8_t> File = TestSupport::ReadFile(Dir / "Toplist.tpl");
   ASSERT_EQ(File.size(), 80u);
   EXPECT_EQ(File[64], 3);
@@ -335,7 +335,7 @@ TEST_F(CourseTest, GameOverWithATopScoreTakesTheNameAndPutsATargetAfter) {
   EXPECT_EQ(File[78] | File[79] << 8, 150);
   // Back on the main screen with a target on the field and the pointer shown.
   EXPECT_EQ(Platform::BackgroundColour(), Graph::DarkGray);
-  EXPECT_TRUE(TargetShownAt(TargetX, TargetY));
+  EXPECT_TRUE(TargetShownAt(State().TargetX, State().TargetY));
   EXPECT_TRUE(Platform::PointerShown());
   EXPECT_TRUE(AreaIs(402, 1, 623, 11, 0));  // the main screen's empty status box
 }

@@ -34,8 +34,8 @@ class EngineTest : public Harness::GameTest {
     Engine::RedrawTarget();
   }
 
-  static int CentreX() { return Engine::TargetX + 40; }
-  static int CentreY() { return Engine::TargetY + 40; }
+  static int CentreX() { return Engine::State().TargetX + 40; }
+  static int CentreY() { return Engine::State().TargetY + 40; }
 
   // A press and release at (X, Y), left for the next poll.
   static void PressAndRelease(int X, int Y) {
@@ -54,7 +54,7 @@ class EngineTest : public Harness::GameTest {
 
   // The current target's time runs out and the next one is put.
   void NextTarget() {
-    Backend.Advance(Engine::Lifetime(Engine::Level));
+    Backend.Advance(Engine::Lifetime(Engine::State().Level));
     Engine::RedrawTarget();
   }
 

@@ -63,9 +63,9 @@ TEST_P(ScoringTest, PointsByDistance) {
   // Keep the shot inside the field whatever the target's place.
   const int SX = CentreX() > 320 ? -1 : 1, SY = CentreY() > 240 ? -1 : 1;
   Click(CentreX() + SX * S.DX, CentreY() + SY * S.DY);
-  EXPECT_EQ(Points, S.Points);
-  EXPECT_EQ(Hits, S.Hit ? 1 : 0);
-  EXPECT_EQ(HitFlag, S.Hit);
+  EXPECT_EQ(State().Points, S.Points);
+  EXPECT_EQ(State().Hits, S.Hit ? 1 : 0);
+  EXPECT_EQ(State().HitFlag, S.Hit);
   DisplayState();
   EXPECT_TRUE(TextAt(511, 2, std::to_string(S.Points), Graph::LightGreen));
 }
@@ -83,22 +83,22 @@ TEST_F(PointerTest, ATargetScoresOnlyOnce) {
   HitTarget();
   HitTarget();
   Click(CentreX() + 15, CentreY());
-  EXPECT_EQ(Points, 10);
-  EXPECT_EQ(Hits, 1);
+  EXPECT_EQ(State().Points, 10);
+  EXPECT_EQ(State().Hits, 1);
   NextTarget();
   HitTarget();
-  EXPECT_EQ(Points, 20);
-  EXPECT_EQ(Hits, 2);
+  EXPECT_EQ(State().Points, 20);
+  EXPECT_EQ(State().Hits, 2);
 }
 
 TEST_F(PointerTest, AMissLeavesTheTargetOpen) {
   StartGame();
   Click(CentreX() + 35, CentreY());
-  EXPECT_EQ(Points, 0);
-  EXPECT_FALSE(HitFlag);
+  EXPECT_EQ(State().Points, 0);
+  EXPECT_FALSE(State().HitFlag);
   Click(CentreX() + 15, CentreY());
-  EXPECT_EQ(Points, 5);
-  EXPECT_EQ(Hits, 1);
+  EXPECT_EQ(State().Points, 5);
+  EXPECT_EQ(State().Hits, 1);
 }
 
 TEST_F(PointerTest, SeveralPressesBetweenPollsCountAsTheLast) {
@@ -106,14 +106,14 @@ TEST_F(PointerTest, SeveralPressesBetweenPollsCountAsTheLast) {
   PressAndRelease(CentreX() + 35, CentreY());
   PressAndRelease(CentreX(), CentreY());
   CheckMouse();
-  EXPECT_EQ(Points, 10);
+  EXPECT_EQ(State().Points, 10);
   StartGame();
-  HitFlag = false;
+  State().HitFlag = false;
   PressAndRelease(CentreX(), CentreY());
   PressAndRelease(CentreX() + 35, CentreY());
   CheckMouse();
-  EXPECT_EQ(Points, 0);
-  EXPECT_EQ(Hits, 1);
+  EXPECT_EQ(State().Points, 0);
+  EXPECT_EQ(State().Hits, 1);
 }
 
 TEST_F(PointerTest, PressesWhileThePointerWasHiddenAreScored) {
@@ -123,17 +123,17 @@ TEST_F(PointerTest, PressesWhileThePointerWasHiddenAreScored) {
   PressAndRelease(CentreX(), CentreY());
   F_Mouse::ShowMouse();
   CheckMouse();
-  EXPECT_EQ(Points, 10);
+  EXPECT_EQ(State().Points, 10);
 }
 
 TEST_F(PointerTest, PressesWhileIdleScoreUnseenAgainstTheLastTarget) {
   StartGame();
-  while (bRan) NextTarget();
+  while (State().bRan) NextTarget();
   const std::vector<uint8_t> Before(Platform::Framebuffer(), Platform::Framebuffer() + 640 * 480);
   HitTarget();
-  EXPECT_EQ(Points, 10);
-  EXPECT_EQ(Hits, 1);
-  EXPECT_TRUE(HitFlag);
+  EXPECT_EQ(State().Points, 10);
+  EXPECT_EQ(State().Hits, 1);
+  EXPECT_TRUE(State().HitFlag);
   EXPECT_TRUE(std::equal(Before.begin(), Before.end(), Platform::Framebuffer()));
 }
 
@@ -155,15 +155,15 @@ TEST_P(RegionTest, PointerAtThePollDecides) {
   const TRegion R = GetParam();
   StartGame();
   // Put the target's centre over cell 4, which does nothing.
-  TargetX = Engine::ButtonCellWidth * 4 + 20 - 40;
+  State().TargetX = Engine::ButtonCellWidth * 4 + 20 - 40;
   const int Cell = CentreX() / Engine::ButtonCellWidth;
   ASSERT_EQ(Cell, 4);
   PressAndRelease(CentreX(), CentreY());
   Platform::Post(Platform::Event::MakeMove(CentreX(), R.PollY));
   CheckMouse();
-  EXPECT_EQ(Points, R.Scored ? 10 : 0);
+  EXPECT_EQ(State().Points, R.Scored ? 10 : 0);
   EXPECT_EQ(CellRestored(Cell), R.CellPressed);
-  EXPECT_TRUE(bRan);
+  EXPECT_TRUE(State().bRan);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RegionTest,
@@ -174,8 +174,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, RegionTest,
 TEST_F(PointerTest, ThePressOnRow468AlsoScoresAMiss) {
   StartGame();
   Click(300, 468);
-  EXPECT_EQ(Points, 0);  // targets never reach the bar
-  EXPECT_FALSE(HitFlag);
+  EXPECT_EQ(State().Points, 0);  // targets never reach the bar
+  EXPECT_FALSE(State().HitFlag);
   EXPECT_TRUE(CellRestored(4));
 }
 
@@ -187,8 +187,8 @@ TEST_P(CellTest, PressedCellIsRestoredWithItsLabel) {
   Click(Engine::ButtonCellWidth * Cell + 30, 474);
   EXPECT_TRUE(CellRestored(Cell));
   EXPECT_TRUE(Platform::PointerShown());
-  EXPECT_TRUE(bRan);
-  EXPECT_FALSE(bExit);
+  EXPECT_TRUE(State().bRan);
+  EXPECT_FALSE(State().bExit);
   // Inside the cell: only DarkGray and the label's glyphs.
   const std::string Label(Buttons[Cell], 7);
   for (int Y = 469; Y <= 478; ++Y)
@@ -215,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(DoNothingCells, CellTest, ::testing::Values(1, 2, 4, 5,
 TEST_F(PointerTest, ExitCellSetsTheExitFlag) {
   StartGame();
   Click(600, 474);
-  EXPECT_TRUE(bExit);
+  EXPECT_TRUE(State().bExit);
   EXPECT_TRUE(CellRestored(9));
   EXPECT_TRUE(AreaIs(639, 468, 639, 479, Graph::LightGreen));
 }
@@ -225,9 +225,9 @@ TEST_F(PointerTest, StartCellRestartsTheGame) {
   HitTarget();
   Backend.Advance(300);
   Click(30, 474);
-  EXPECT_TRUE(bRan);
-  EXPECT_EQ(Points, 0);
-  EXPECT_EQ(GetTicks(GameStart), 0);
+  EXPECT_TRUE(State().bRan);
+  EXPECT_EQ(State().Points, 0);
+  EXPECT_EQ(GetTicks(State().GameStart), 0);
 }
 
 TEST_F(PointerTest, HeldButtonHighlightsTheCellAndFreezesTheGame) {
@@ -242,12 +242,12 @@ TEST_F(PointerTest, HeldButtonHighlightsTheCellAndFreezesTheGame) {
       [&] {
         Highlighted = AreaIs(Engine::ButtonCellWidth * 5 + 1, 469, Engine::ButtonCellWidth * 5 + Engine::ButtonCellWidth - 1, 478, Graph::LightGreen);
         Shown = Platform::PointerShown();
-        Born = TargetBorn;
+        Born = State().TargetBorn;
       },
       Pressed + 300);
   Backend.Move(300, 200, Pressed + 400);  // off the bar before letting go
   Backend.Release(0, Pressed + 500);
-  const TCounter BornBefore = TargetBorn;
+  const TCounter BornBefore = State().TargetBorn;
   CheckMouse();
   EXPECT_TRUE(Highlighted);
   EXPECT_TRUE(Shown);
@@ -256,7 +256,7 @@ TEST_F(PointerTest, HeldButtonHighlightsTheCellAndFreezesTheGame) {
   EXPECT_TRUE(CellRestored(5));
   // The clock ran on: the next pass replaces the overdue target.
   RedrawTarget();
-  EXPECT_EQ(TargetBorn - BornBefore, 500);
+  EXPECT_EQ(State().TargetBorn - BornBefore, 500);
 }
 
 TEST_F(PointerTest, CommandRunsAfterTheReleaseWhereverThePointerIs) {
@@ -267,9 +267,9 @@ TEST_F(PointerTest, CommandRunsAfterTheReleaseWhereverThePointerIs) {
   Backend.Move(600, 474, Pressed + 100);  // over the Exit cell when let go
   Backend.Release(0, Pressed + 700);
   CheckMouse();
-  EXPECT_FALSE(bExit);
+  EXPECT_FALSE(State().bExit);
   // Start ran after the release: the new game began then.
-  EXPECT_EQ(GetTicks(GameStart), 0);
+  EXPECT_EQ(GetTicks(State().GameStart), 0);
   EXPECT_TRUE(CellRestored(0));
   EXPECT_FALSE(CellRestored(9));
 }

@@ -82,11 +82,11 @@ TEST_F(ShellTest, FullRedrawWipesAGameInProgress) {
 }
 
 TEST_F(ShellTest, StartUpState) {
-  bExit = true;
+  State().bExit = true;
   Start();
-  EXPECT_FALSE(bExit);
-  EXPECT_FALSE(bRan);
-  EXPECT_TRUE(F_Mouse::MousePresent);
+  EXPECT_FALSE(State().bExit);
+  EXPECT_FALSE(State().bRan);
+  EXPECT_TRUE(F_Mouse::State().MousePresent);
   EXPECT_TRUE(Platform::PointerShown());
   int MinX = 0, MinY = 0, MaxX = 0, MaxY = 0;
   Platform::PointerLimits(MinX, MinY, MaxX, MaxY);
@@ -95,13 +95,13 @@ TEST_F(ShellTest, StartUpState) {
   EXPECT_EQ(MaxX, 624);
   EXPECT_EQ(MaxY, 479);
   // The top list is loaded and its file open.
-  EXPECT_GE(TopFile, 0);
-  EXPECT_EQ(TopName(Toplist[0]), "Alice");
-  EXPECT_EQ(Toplist[4].Score, 100);
+  EXPECT_GE(State().TopFile, 0);
+  EXPECT_EQ(TopName(State().Toplist[0]), "Alice");
+  EXPECT_EQ(State().Toplist[4].Score, 100);
   // The target image is the only allocation since the mark.
-  ASSERT_NE(TargetImg, nullptr);
-  EXPECT_EQ(TargetSize, Graph::ImageSize(0, 0, 80, 80));
-  EXPECT_GE(Heap::InUse(), FirstState + TargetSize);
+  ASSERT_NE(State().TargetImg, nullptr);
+  EXPECT_EQ(State().TargetSize, Graph::ImageSize(0, 0, 80, 80));
+  EXPECT_GE(Heap::InUse(), State().FirstState + State().TargetSize);
 }
 
 TEST_F(ShellTest, CleanUpRestoresTextModeAndReleasesEverything) {
@@ -109,7 +109,7 @@ TEST_F(ShellTest, CleanUpRestoresTextModeAndReleasesEverything) {
   NewGame();
   CleanUp();
   ExpectCleanedUp();
-  EXPECT_FALSE(F_Mouse::MouseVisible);
+  EXPECT_FALSE(F_Mouse::State().MouseVisible);
 }
 
 // ---- Commands ------------------------------------------------------------------
@@ -121,12 +121,12 @@ TEST_P(IdleButtonTest, DoesNothing) {
   HitTarget();
   const std::vector<uint8_t> Before(Platform::Framebuffer(),
                                     Platform::Framebuffer() + Platform::ScreenWidth * Platform::ScreenHeight);
-  const TCounter Start = GameStart;
+  const TCounter Start = State().GameStart;
   PushButton(static_cast<uint8_t>(GetParam()));
-  EXPECT_TRUE(bRan);
-  EXPECT_FALSE(bExit);
-  EXPECT_EQ(GameStart, Start);
-  EXPECT_EQ(Points, 10);
+  EXPECT_TRUE(State().bRan);
+  EXPECT_FALSE(State().bExit);
+  EXPECT_EQ(State().GameStart, Start);
+  EXPECT_EQ(State().Points, 10);
   EXPECT_TRUE(std::equal(Before.begin(), Before.end(), Platform::Framebuffer()));
 }
 
@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(BlankCells, IdleButtonTest, ::testing::Values(1, 2, 4, 
 TEST_F(ShellTest, StartButtonStartsAGame) {
   Start();
   PushButton(0);
-  EXPECT_TRUE(bRan);
+  EXPECT_TRUE(State().bRan);
   EXPECT_TRUE(TextAt(403, 2, "02:00", Graph::LightGreen));
 }
 
@@ -143,7 +143,7 @@ TEST_F(ShellTest, TopButtonEndsTheGameAndShowsTheList) {
   StartGame();
   Backend.Key(' ');
   PushButton(3);
-  EXPECT_FALSE(bRan);
+  EXPECT_FALSE(State().bRan);
   EXPECT_TRUE(IsMainScreen());  // the list was answered and the main screen is back
   EXPECT_TRUE(Backend.ScriptDone());
 }
@@ -151,8 +151,8 @@ TEST_F(ShellTest, TopButtonEndsTheGameAndShowsTheList) {
 TEST_F(ShellTest, ExitButtonSetsTheExitFlagOnly) {
   StartGame();
   PushButton(9);
-  EXPECT_TRUE(bExit);
-  EXPECT_TRUE(bRan);  // a running game is simply abandoned
+  EXPECT_TRUE(State().bExit);
+  EXPECT_TRUE(State().bRan);  // a running game is simply abandoned
 }
 
 }  // namespace

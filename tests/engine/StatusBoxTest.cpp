@@ -18,8 +18,8 @@ TEST_F(StatusBoxTest, FirstCallShowsTwoMinutesAndNoPoints) {
   EXPECT_TRUE(TextAt(403, 2, "02:00", Graph::LightGreen));
   EXPECT_TRUE(TextAt(445, 2, " Points:", Graph::LightGreen));
   EXPECT_TRUE(TextAt(511, 2, "0", Graph::LightGreen));
-  EXPECT_EQ(PrevTicks, 12000);
-  EXPECT_EQ(OldPoints, 0);
+  EXPECT_EQ(State().PrevTicks, 12000);
+  EXPECT_EQ(State().OldPoints, 0);
 }
 
 // The time shown after each step of one game, the status box refreshed at
@@ -64,21 +64,21 @@ TEST_F(StatusBoxTest, PrevTicksRemembersTheTimeLastDrawn) {
     Backend.Advance(S.Elapsed - At);
     At = S.Elapsed;
     DisplayState();
-    EXPECT_EQ(PrevTicks, S.PrevTicks) << "after " << S.Elapsed << " ticks";
+    EXPECT_EQ(State().PrevTicks, S.PrevTicks) << "after " << S.Elapsed << " ticks";
   }
 }
 
 TEST_F(StatusBoxTest, NewScoreWipesTheOldDigits) {
   StartGame();
-  Points = 7;
+  State().Points = 7;
   DisplayState();
   EXPECT_TRUE(TextAt(511, 2, "7", Graph::LightGreen));
-  Points = 10;
+  State().Points = 10;
   DisplayState();
   EXPECT_TRUE(TextAt(511, 2, "10", Graph::LightGreen));
   EXPECT_TRUE(AreaIs(527, 1, 623, 11, Graph::DarkGray));
-  EXPECT_EQ(OldPoints, 10);
-  Points = 7;
+  EXPECT_EQ(State().OldPoints, 10);
+  State().Points = 7;
   DisplayState();
   EXPECT_TRUE(TextAt(511, 2, "7", Graph::LightGreen));
   EXPECT_TRUE(AreaIs(519, 1, 623, 11, Graph::DarkGray));
@@ -88,7 +88,7 @@ TEST_F(StatusBoxTest, NewScoreWipesTheOldDigits) {
 
 TEST_F(StatusBoxTest, ScoreIsDrawnOnlyWhenItChanged) {
   StartGame();
-  Points = 25;
+  State().Points = 25;
   DisplayState();
   // Scribble over the score: an unchanged score leaves it alone.
   Graph::SetFillStyle(Graph::SolidFill, Graph::Blue);
@@ -96,14 +96,14 @@ TEST_F(StatusBoxTest, ScoreIsDrawnOnlyWhenItChanged) {
   Graph::SetColor(Graph::LightGreen);
   DisplayState();
   EXPECT_TRUE(AreaIs(511, 1, 623, 11, Graph::Blue));
-  Points = 26;
+  State().Points = 26;
   DisplayState();
   EXPECT_TRUE(TextAt(511, 2, "26", Graph::LightGreen));
 }
 
 TEST_F(StatusBoxTest, LargestScoreFitsTheBox) {
   StartGame();
-  Points = 65535;
+  State().Points = 65535;
   DisplayState();
   EXPECT_TRUE(TextAt(511, 2, "65535", Graph::LightGreen));
   EXPECT_TRUE(AreaIs(624, 0, 624, 12, Graph::LightGreen));  // the frame stays

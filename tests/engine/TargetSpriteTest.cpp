@@ -15,7 +15,7 @@ using EngineTests::EngineTest;
 using TargetSpriteTest = EngineTest;
 
 // A pixel of the sprite, relative to its top-left corner on the screen.
-uint8_t SpritePixel(int X, int Y) { return Platform::Framebuffer()[(TargetY + Y) * 640 + TargetX + X]; }
+uint8_t SpritePixel(int X, int Y) { return Platform::Framebuffer()[(State().TargetY + Y) * 640 + State().TargetX + X]; }
 
 // Whether the sprite's labels cover the pixel: "10" at (32, 37), "5" at (27, 26), "1" at (19, 19).
 bool LabelInk(int X, int Y) {
@@ -77,17 +77,17 @@ TEST_F(TargetSpriteTest, CrossHairRunsEdgeToEdgeUnderTheLabels) {
 
 TEST_F(TargetSpriteTest, LabelsAreDrawnOverTheRings) {
   StartGame();
-  EXPECT_TRUE(TextAt(TargetX + 32, TargetY + 37, "10", Graph::LightGreen));
-  EXPECT_TRUE(TextAt(TargetX + 27, TargetY + 26, "5", Graph::LightGreen));
-  EXPECT_TRUE(TextAt(TargetX + 19, TargetY + 19, "1", Graph::LightGreen));
+  EXPECT_TRUE(TextAt(State().TargetX + 32, State().TargetY + 37, "10", Graph::LightGreen));
+  EXPECT_TRUE(TextAt(State().TargetX + 27, State().TargetY + 26, "5", Graph::LightGreen));
+  EXPECT_TRUE(TextAt(State().TargetX + 19, State().TargetY + 19, "1", Graph::LightGreen));
 }
 
 TEST_F(TargetSpriteTest, UncoveredPixelsShowTheFieldBackground) {
   StartGame();
   EXPECT_EQ(Platform::BackgroundColour(), Graph::DarkGray);
   EXPECT_EQ(SpritePixel(0, 0), 0);
-  EXPECT_EQ(Shown(TargetX, TargetY), Graph::DarkGray);
-  EXPECT_EQ(Shown(TargetX + 80, TargetY + 80), Graph::DarkGray);
+  EXPECT_EQ(Shown(State().TargetX, State().TargetY), Graph::DarkGray);
+  EXPECT_EQ(Shown(State().TargetX + 80, State().TargetY + 80), Graph::DarkGray);
 }
 
 TEST_F(TargetSpriteTest, SpriteIsSymmetricAwayFromTheLabels) {

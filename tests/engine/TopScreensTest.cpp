@@ -128,13 +128,13 @@ TEST_F(TopScreens, AnyKeyReturnsToAnEmptyMainScreenWithNoGame) {
     Engine::NewGame();
     Engine::RedrawTarget();
     Engine::DisplayState();
-    ASSERT_TRUE(Engine::bRan);
+    ASSERT_TRUE(Engine::State().bRan);
     ASSERT_FALSE(AreaIs(7, 13, 623, 467, 0)) << "a target is on the field";
     ASSERT_FALSE(AreaIs(402, 1, 623, 11, 0)) << "the status box shows time and score";
     Keys(C.Keys, Soon(5));
     Backend.Key('z', Soon(50));  // comes after the screen's key
     Engine::PushButton(3);
-    EXPECT_FALSE(Engine::bRan);
+    EXPECT_FALSE(Engine::State().bRan);
     ExpectEmptyMainScreen();
     if (C.Leftover >= 0) {
       EXPECT_EQ(Crt::ReadKey(), C.Leftover);
@@ -224,7 +224,7 @@ TEST_F(TopScreens, NewHighScore) {
     WriteList(TestSupport::ToplistBytes(Start));
     Engine::InitProgram();
     const std::vector<uint8_t> MainScreen = Snapshot();
-    Engine::Points = C.Points;
+    Engine::State().Points = C.Points;
     bool Waiting = true;  // inside AddTop
     bool Shown = false;
     const std::string Typed = C.Keys.substr(0, C.Keys.size() - (C.Keys.empty() ? 0 : 1));
@@ -251,7 +251,7 @@ TEST_F(TopScreens, NewHighScore) {
     EXPECT_EQ(Crt::ReadKey(), 'z') << "the screen read exactly its keys";
     EXPECT_EQ(TestSupport::ReadFile("Toplist.tpl"), TestSupport::ToplistBytes(C.After));
     std::string Names;
-    for (const Engine::TTop& T : Engine::Toplist) Names += Engine::TopName(T) + ",";
+    for (const Engine::TTop& T : Engine::State().Toplist) Names += Engine::TopName(T) + ",";
     std::string Want;
     for (const Record& R : C.After) Want += R.Name + ",";
     EXPECT_EQ(Names, Want);
@@ -289,10 +289,10 @@ TEST_F(TopScreens, GameEndThroughNameEntryToTheFile) {
     Engine::InitProgram();
     Engine::NewGame();
     Engine::RedrawTarget();
-    Backend.Click(Engine::TargetX + 40 + C.Offset, Engine::TargetY + 40, Soon(1));
+    Backend.Click(Engine::State().TargetX + 40 + C.Offset, Engine::State().TargetY + 40, Soon(1));
     Backend.Advance(2);
     Engine::CheckMouse();
-    ASSERT_EQ(Engine::Points, C.Points);
+    ASSERT_EQ(Engine::State().Points, C.Points);
 
     Backend.Advance(Engine::GameTime);
     bool Waiting = true;  // inside the target's replacement
@@ -310,7 +310,7 @@ TEST_F(TopScreens, GameEndThroughNameEntryToTheFile) {
     Engine::RedrawTarget();
     Waiting = false;
 
-    EXPECT_FALSE(Engine::bRan);
+    EXPECT_FALSE(Engine::State().bRan);
     EXPECT_EQ(Asked, C.Enters);
     EXPECT_EQ(TestSupport::ReadFile("Toplist.tpl"), TestSupport::ToplistBytes(C.After));
     EXPECT_FALSE(AreaIs(7, 13, 623, 467, 0)) << "a new target is put all the same";

@@ -52,22 +52,22 @@ class ToplistFile : public Harness::GameTest {
 TEST_F(ToplistFile, LoadsRecordsWrittenByteByByte) {
   WriteAll("Toplist.tpl", Fixture);
   Engine::OpenToplist();
-  ASSERT_GE(Engine::TopFile, 0);
+  ASSERT_GE(Engine::State().TopFile, 0);
   struct {
     std::string Name;
     uint16_t Score;
   } const Want[] = {{"Annie Oakley", 4660}, {"J\x81rgen", 300}, {"Calamity Jane", 255}, {"", 256}, {"Bob", 7}};
   for (int K = 0; K < Engine::TopCount; ++K) {
     SCOPED_TRACE(K);
-    EXPECT_EQ(Engine::TopName(Engine::Toplist[K]), Want[K].Name);
-    EXPECT_EQ(Engine::Toplist[K].Score, Want[K].Score);
+    EXPECT_EQ(Engine::TopName(Engine::State().Toplist[K]), Want[K].Name);
+    EXPECT_EQ(Engine::State().Toplist[K].Score, Want[K].Score);
   }
 }
 
 TEST_F(ToplistFile, SaveWritesTheSameLayoutWithZerosAfterNames) {
   WriteAll("Toplist.tpl", Fixture);
   Engine::OpenToplist();
-  Engine::Toplist[4] = Entry("Zo\xEB", 0xABCD);
+  Engine::State().Toplist[4] = Entry("Zo\xEB", 0xABCD);
   Engine::SaveToplist();
 
   Bytes Want = Fixture;
@@ -80,13 +80,13 @@ TEST_F(ToplistFile, SaveWritesTheSameLayoutWithZerosAfterNames) {
 
   // And the file reads back as what was in memory.
   Engine::TTop Before[Engine::TopCount];
-  std::memcpy(Before, Engine::Toplist, sizeof Before);
-  std::memset(Engine::Toplist, 0, sizeof Engine::Toplist);
+  std::memcpy(Before, Engine::State().Toplist, sizeof Before);
+  std::memset(Engine::State().Toplist, 0, sizeof Engine::State().Toplist);
   Engine::LoadToplist();
   for (int K = 0; K < Engine::TopCount; ++K) {
     SCOPED_TRACE(K);
-    EXPECT_EQ(Engine::TopName(Engine::Toplist[K]), Engine::TopName(Before[K]));
-    EXPECT_EQ(Engine::Toplist[K].Score, Before[K].Score);
+    EXPECT_EQ(Engine::TopName(Engine::State().Toplist[K]), Engine::TopName(Before[K]));
+    EXPECT_EQ(Engine::State().Toplist[K].Score, Before[K].Score);
   }
 }
 
@@ -109,8 +109,8 @@ TEST_F(ToplistFile, NameLengthAboveThirteenStaysInsideItsRecord) {
   Data[0] = 200;  // damaged length byte of record 1
   WriteAll("Toplist.tpl", Data);
   Engine::OpenToplist();
-  EXPECT_EQ(Engine::TopName(Engine::Toplist[0]), std::string("Annie Oakley\0", 13));
-  EXPECT_EQ(Engine::TopName(Engine::Toplist[1]), "J\x81rgen");
+  EXPECT_EQ(Engine::TopName(Engine::State().Toplist[0]), std::string("Annie Oakley\0", 13));
+  EXPECT_EQ(Engine::TopName(Engine::State().Toplist[1]), "J\x81rgen");
   Engine::SaveToplist();
   const Bytes After = ReadAll("Toplist.tpl");
   EXPECT_EQ(After[0], 13);  // written back as a valid record
@@ -153,9 +153,9 @@ TEST_F(ToplistFile, QualificationAndInsertion) {
     // Memory and file agree, and the dropped fifth is gone from both.
     for (int Pass = 0; Pass < 2; ++Pass) {
       std::string Names;
-      for (const Engine::TTop& T : Engine::Toplist) Names += Engine::TopName(T);
+      for (const Engine::TTop& T : Engine::State().Toplist) Names += Engine::TopName(T);
       EXPECT_EQ(Names, C.Order) << (Pass == 0 ? "in memory" : "in the file");
-      for (int K = 1; K < Engine::TopCount; ++K) EXPECT_GE(Engine::Toplist[K - 1].Score, Engine::Toplist[K].Score);
+      for (int K = 1; K < Engine::TopCount; ++K) EXPECT_GE(Engine::State().Toplist[K - 1].Score, Engine::State().Toplist[K].Score);
       Engine::LoadToplist();
     }
   }
@@ -190,7 +190,7 @@ TEST_F(ToplistFile, FailuresEndTheProgramWithTheirCode) {
       // The program block names the installed list.
       {"missing file, the list's place known", [] {},
        [] {
-         Engine::InitialListSource = "the list from /opt/x/Toplist.tpl";
+         Engine::State().InitialListSource = "the list from /opt/x/Toplist.tpl";
          Engine::OpenToplist();
        },
        2, "^Runtime error 2 at open of Toplist\\.tpl\\.\nCopy the list from /opt/x/Toplist\\.tpl into this folder\\.\n$"},
@@ -269,13 +269,13 @@ TEST_F(ToplistFile, ReadOnlyFileIsAccessDenied) {
 TEST_F(ToplistFile, CloseLeavesNoDescriptorAndMayBeRepeated) {
   WriteAll("Toplist.tpl", Fixture);
   Engine::OpenToplist();
-  const int Fd = Engine::TopFile;
+  const int Fd = Engine::State().TopFile;
   ASSERT_GE(Fd, 0);
   Engine::CloseToplist();
-  EXPECT_EQ(Engine::TopFile, -1);
+  EXPECT_EQ(Engine::State().TopFile, -1);
   EXPECT_EQ(fcntl(Fd, F_GETFD), -1);  // really closed
   Engine::CloseToplist();
-  EXPECT_EQ(Engine::TopFile, -1);
+  EXPECT_EQ(Engine::State().TopFile, -1);
 }
 
 // The same rules on files held in memory: nothing on disk is read or
@@ -298,7 +298,7 @@ class ToplistInMemory : public Harness::GameTest {
 TEST_F(ToplistInMemory, LoadsAndSavesWithoutTouchingTheDisk) {
   const Bytes OnDisk = ReadAll("Toplist.tpl");
   Engine::OpenToplist();
-  EXPECT_EQ(Engine::TopName(Engine::Toplist[0]), "Annie Oakley");
+  EXPECT_EQ(Engine::TopName(Engine::State().Toplist[0]), "Annie Oakley");
   Engine::InsertTop(TestSupport::Entry("New", 5000));
   Engine::SaveToplist();
   const Bytes& Saved = Memory.Get(Engine::TopFileName);

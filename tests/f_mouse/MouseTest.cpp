@@ -26,13 +26,17 @@ class MouseTest : public Harness::ScriptedTest {
  protected:
   void SetUp() override {
     ScriptedTest::SetUp();
-    F_Mouse::ResetUnit();
+    Before = F_Mouse::Bind(&Fresh);
   }
 
   void TearDown() override {
     Graph::CloseGraph();
+    F_Mouse::Bind(Before);
     ScriptedTest::TearDown();
   }
+
+  F_Mouse::TState Fresh;  // the unit at program start
+  F_Mouse::TState* Before = nullptr;
 
   static void Press(int X, int Y) {
     Platform::Post(Platform::Event::MakeMove(X, Y));
@@ -55,9 +59,9 @@ class MouseTest : public Harness::ScriptedTest {
 TEST_F(MouseTest, InitMouseFindsTheDriverAndLeavesThePointerHidden) {
   OpenGraphics();
   EXPECT_TRUE(InitMouse());
-  EXPECT_TRUE(MousePresent);
-  EXPECT_EQ(NButton, 2);
-  EXPECT_FALSE(MouseVisible);
+  EXPECT_TRUE(State().MousePresent);
+  EXPECT_EQ(State().NButton, 2);
+  EXPECT_FALSE(State().MouseVisible);
   EXPECT_FALSE(Platform::PointerShown());
   EXPECT_TRUE(IsMouse());
   // The reset's limits are replaced by those of the graphics screen.
@@ -68,8 +72,8 @@ TEST_F(MouseTest, WithoutDriverInitMouseReportsNoMouse) {
   Platform::SetMouseDriverInstalled(false);
   OpenGraphics();
   EXPECT_FALSE(InitMouse());
-  EXPECT_FALSE(MousePresent);
-  EXPECT_EQ(NButton, 0);
+  EXPECT_FALSE(State().MousePresent);
+  EXPECT_EQ(State().NButton, 0);
   EXPECT_FALSE(IsMouse());
 }
 
@@ -81,14 +85,14 @@ TEST_F(MouseTest, WithoutButtonCountIsMouseLooksForTheDriverOnEveryCall) {
   // A driver appearing later is found by the next call.
   Platform::SetMouseDriverInstalled(true);
   EXPECT_TRUE(IsMouse());
-  EXPECT_TRUE(MousePresent);
+  EXPECT_TRUE(State().MousePresent);
   Platform::SetMouseDriverInstalled(false);
   EXPECT_FALSE(IsMouse());
 }
 
 TEST_F(MouseTest, OnceButtonsAreCountedIsMouseStopsLooking) {
   InitMouse();
-  ASSERT_EQ(NButton, 2);
+  ASSERT_EQ(State().NButton, 2);
   Platform::SetMouseDriverInstalled(false);
   EXPECT_TRUE(IsMouse());
 }
@@ -103,12 +107,12 @@ TEST_F(MouseTest, ShowAndHideAreNeverNested) {
   EXPECT_TRUE(Platform::PointerShown());
   HideMouse();
   EXPECT_FALSE(Platform::PointerShown());
-  EXPECT_FALSE(MouseVisible);
+  EXPECT_FALSE(State().MouseVisible);
   HideMouse();
   HideMouse();
   ShowMouse();
   EXPECT_TRUE(Platform::PointerShown());
-  EXPECT_TRUE(MouseVisible);
+  EXPECT_TRUE(State().MouseVisible);
 }
 
 TEST_F(MouseTest, WithoutDriverThePointerIsNeverShown) {
@@ -116,7 +120,7 @@ TEST_F(MouseTest, WithoutDriverThePointerIsNeverShown) {
   OpenGraphics();
   InitMouse();
   ShowMouse();
-  EXPECT_FALSE(MouseVisible);
+  EXPECT_FALSE(State().MouseVisible);
 }
 
 // ---- Presses and releases -------------------------------------------------

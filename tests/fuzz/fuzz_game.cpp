@@ -90,41 +90,41 @@ bool SameRecord(const TTop& A, const TTop& B) { return std::memcmp(&A, &B, sizeo
 // inserted by the rule, saved in the same breath, may have done that.
 void CheckNewEntry() {
   const TTop* Before = Watch.List;
-  FUZZ_CHECK(Points > Before[TopCount - 1].Score);
+  FUZZ_CHECK(State().Points > Before[TopCount - 1].Score);
   int Place = TopCount - 1;
-  while (Place > 0 && Before[Place - 1].Score < Points) --Place;
-  const TTop& New = Toplist[Place];
-  FUZZ_CHECK(New.Score == Points);
+  while (Place > 0 && Before[Place - 1].Score < State().Points) --Place;
+  const TTop& New = State().Toplist[Place];
+  FUZZ_CHECK(New.Score == State().Points);
   FUZZ_CHECK(New.NameLen >= 1 && New.NameLen <= NameMax);
   for (int I = 0, From = 0; I < TopCount; ++I)
-    if (I != Place) FUZZ_CHECK(SameRecord(Toplist[I], Before[From++]));
-  if (Watch.StartedSorted) FUZZ_CHECK(Descending(Toplist));
+    if (I != Place) FUZZ_CHECK(SameRecord(State().Toplist[I], Before[From++]));
+  if (Watch.StartedSorted) FUZZ_CHECK(Descending(State().Toplist));
 
   const std::vector<uint8_t> Now = TestSupport::ReadFile(TopFileName);
   FUZZ_CHECK(Now.size() == Watch.File.size());
   for (int K = 0; K < TopCount; ++K) {
     const TTop Saved = TestSupport::RecordFrom(Now.data() + TestSupport::RecordSize * static_cast<size_t>(K));
-    FUZZ_CHECK(Saved.NameLen == std::min<uint8_t>(Toplist[K].NameLen, NameMax));
-    FUZZ_CHECK(std::memcmp(Saved.Name, Toplist[K].Name, Saved.NameLen) == 0);
-    FUZZ_CHECK(Saved.Score == Toplist[K].Score);
+    FUZZ_CHECK(Saved.NameLen == std::min<uint8_t>(State().Toplist[K].NameLen, NameMax));
+    FUZZ_CHECK(std::memcmp(Saved.Name, State().Toplist[K].Name, Saved.NameLen) == 0);
+    FUZZ_CHECK(Saved.Score == State().Toplist[K].Score);
   }
   FUZZ_CHECK(std::equal(Now.begin() + ListSize, Now.end(), Watch.File.begin() + ListSize));
   Watch.File = Now;
-  std::memcpy(Watch.List, Toplist, sizeof Watch.List);
+  std::memcpy(Watch.List, State().Toplist, sizeof Watch.List);
 }
 
 void CheckList() {
-  if (std::memcmp(Watch.List, Toplist, sizeof Watch.List) != 0) CheckNewEntry();
+  if (std::memcmp(Watch.List, State().Toplist, sizeof Watch.List) != 0) CheckNewEntry();
 }
 
 // Between main-loop passes: cheap enough for every pass.
 void CheckState() {
   if (!Watch.Started) return;
-  if (bRan) FUZZ_CHECK(Level >= 1 && Level <= 10);
-  if (TargetX != 0 || TargetY != 0) {
+  if (State().bRan) FUZZ_CHECK(State().Level >= 1 && State().Level <= 10);
+  if (State().TargetX != 0 || State().TargetY != 0) {
     // The whole 81 x 81 image inside the field interior (7, 13)-(623, 467).
-    FUZZ_CHECK(TargetX >= FieldRect.X1 + 1 && TargetX + 80 <= FieldRect.X2 - 1);
-    FUZZ_CHECK(TargetY >= FieldRect.Y1 + 1 && TargetY + 80 <= FieldRect.Y2 - 1);
+    FUZZ_CHECK(State().TargetX >= FieldRect.X1 + 1 && State().TargetX + 80 <= FieldRect.X2 - 1);
+    FUZZ_CHECK(State().TargetY >= FieldRect.Y1 + 1 && State().TargetY + 80 <= FieldRect.Y2 - 1);
   }
   int MinX = 0, MinY = 0, MaxX = 0, MaxY = 0;
   Platform::PointerLimits(MinX, MinY, MaxX, MaxY);
@@ -201,7 +201,7 @@ int64_t Schedule(TReader& In, Scripted::ScriptedBackend& B) {
         const uint8_t Off = In.Byte();
         B.Do(
             [Off] {
-              Platform::Post(Platform::Event::MakeMove(TargetX + 40 + (Off & 15) - 8, TargetY + 40 + (Off >> 4) - 8));
+              Platform::Post(Platform::Event::MakeMove(State().TargetX + 40 + (Off & 15) - 8, State().TargetY + 40 + (Off >> 4) - 8));
               Platform::Post(Platform::Event::MakeButton(0, true));
               Platform::Post(Platform::Event::MakeButton(0, false));
             },
@@ -283,19 +283,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   B.Quit(Schedule(In, B));
 
   Engine::InitProgram();
-  Watch.StartedSorted = Descending(Toplist);
-  std::memcpy(Watch.List, Toplist, sizeof Watch.List);
+  Watch.StartedSorted = Descending(State().Toplist);
+  std::memcpy(Watch.List, State().Toplist, sizeof Watch.List);
   Watch.Started = true;
   CheckAll();
   do {
     MainLoopPass();
     CheckState();
-    if (!bExit) CheckBetweenPasses();
-  } while (!bExit);
+    if (!State().bExit) CheckBetweenPasses();
+  } while (!State().bExit);
   CheckAll();
   Engine::CleanUp();
 
-  FUZZ_CHECK(TopFile == -1);
+  FUZZ_CHECK(State().TopFile == -1);
   FUZZ_CHECK(Heap::InUse() == HeapAtStart);
   FUZZ_CHECK(TestSupport::ReadFile(TopFileName) == Watch.File);
   Heap::Release(HeapAtStart);

@@ -64,7 +64,7 @@ void PlayAndCheck(const uint8_t* Data, size_t Size) {
       case 4: B.Press(Arg % 3, At); break;
       case 5: B.Release(Arg % 3, At); break;
       case 6:
-        B.Do([&B, Arg] { B.Click(Engine::TargetX + 40 + (Arg & 31) - 16, Engine::TargetY + 40 + (Arg >> 3) - 16); },
+        B.Do([&B, Arg] { B.Click(Engine::State().TargetX + 40 + (Arg & 31) - 16, Engine::State().TargetY + 40 + (Arg >> 3) - 16); },
              At);
         break;
       case 7: B.Click(64 * (Arg % 10) + 32, 470, At); break;

@@ -53,7 +53,7 @@ bool SameRecord(const Engine::TTop& A, const Engine::TTop& B) {
 // every entry with a strictly lower score directly above it.
 void CheckInsert(const Engine::TTop& NewTop) {
   Engine::TTop Before[Engine::TopCount];
-  std::memcpy(Before, Engine::Toplist, sizeof Before);
+  std::memcpy(Before, Engine::State().Toplist, sizeof Before);
   FUZZ_CHECK(Engine::Qualifies(NewTop.Score) == (NewTop.Score > Before[Engine::TopCount - 1].Score));
 
   Engine::InsertTop(NewTop);
@@ -61,13 +61,13 @@ void CheckInsert(const Engine::TTop& NewTop) {
   while (Place > 0 && Before[Place - 1].Score < NewTop.Score) --Place;
   for (int I = 0, From = 0; I < Engine::TopCount; ++I) {
     if (I == Place) {
-      FUZZ_CHECK(SameRecord(Engine::Toplist[I], NewTop));
+      FUZZ_CHECK(SameRecord(Engine::State().Toplist[I], NewTop));
     } else {
-      FUZZ_CHECK(SameRecord(Engine::Toplist[I], Before[From]));
+      FUZZ_CHECK(SameRecord(Engine::State().Toplist[I], Before[From]));
       ++From;
     }
   }
-  if (Descending(Before)) FUZZ_CHECK(Descending(Engine::Toplist));
+  if (Descending(Before)) FUZZ_CHECK(Descending(Engine::State().Toplist));
 }
 
 void CheckRecords(const uint8_t* Data, size_t Size) {
@@ -75,8 +75,8 @@ void CheckRecords(const uint8_t* Data, size_t Size) {
   uint8_t Bytes[ListSize] = {};
   std::memcpy(Bytes, Data, std::min(Size, ListSize));
   for (int K = 0; K < Engine::TopCount; ++K) {
-    Engine::Toplist[K] = RecordFrom(Bytes + static_cast<size_t>(K) * RecordSize);
-    CheckName(Engine::Toplist[K], Bytes + static_cast<size_t>(K) * RecordSize);
+    Engine::State().Toplist[K] = RecordFrom(Bytes + static_cast<size_t>(K) * RecordSize);
+    CheckName(Engine::State().Toplist[K], Bytes + static_cast<size_t>(K) * RecordSize);
   }
 }
 
@@ -84,24 +84,24 @@ void CheckFile(const uint8_t* Data, size_t Size) {
   const std::vector<uint8_t> Original(Data, Data + Size);
   FUZZ_CHECK(TestSupport::WriteFile(Engine::TopFileName, Original));
   Engine::OpenToplist();
-  for (int K = 0; K < Engine::TopCount; ++K) CheckName(Engine::Toplist[K], Data + static_cast<size_t>(K) * RecordSize);
+  for (int K = 0; K < Engine::TopCount; ++K) CheckName(Engine::State().Toplist[K], Data + static_cast<size_t>(K) * RecordSize);
 
   // A new entry made from the input, with a name that may be too long in its
   // length byte as well: the save must clamp it.
   Engine::TTop NewTop = RecordFrom(Data + (Size - RecordSize));
   CheckInsert(NewTop);
   Engine::TTop Saved[Engine::TopCount];
-  std::memcpy(Saved, Engine::Toplist, sizeof Saved);
+  std::memcpy(Saved, Engine::State().Toplist, sizeof Saved);
 
   Engine::SaveToplist();
   const std::vector<uint8_t> After = TestSupport::ReadFile(Engine::TopFileName);
   FUZZ_CHECK(After.size() == Original.size());
   FUZZ_CHECK(std::memcmp(After.data() + ListSize, Original.data() + ListSize, Size - ListSize) == 0);
 
-  std::memset(Engine::Toplist, 0xA5, sizeof Engine::Toplist);
+  std::memset(Engine::State().Toplist, 0xA5, sizeof Engine::State().Toplist);
   Engine::LoadToplist();
   for (int K = 0; K < Engine::TopCount; ++K) {
-    const Engine::TTop& Got = Engine::Toplist[K];
+    const Engine::TTop& Got = Engine::State().Toplist[K];
     const Engine::TTop& Want = Saved[K];
     const size_t Len = std::min<size_t>(Want.NameLen, Engine::NameMax);
     FUZZ_CHECK(Got.NameLen == Len);

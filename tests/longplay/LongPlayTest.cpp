@@ -58,8 +58,8 @@ class TimingBackend : public Scripted::ScriptedBackend {
   std::vector<int64_t> Starts, Ends;
 
   void WaitEvents(int64_t DeadlineNs) override {
-    if (bRan != Running) {
-      Running = bRan;
+    if (State().bRan != Running) {
+      Running = State().bRan;
       (Running ? Starts : Ends).push_back(Now());
     }
     ScriptedBackend::WaitEvents(DeadlineNs);
@@ -125,7 +125,7 @@ class LongPlayTest : public Harness::GameTest {
         const int DX = Uniform(-36, 36), DY = Uniform(-20, 20);
         Timed.Do(
             [DX, DY] {
-              Platform::Post(Platform::Event::MakeMove(TargetX + 40 + DX, TargetY + 40 + DY));
+              Platform::Post(Platform::Event::MakeMove(State().TargetX + 40 + DX, State().TargetY + 40 + DY));
               Platform::Post(Platform::Event::MakeButton(0, true));
               Platform::Post(Platform::Event::MakeButton(0, false));
             },
@@ -186,25 +186,25 @@ TEST_F(LongPlayTest, HoursOfPlayKeepMemoryAndTiming) {
   std::vector<std::string> Off;
   InitProgram();
   HeapInGame = Heap::InUse();
-  TCounter Born = TargetBorn;
+  TCounter Born = State().TargetBorn;
   uint8_t BornLevel = 0;
   bool BornInGame = false;
   do {
-    const bool WasRunning = bRan;
+    const bool WasRunning = State().bRan;
     MainLoopPass();
-    if (TargetBorn == Born) continue;
+    if (State().TargetBorn == Born) continue;
     // A replacement during a game; the one that ends it may wait for a name.
-    if (WasRunning && bRan && BornInGame) {
-      const int32_t Lived = TargetBorn - Born;
+    if (WasRunning && State().bRan && BornInGame) {
+      const int32_t Lived = State().TargetBorn - Born;
       const int32_t Lifetime = Engine::Lifetime(BornLevel);
       ++Measured[BornLevel];
       if (Lived < Lifetime || Lived > Lifetime + 1)
         Off.push_back("level " + std::to_string(BornLevel) + ": " + std::to_string(Lived));
     }
-    Born = TargetBorn;
-    BornLevel = Level;
-    BornInGame = bRan;
-  } while (!bExit);
+    Born = State().TargetBorn;
+    BornLevel = State().Level;
+    BornInGame = State().bRan;
+  } while (!State().bExit);
   CleanUp();
 
   int64_t Shortest = INT64_MAX, Longest = 0;
@@ -220,7 +220,7 @@ TEST_F(LongPlayTest, HoursOfPlayKeepMemoryAndTiming) {
               static_cast<long long>(Longest), PerLevel.c_str(), NamesTyped, ToplistShown, LiveAfterWarmUp, LiveAtEnd, RssAfterWarmUp >> 10,
               RssAtEnd >> 10);
   EXPECT_FALSE(Timed.RanOut());
-  EXPECT_EQ(Heap::InUse(), FirstState);
+  EXPECT_EQ(Heap::InUse(), State().FirstState);
   ASSERT_EQ(HeapAfterGame.size(), static_cast<size_t>(Games));
   for (int G = 0; G < Games; ++G) EXPECT_EQ(HeapAfterGame[G], HeapInGame) << "after game " << G + 1;
 

@@ -53,12 +53,12 @@ class CommandLineTest : public Harness::GameTest {
     fs::create_directories(Dir / "prefix/share/ringshot");
     InstalledList = Dir / "prefix/share/ringshot/Toplist.tpl";
     TestSupport::WriteFile(InstalledList, Initial);
-    SavedSource = Engine::InitialListSource;
-    SavedElsewhere = Engine::ListElsewhere;
+    SavedSource = Engine::State().InitialListSource;
+    SavedElsewhere = Engine::State().ListElsewhere;
   }
   void TearDown() override {
-    Engine::InitialListSource = SavedSource;
-    Engine::ListElsewhere = SavedElsewhere;
+    Engine::State().InitialListSource = SavedSource;
+    Engine::State().ListElsewhere = SavedElsewhere;
     Harness::GameTest::TearDown();
   }
 
@@ -303,9 +303,9 @@ TEST_F(CommandLineTest, InstalledListIsFoundBesideTheProgram) {
 }
 
 TEST_F(CommandLineTest, HintNamesTheInstalledListOrElseTheSource) {
-  EXPECT_EQ(Locations::InitialListSource("/usr/share/games/ringshot/Toplist.tpl"),
+  EXPECT_EQ(Engine::InitialListHint("/usr/share/games/ringshot/Toplist.tpl"),
             "the initial list from /usr/share/games/ringshot/Toplist.tpl");
-  EXPECT_EQ(Locations::InitialListSource(""), "the initial list, the game's data/Toplist.tpl,");
+  EXPECT_EQ(Engine::InitialListHint(""), "the initial list, the game's data/Toplist.tpl,");
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ class MainLoopTest : public Harness::GameTest {
   void ClickTarget(int64_t At, int DX = 0) {
     Backend.Do(
         [DX] {
-          Platform::Post(Platform::Event::MakeMove(TargetX + 40 + DX, TargetY + 40));
+          Platform::Post(Platform::Event::MakeMove(State().TargetX + 40 + DX, State().TargetY + 40));
           Platform::Post(Platform::Event::MakeButton(0, true));
           Platform::Post(Platform::Event::MakeButton(0, false));
         },
@@ -41,8 +41,8 @@ class MainLoopTest : public Harness::GameTest {
   }
 
   static bool TargetShown() {
-    return Pixel(TargetX + 41, TargetY + 49) == Graph::Red && Pixel(TargetX + 41, TargetY + 59) == Graph::Brown &&
-           Pixel(TargetX + 41, TargetY + 70) == Graph::White;
+    return Pixel(State().TargetX + 41, State().TargetY + 49) == Graph::Red && Pixel(State().TargetX + 41, State().TargetY + 59) == Graph::Brown &&
+           Pixel(State().TargetX + 41, State().TargetY + 70) == Graph::White;
   }
 };
 
@@ -88,7 +88,7 @@ TEST_F(MainLoopTest, QuitRequestDuringAGame) {
   Backend.Quit(2500);
   EXPECT_EQ(RingshotMain(), 0);
   ExpectCleanedUp();
-  EXPECT_TRUE(bRan);  // abandoned, not ended
+  EXPECT_TRUE(State().bRan);  // abandoned, not ended
 }
 
 // ---- A whole game ------------------------------------------------------------
@@ -110,17 +110,17 @@ TEST_F(MainLoopTest, AScriptedGame) {
   for (int64_t T = 12000; T <= 12200; ++T)
     Backend.Do(
         [&, T] {
-          if (!bRan && EndedAt < 0) {
+          if (!State().bRan && EndedAt < 0) {
             EndedAt = T - 1;
-            TargetLeftX = TargetX;
-            TargetLeftY = TargetY;
+            TargetLeftX = State().TargetX;
+            TargetLeftY = State().TargetY;
           }
         },
         T);
   bool IdleAfterwards = false;
   Backend.Do(
       [&] {
-        IdleAfterwards = !bRan && TargetX == TargetLeftX && TargetY == TargetLeftY && TargetShown() &&
+        IdleAfterwards = !State().bRan && State().TargetX == TargetLeftX && State().TargetY == TargetLeftY && TargetShown() &&
                          TextAt(403, 2, "Game over.", Graph::Red);
       },
       12900);
@@ -130,9 +130,9 @@ TEST_F(MainLoopTest, AScriptedGame) {
   EXPECT_TRUE(ScoreShown);
   EXPECT_EQ(EndedAt, 12100);
   EXPECT_TRUE(IdleAfterwards);
-  EXPECT_EQ(Points, 16);
-  EXPECT_EQ(Hits, 3);
-  EXPECT_EQ(GameStart, Noon + 100);
+  EXPECT_EQ(State().Points, 16);
+  EXPECT_EQ(State().Hits, 3);
+  EXPECT_EQ(State().GameStart, Noon + 100);
 }
 
 TEST_F(MainLoopTest, TargetLifetimesFollowTheLevel) {
@@ -148,11 +148,11 @@ TEST_F(MainLoopTest, TargetLifetimesFollowTheLevel) {
   for (int64_t T = 101; T <= 12100; ++T)
     Backend.Do(
         [&] {
-          if (!bRan || TargetBorn == LastBorn) return;
-          if (LastBorn != 0) Lives.push_back({LastLevel, TargetBorn - LastBorn});
-          LastBorn = TargetBorn;
-          LastLevel = Level;
-          Platform::Post(Platform::Event::MakeMove(TargetX + 40, TargetY + 40));
+          if (!State().bRan || State().TargetBorn == LastBorn) return;
+          if (LastBorn != 0) Lives.push_back({LastLevel, State().TargetBorn - LastBorn});
+          LastBorn = State().TargetBorn;
+          LastLevel = State().Level;
+          Platform::Post(Platform::Event::MakeMove(State().TargetX + 40, State().TargetY + 40));
           Platform::Post(Platform::Event::MakeButton(0, true));
           Platform::Post(Platform::Event::MakeButton(0, false));
         },
@@ -165,7 +165,7 @@ TEST_F(MainLoopTest, TargetLifetimesFollowTheLevel) {
     EXPECT_EQ(L.Ticks, 220 - 20 * L.Level) << "at level " << L.Level;
     ++Seen[L.Level];
   }
-  for (int Level = 1; Level <= 9; ++Level) EXPECT_EQ(Seen[Level], 10) << "targets at level " << Level;
+  for (int Level = 1; State().Level <= 9; ++State().Level) EXPECT_EQ(Seen[State().Level], 10) << "targets at level " << State().Level;
   EXPECT_GT(Seen[10], 0);
 }
 
@@ -178,14 +178,14 @@ TEST_F(MainLoopTest, F1RestartsARunningGame) {
   bool Restarted = false;
   Backend.Do(
       [&] {
-        Restarted = bRan && Points == 0 && GameStart == Noon + 5000 && TextAt(403, 2, "02:00", Graph::LightGreen) &&
+        Restarted = State().bRan && State().Points == 0 && State().GameStart == Noon + 5000 && TextAt(403, 2, "02:00", Graph::LightGreen) &&
                     TextAt(511, 2, "0", Graph::LightGreen);
       },
       5001);
   Backend.FunctionKey(10, 5002);
   EXPECT_EQ(RingshotMain(), 0);
   EXPECT_TRUE(Restarted);
-  EXPECT_EQ(Hits, 1);
+  EXPECT_EQ(State().Hits, 1);
 }
 
 struct TKey {
@@ -206,7 +206,7 @@ TEST_P(IgnoredKeyTest, ChangesNothingInAGame) {
   Backend.Do(
       [&] {
         Before = Screen();
-        StartBefore = GameStart;
+        StartBefore = State().GameStart;
       },
       149);
   if (K.Extended)
@@ -214,7 +214,7 @@ TEST_P(IgnoredKeyTest, ChangesNothingInAGame) {
   else
     Backend.Key(K.Code, 150);
   bool Unchanged = false;
-  Backend.Do([&] { Unchanged = bRan && !bExit && GameStart == StartBefore && Screen() == Before; }, 151);
+  Backend.Do([&] { Unchanged = State().bRan && !State().bExit && State().GameStart == StartBefore && Screen() == Before; }, 151);
   Backend.FunctionKey(10, 152);
   EXPECT_EQ(RingshotMain(), 0);
   EXPECT_TRUE(Unchanged);
@@ -239,10 +239,10 @@ TEST_F(MainLoopTest, F10DuringAGameEndsAfterTheRestOfThePass) {
   Backend.FunctionKey(10, 500);
   EXPECT_EQ(RingshotMain(), 0);
   EXPECT_EQ(Backend.Now(), 500);
-  EXPECT_EQ(Points, 10);                 // the press was still scored,
-  EXPECT_EQ(TargetBorn, Noon + 500);     // the target still replaced,
-  EXPECT_EQ(OldPoints, 10);              // the status box still refreshed
-  EXPECT_EQ(PrevTicks, 12000 - 400);
+  EXPECT_EQ(State().Points, 10);                 // the press was still scored,
+  EXPECT_EQ(State().TargetBorn, Noon + 500);     // the target still replaced,
+  EXPECT_EQ(State().OldPoints, 10);              // the status box still refreshed
+  EXPECT_EQ(State().PrevTicks, 12000 - 400);
 }
 
 TEST_F(MainLoopTest, AGameEndingInRedrawTargetGetsNoStatusRefresh) {
@@ -251,7 +251,7 @@ TEST_F(MainLoopTest, AGameEndingInRedrawTargetGetsNoStatusRefresh) {
   bool NoRefresh = false;
   Backend.Do(
       [&] {
-        NoRefresh = !bRan && Points == 10 && OldPoints == 0 && TextAt(403, 2, "Game over.", Graph::Red) &&
+        NoRefresh = !State().bRan && State().Points == 10 && State().OldPoints == 0 && TextAt(403, 2, "Game over.", Graph::Red) &&
                     AreaIs(483, 1, 623, 11, Graph::DarkGray);
       },
       12101);
@@ -267,10 +267,10 @@ TEST_F(MainLoopTest, HeldButtonFreezesTheGameUntilReleased) {
   Backend.Move(Engine::ButtonCellWidth * 5 + 10, 474, 400);
   Backend.Press(0, 400);
   TCounter BornWhileHeld = 0;
-  Backend.Do([&] { BornWhileHeld = TargetBorn; }, 800);
+  Backend.Do([&] { BornWhileHeld = State().TargetBorn; }, 800);
   Backend.Release(0, 900);
   TCounter BornAfter = 0;
-  Backend.Do([&] { BornAfter = TargetBorn; }, 901);
+  Backend.Do([&] { BornAfter = State().TargetBorn; }, 901);
   Backend.FunctionKey(10, 950);
   EXPECT_EQ(RingshotMain(), 0);
   EXPECT_EQ(BornWhileHeld, Noon + 300);  // overdue since 500, but nothing ran
@@ -287,7 +287,7 @@ TEST_F(MainLoopTest, PressesDuringTheTopListActOnTheMainScreen) {
   bool ScoredUnseen = false;
   Backend.Do(
       [&] {
-        ScoredUnseen = !bRan && Points == 10 && Hits == 1 && HitFlag && AreaIs(7, 13, 623, 467, 0) &&
+        ScoredUnseen = !State().bRan && State().Points == 10 && State().Hits == 1 && State().HitFlag && AreaIs(7, 13, 623, 467, 0) &&
                        AreaIs(402, 1, 623, 11, 0) && Platform::PointerShown();
       },
       800);
@@ -301,11 +301,11 @@ TEST_F(MainLoopTest, RunsWithoutAMouse) {
   Platform::SetMouseDriverInstalled(false);
   Backend.FunctionKey(1, 100);
   bool Playing = false;
-  Backend.Do([&] { Playing = bRan && TargetShown(); }, 1000);
+  Backend.Do([&] { Playing = State().bRan && TargetShown(); }, 1000);
   Backend.FunctionKey(10, 1100);
   EXPECT_EQ(RingshotMain(), 0);
   EXPECT_TRUE(Playing);
-  EXPECT_FALSE(F_Mouse::MousePresent);
+  EXPECT_FALSE(F_Mouse::State().MousePresent);
   EXPECT_FALSE(Platform::GraphicsOpen());
 }
 

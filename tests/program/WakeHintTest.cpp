@@ -44,7 +44,7 @@ uint64_t Digest(const uint8_t* P, size_t N) {
 void ClickTarget(Scripted::ScriptedBackend& B, int64_t At, int DX = 0) {
   B.Do(
       [DX] {
-        Platform::Post(Platform::Event::MakeMove(Engine::TargetX + 40 + DX, Engine::TargetY + 40));
+        Platform::Post(Platform::Event::MakeMove(Engine::State().TargetX + 40 + DX, Engine::State().TargetY + 40));
         Platform::Post(Platform::Event::MakeButton(0, true));
         Platform::Post(Platform::Event::MakeButton(0, false));
       },
@@ -115,13 +115,13 @@ class WakeHintTest : public Harness::GameTest, public testing::WithParamInterfac
     Played R;
     B.OnPresent([&] {
       R.Presents.emplace_back(B.Now(), Digest(Platform::Framebuffer(), 640 * 480));
-      if (Engine::bRan && (R.Targets.empty() || std::get<0>(R.Targets.back()) != Engine::TargetBorn)) {
-        R.Targets.emplace_back(Engine::TargetBorn, Engine::TargetX, Engine::TargetY);
+      if (Engine::State().bRan && (R.Targets.empty() || std::get<0>(R.Targets.back()) != Engine::State().TargetBorn)) {
+        R.Targets.emplace_back(Engine::State().TargetBorn, Engine::State().TargetX, Engine::State().TargetY);
       }
     });
     EXPECT_EQ(RingshotMain(), 0);
     R.Screen.assign(Platform::Framebuffer(), Platform::Framebuffer() + 640 * 480);
-    R.Points = Engine::Points;
+    R.Points = Engine::State().Points;
     R.Toplist = TestSupport::ReadFile(Dir / "Toplist.tpl");
     R.Waits = B.Waits();
     EXPECT_FALSE(B.RanOut());
@@ -171,7 +171,7 @@ class LateLookBackend : public Scripted::ScriptedBackend, public PassWatcher {
   }
   void BeforePass() override { FirstLook = true; }
   void AfterPass() override {
-    if (Engine::bRan && (Born.empty() || Born.back() != Engine::TargetBorn)) Born.push_back(Engine::TargetBorn);
+    if (Engine::State().bRan && (Born.empty() || Born.back() != Engine::State().TargetBorn)) Born.push_back(Engine::State().TargetBorn);
   }
 
  private:

@@ -29,7 +29,7 @@ TEST_F(BoundsTest, AThousandReportsASecondThroughAGameAndItsNameEntryAreRecorded
   constexpr int64_t GameEnd = 12200, NameDone = GameEnd + 6000;
   Backend.FunctionKey(1, 10);
   for (int64_t T = 60; T < 12000; T += 400)
-    Backend.Do([this] { Backend.Click(Engine::TargetX + 40, Engine::TargetY + 40); }, T);
+    Backend.Do([this] { Backend.Click(Engine::State().TargetX + 40, Engine::State().TargetY + 40); }, T);
   for (int64_t Ms = 101; Ms < NameDone * 10; ++Ms)
     Backend.SendAtNs(Event::MakeMove(static_cast<int>(20 + Ms % 600), static_cast<int>(20 + Ms * 7 % 440)),
                      Ms * NsPerMs);
@@ -47,7 +47,7 @@ TEST_F(BoundsTest, AThousandReportsASecondThroughAGameAndItsNameEntryAreRecorded
   std::string Why;
   ASSERT_TRUE(Replay::Load(Written[0], Game, Why)) << Why;
   bool Entered = false;
-  for (const Engine::TTop& T : Engine::Toplist) Entered = Entered || std::string(T.Name, T.NameLen) == "Ann";
+  for (const Engine::TTop& T : Engine::State().Toplist) Entered = Entered || std::string(T.Name, T.NameLen) == "Ann";
   EXPECT_TRUE(Entered) << "the name entry did not come";
   Replay::TOutcome Out;
   ASSERT_TRUE(Replay::Run(Game, Out, Why)) << Why;

@@ -194,7 +194,7 @@ TEST_F(WriteInTheWayTest, ARestartedGameGoesOnWhileTheLastOneIsWritten) {
         std::unique_lock<std::mutex> Hold(Stuck.M);
         Stuck.Changed.wait_for(Hold, Breaker, [] { return Stuck.Started; });
         WentOnDuringWrite = Stuck.Started && !Stuck.Finished;
-        TargetDrawnDuringWrite = WentOnDuringWrite && Engine::bRan;
+        TargetDrawnDuringWrite = WentOnDuringWrite && Engine::State().bRan;
         Stuck.Released = true;
         Stuck.Changed.notify_all();
       },

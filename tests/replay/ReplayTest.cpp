@@ -29,7 +29,7 @@ using Scripted::ScriptedBackend;
 
 // The centre of the target on screen when the step runs, plus an offset.
 void ClickTarget(ScriptedBackend& B, int64_t At, int DX = 0, int DY = 0) {
-  B.Do([&B, DX, DY] { B.Click(Engine::TargetX + 40 + DX, Engine::TargetY + 40 + DY); }, At);
+  B.Do([&B, DX, DY] { B.Click(Engine::State().TargetX + 40 + DX, Engine::State().TargetY + 40 + DY); }, At);
 }
 
 void HitsEvery(ScriptedBackend& B, int64_t From, int64_t To, int64_t Every) {

@@ -22,7 +22,7 @@ using Scripted::ScriptedBackend;
 
 // A press on the target as it stands when the step runs, off its centre by (DX, DY).
 void ClickTarget(ScriptedBackend& B, int64_t At, int DX = 0, int DY = 0) {
-  B.Do([&B, DX, DY] { B.Click(Engine::TargetX + 40 + DX, Engine::TargetY + 40 + DY); }, At);
+  B.Do([&B, DX, DY] { B.Click(Engine::State().TargetX + 40 + DX, Engine::State().TargetY + 40 + DY); }, At);
 }
 
 class RerunTest : public Harness::GameTest {
@@ -159,7 +159,7 @@ TEST_P(QuitAtNameEntryTest, TheListAndTheReplayKeepTheScore) {
   Backend.FunctionKey(1, 10);
   for (int64_t T = 100; T < 12000; T += 120) ClickTarget(Backend, T, static_cast<int>(T / 120 % 5) - 2, 0);
   bool AtNameEntry = false;
-  Backend.Do([&] { AtNameEntry = !Engine::bRan; }, 12500);
+  Backend.Do([&] { AtNameEntry = !Engine::State().bRan; }, 12500);
   Backend.Type(C.Typed, 12600);
   Backend.Quit(12700);
   const std::vector<Replay::TGame> Games = Record();

@@ -29,20 +29,20 @@ class AimingBackend : public Scripted::ScriptedBackend {
 
  private:
   void Aim() {
-    if (!Engine::bRan || Engine::GamesStarted == 0 || Engine::GamesStarted > Plans.size()) return;
-    if (Engine::GamesStarted != Game) {
-      Game = Engine::GamesStarted;
+    if (!Engine::State().bRan || Engine::State().GamesStarted == 0 || Engine::State().GamesStarted > Plans.size()) return;
+    if (Engine::State().GamesStarted != Game) {
+      Game = Engine::State().GamesStarted;
       Targets = 0;
       Born = -1;
     }
-    if (Engine::TargetBorn == Born) return;
-    Born = Engine::TargetBorn;
+    if (Engine::State().TargetBorn == Born) return;
+    Born = Engine::State().TargetBorn;
     const std::vector<TAim>& Plan = Plans[Game - 1];
     if (Targets < Plan.size()) {
       const TAim& A = Plan[Targets];
       // The scripted clock's ticks of the day are noon plus its own time.
-      const int64_t BornAt = Engine::TargetBorn - 12 * 360000;
-      Click(Engine::TargetX + 40 + A.DX, Engine::TargetY + 40 + A.DY, BornAt + A.After);
+      const int64_t BornAt = Engine::State().TargetBorn - 12 * 360000;
+      Click(Engine::State().TargetX + 40 + A.DX, Engine::State().TargetY + 40 + A.DY, BornAt + A.After);
     }
     ++Targets;
   }

@@ -13,8 +13,10 @@ namespace TestSupport {
 namespace {
 
 // Never freed: what a test leaves to run at exit (atexit handlers, the
-// death tests' reports) still finds its core there.
+// death tests' reports) still finds its core and its game there.
 thread_local Platform::TCore* OwnCore = nullptr;
+thread_local Engine::TState* OwnEngine = nullptr;
+thread_local F_Mouse::TState* OwnMouse = nullptr;
 
 }  // namespace
 
@@ -25,6 +27,10 @@ void BindOwnCore() {
 
 void ResetProgram() {
   BindOwnCore();
+  if (OwnEngine == nullptr) OwnEngine = new Engine::TState;
+  if (OwnMouse == nullptr) OwnMouse = new F_Mouse::TState;
+  Engine::Bind(OwnEngine);
+  F_Mouse::Bind(OwnMouse);
   Platform::SetFileStore(nullptr);
   ::ResetProgram();
 }

@@ -9,8 +9,8 @@ void BindOwnCore();
 
 // The platform (graphics closed, empty key queue, mouse driver at power-on,
 // the build's own file store), the units Engine and F_Mouse and the program
-// block, as at program start, on the calling thread's own core (bound first).
-// The backend stays as set.
+// block, as at program start, on the calling thread's own core (bound first)
+// and its own values of the units, bound to it too. The backend stays as set.
 void ResetProgram();
 
 // Graphics open on an empty 640 x 480 screen, as the game opens them; true

@@ -40,10 +40,10 @@ class GameTest : public ScriptedTest {
   }
 
   void TearDown() override {
-    if (Engine::TopFile >= 0) {
+    if (Engine::State().TopFile >= 0) {
       Platform::FileError Ignored;
-      Platform::Files().Close(Engine::TopFile, Ignored);
-      Engine::TopFile = -1;
+      Platform::Files().Close(Engine::State().TopFile, Ignored);
+      Engine::State().TopFile = -1;
     }
     Heap::Release(HeapAtStart);
     Folder.reset();
@@ -89,8 +89,8 @@ class GameTest : public ScriptedTest {
     EXPECT_EQ(MinY, 0);
     EXPECT_EQ(MaxX, 639);
     EXPECT_EQ(MaxY, 199);
-    EXPECT_EQ(Engine::TopFile, -1);
-    EXPECT_EQ(Heap::InUse(), Engine::FirstState);
+    EXPECT_EQ(Engine::State().TopFile, -1);
+    EXPECT_EQ(Heap::InUse(), Engine::State().FirstState);
   }
 
   // Every pixel of the inclusive rectangle holds Colour.

@@ -40,11 +40,11 @@ Replay::TGame Play(uint32_t Seed, Ending How) {
   if (How == Ending::Bot) {
     // A press on each target as soon as it stands, on its centre pixel.
     for (int64_t T = 14; T < Last; T += 7)
-      B.Do([&B] { B.Click(Engine::TargetX + 40, Engine::TargetY + 40); }, T);
+      B.Do([&B] { B.Click(Engine::State().TargetX + 40, Engine::State().TargetY + 40); }, T);
   } else {
     for (int64_t T = 100; T < Last; T += 120) {
       const int DX = static_cast<int>(T / 120 % 5) - 2, DY = static_cast<int>(T / 120 % 3) - 1;
-      B.Do([&B, DX, DY] { B.Click(Engine::TargetX + 40 + DX, Engine::TargetY + 40 + DY); }, T);
+      B.Do([&B, DX, DY] { B.Click(Engine::State().TargetX + 40 + DX, Engine::State().TargetY + 40 + DY); }, T);
     }
   }
   switch (How) {
