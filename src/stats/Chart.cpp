@@ -51,6 +51,13 @@ std::string DateText(const TDate& D) {
 // Character heights, as factors of the library's default.
 constexpr PLFLT TickText = 0.62, LabelText = 0.7, TitleText = 0.85, NoteText = 0.55;
 
+// "10, 20, 30": the target's ring radii.
+std::string RingList() {
+  std::string List;
+  for (int R = 0; R < Engine::RingCount; ++R) List += (R == 0 ? "" : ", ") + std::to_string(Engine::RingRadius[R]);
+  return List;
+}
+
 void Frame(const char* X, const char* Y, const char* Title, const std::string& Note1, const std::string& Note2) {
   plcol0(Colour::Ink);
   plwidth(1.0);
@@ -106,7 +113,7 @@ void Dots(const TCharts& C, TDotFrame& Place) {
   plcol0(Colour::Grid);
   plwidth(1.0);
   plschr(0, NoteText);
-  for (int R : {10, 20, 30}) {
+  for (int R : Engine::RingRadius) {
     plarc(0, 0, R, R, 0, 360, 0, false);
     char Label[8];
     std::snprintf(Label, sizeof Label, "%d", R);
@@ -118,7 +125,7 @@ void Dots(const TCharts& C, TDotFrame& Place) {
   Key(24, -45, Colour::Miss, "miss");
   Key(24, -39, Colour::After, "after a hit");
   Frame("right of the centre (px)", "below the centre (px)", "Where the presses land",
-        "every press around one target, to scale: rings at 10, 20, 30 px",
+        "every press around one target, to scale: rings at " + RingList() + " px",
         "y down as on the screen; presses beyond 50 px on the edge");
 }
 

@@ -95,7 +95,9 @@ std::string Json(const std::vector<TGameFacts>& Games, const std::vector<TSkippe
   for (int B = 0; B < BinCount; ++B) Out += (B == 0 ? "" : ",") + std::to_string(C.Bins[B]);
   Out += "],\"scores\":[";
   for (size_t I = 0; I < C.Scores.size(); ++I) Out += (I == 0 ? "" : ",") + std::to_string(C.Scores[I]);
-  Out += "],\"dotRange\":" + std::to_string(DotRange) + ",\"places\":{";
+  Out += "],\"dotRange\":" + std::to_string(DotRange) + ",\"ringRadii\":[";
+  for (int R = 0; R < Engine::RingCount; ++R) Out += (R == 0 ? "" : ",") + std::to_string(Engine::RingRadius[R]);
+  Out += "],\"places\":{";
   const std::vector<std::vector<TPlace>> Places = DotPlaces(C);
   for (int L = 0; L < LayerCount; ++L) {
     Out += L == 0 ? "" : ",";

@@ -1,7 +1,9 @@
 // Aim statistics from recorded games: what each game's re-run reports about
 // its presses, turned into a table per game, figures over all games and the
-// data of three charts. Everything here but Main is a pure function of its
-// arguments.
+// data of three charts. The figures, the chart data and the JSON are pure
+// functions of the games' facts (Median and SortByDate reorder what they
+// are given); reading the facts (ReadReplay, FolderJson, the cache and
+// CachePath) and Main use the file system and the environment.
 //
 // What the figures count, from Engine::TPress (one look CheckMouse took at
 // the presses since its previous look):
@@ -141,7 +143,8 @@ void PrintTable(const std::vector<TGameFacts>& Games, const TSummary& Summary, s
 // The table's figures and the chart data as one JSON object, for the web
 // page: {"games": [rows], "all": row, "best", "bestGame", "mean",
 // "trend": {"slope", "intercept", "error", "verdict"}, "bins", "binSeconds",
-// "scores", "places": {layer: [x, y, x, y, ...]}, "first", "last",
+// "scores", "dotRange", "ringRadii" (the target's rings, innermost first),
+// "places": {layer: [x, y, x, y, ...]}, "first", "last",
 // "colours": {name: "#rrggbb"} (ChartColours.h), "skipped": [{"name",
 // "why"}]}; a row holds "name", "played", "score",
 // "rings" [10, 5, 1], "misses", "afterHit", "accuracy", "medianDistance",

@@ -84,7 +84,7 @@ window.RingshotCharts = (function () {
       }
       s.appendChild(g);
     }
-    for (const r of [10, 20, 30]) {
+    for (const r of data.ringRadii) {
       s.appendChild(element('circle', { cx: x(0), cy: y(0), r: r * k, class: 'ring' }));
       s.appendChild(element('text', { x: x(r * 0.72) + 2, y: y(-r * 0.72) - 2, class: 'ring-label' }, String(r)));
     }
