@@ -86,15 +86,17 @@ int32_t TicksToNextChange() {
   // RedrawTarget acts once the target has lived its lifetime (and only then
   // notices the game's end); DisplayState once the remaining time is a
   // second below what it shows.
-  // Both counts are wrapped 32-bit values that grow by one a tick, so the
-  // wait is worked out unwrapped: after a clock jump of months it may be
-  // longer than a 32-bit count, never "now" while nothing is due.
-  // RedrawTarget looked at the clock before DisplayState did: when the
-  // hundredth turned in between, the target is due by the last reading
-  // although it was not replaced, and the answer is 0, "now". That cannot
-  // repeat without the game moving on: the next pass reads the clock no
-  // earlier and replaces the target. The status box is never due by then,
-  // since DisplayState read the clock last.
+  // Both counts are wrapped 32-bit values that grow by one a tick; the wait
+  // is worked out from them in 64 bits, by the same comparisons as those two
+  // make, and capped at the largest 32-bit count: after a clock jump of
+  // months the target's count may have wrapped below zero, not due until it
+  // has counted up again, and the wait is that cap, not "now".
+  // The answer is 0, "now", only when the target is due by the clock's last
+  // reading: RedrawTarget read the clock before DisplayState did, and the
+  // hundredth turned in between. That cannot repeat without the game moving
+  // on: the next pass reads the clock no earlier and replaces the target
+  // (unless it ends or leaves the game first). The status box is never due
+  // by then, since DisplayState read the clock last.
   const TState& S = State();
   const int64_t ToTarget = int64_t{Lifetime(S.Level)} - LastTicks(S.TargetBorn);
   const int32_t Remains = Wrap32(int64_t{GameTime} - LastTicks(S.GameStart));
