@@ -12,6 +12,7 @@
 #include "Harness.h"
 #include "Keys.h"
 #include "Platform.h"
+#include "Player.h"
 #include "Replay.h"
 
 namespace {
@@ -135,5 +136,36 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"F10", Platform::Event::MakeExtendedKey(Keys::F10)},
                       StopCase{"WindowClosed", Platform::Event::MakeQuit()}),
     [](const ::testing::TestParamInfo<StopCase>& I) { return std::string(I.param.Name); });
+
+// Of the display's input while watching, only Esc, F10 and the window's
+// close stop the replay; the keys that share their codes do not.
+struct KeyCase {
+  const char* Name;
+  Platform::Event E;
+  bool Stops;
+};
+void PrintTo(const KeyCase& C, std::ostream* Os) { *Os << C.Name; }
+
+class StopKeyTest : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(StopKeyTest, OnlyEscF10AndTheWindowsCloseStop) {
+  const Replay::TGame Game;
+  Replay::Player Watching(Game, nullptr);
+  Watching.Delivered(0, GetParam().E);
+  EXPECT_EQ(Watching.Stopped(), GetParam().Stops);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, StopKeyTest,
+    ::testing::Values(KeyCase{"Esc", Platform::Event::MakeKey(Keys::Esc), true},
+                      KeyCase{"F10", Platform::Event::MakeExtendedKey(Keys::F10), true},
+                      KeyCase{"WindowClosed", Platform::Event::MakeQuit(), true},
+                      KeyCase{"F9", Platform::Event::MakeExtendedKey(Keys::Function(9)), false},
+                      KeyCase{"F1", Platform::Event::MakeExtendedKey(Keys::F1), false},
+                      KeyCase{"CharacterWithF10sCode", Platform::Event::MakeKey(Keys::F10), false},
+                      KeyCase{"ExtendedWithEscsCode", Platform::Event::MakeExtendedKey(Keys::Esc), false},
+                      KeyCase{"Enter", Platform::Event::MakeKey(Keys::Enter), false},
+                      KeyCase{"Press", Platform::Event::MakeButton(0, true), false}),
+    [](const ::testing::TestParamInfo<KeyCase>& I) { return std::string(I.param.Name); });
 
 }  // namespace
