@@ -178,9 +178,10 @@ void Recorder::AfterPass() {
 void Recorder::LeaveAtExit() {
   if (Active) {
     // Left at once (the list's save failing at the name entry): the game is
-    // kept as one left by F10 is. Its score and hits stand as they are; the
-    // rest of its pass, never run here, is what a re-run of what came in
-    // runs, so its level and picture are that re-run's.
+    // kept as one left by F10 is. The rest of its pass, never run here, is
+    // what a re-run of what came in runs, so its result is that re-run's:
+    // the score and hits it ends with are this game's, its level and picture
+    // those of the whole pass.
     const bool MidPass = InPass;
     InPass = false;
     Active = false;
@@ -189,10 +190,7 @@ void Recorder::LeaveAtExit() {
       Platform::SetEventTap(nullptr);
       TOutcome Out;
       std::string Why;
-      if (Run(Game, Out, Why)) {
-        Game.Recorded.Level = Out.Result.Level;
-        Game.Recorded.PictureSum = Out.Result.PictureSum;
-      }
+      if (Run(Game, Out, Why)) Game.Recorded = Out.Result;
     }
     Last = std::move(Game);
     Game = TGame{};

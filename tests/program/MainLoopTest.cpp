@@ -165,7 +165,7 @@ TEST_F(MainLoopTest, TargetLifetimesFollowTheLevel) {
     EXPECT_EQ(L.Ticks, 220 - 20 * L.Level) << "at level " << L.Level;
     ++Seen[L.Level];
   }
-  for (int Level = 1; State().Level <= 9; ++State().Level) EXPECT_EQ(Seen[State().Level], 10) << "targets at level " << State().Level;
+  for (int Level = 1; Level <= 9; ++Level) EXPECT_EQ(Seen[Level], 10) << "targets at level " << Level;
   EXPECT_GT(Seen[10], 0);
 }
 

@@ -33,8 +33,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// DrawTarget draws into the square (0, 0)..(80, 80).
-constexpr int Side = 81;
+// DrawTarget draws into the square of the target's side at (0, 0).
+constexpr int Side = Engine::TargetSide;
 
 struct TRgba {
   double R = 0, G = 0, B = 0, A = 0;  // colour premultiplied by A
@@ -59,6 +59,8 @@ TDrawing Draw(int Width, TDraw&& DrawIt) {
   Scripted::ScriptedBackend Backend;
   Platform::SetBackend(&Backend);
   Platform::Reset();
+  Engine::TState Fresh;
+  Engine::TState* Before = Engine::Bind(&Fresh);
   Heap::TMark Start = 0;
   Heap::Mark(Start);
   Graph::RegisterBGIdriver(&Graph::EGAVGADriver);
@@ -72,6 +74,7 @@ TDrawing Draw(int Width, TDraw&& DrawIt) {
       Out.Colours[static_cast<size_t>(Y * Width + X)] = Frame[Y * Platform::ScreenWidth + X];
   Graph::CloseGraph();
   Heap::Release(Start);
+  Engine::Bind(Before);
   Platform::SetBackend(nullptr);
   return Out;
 }
