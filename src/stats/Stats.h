@@ -173,7 +173,10 @@ bool ReadReplayBytes(const std::vector<uint8_t>& Bytes, TGameFacts& Facts, std::
 class TFactsCache {
  public:
   // Bump when what a re-run reports changes: older files are then ignored.
-  static constexpr uint32_t Version = 1;
+  // 2: a press's time is the clock's first reading after the game saw it,
+  // no longer the last reading of that pass (a hundredth less when the clock
+  // turned in between).
+  static constexpr uint32_t Version = 2;
   bool Load(const std::string& Path);
   bool Save(const std::string& Path, std::string& Why) const;
   // The file's facts: from the cache when its bytes are known, else from a
