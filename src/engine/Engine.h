@@ -215,9 +215,19 @@ struct TState {
 // Binds State to the calling thread (nullptr: none); returns the one bound
 // before. The unit's procedures act on the calling thread's value.
 TState* Bind(TState* State);
+namespace Internal {
+extern thread_local constinit TState* Bound;
+[[noreturn]] void NoneBound();
+}  // namespace Internal
 // The calling thread's value; with none bound the program ends with a
-// one-line message (a programming error).
-TState& State();
+// one-line message (a programming error). Inline: the game asks for it in
+// every procedure.
+inline TState& State() {
+  TState* S = Internal::Bound;
+  if (S == nullptr) [[unlikely]]
+    Internal::NoneBound();
+  return *S;
+}
 
 // Program-start state of the unit: a fresh value in place of the bound one.
 void ResetUnit();

@@ -9,10 +9,10 @@
 
 namespace Engine {
 
-namespace {
-
 // The one value each thread's calls act on.
-thread_local TState* Bound = nullptr;
+thread_local constinit TState* Internal::Bound = nullptr;
+
+namespace {
 
 uint32_t Draw(TState& S) {
   ++S.Draws;
@@ -44,17 +44,14 @@ int64_t CurrentTicks(TState& S) {
 }  // namespace
 
 TState* Bind(TState* State) {
-  TState* Before = Bound;
-  Bound = State;
+  TState* Before = Internal::Bound;
+  Internal::Bound = State;
   return Before;
 }
 
-TState& State() {
-  if (Bound == nullptr) {
-    std::fputs("ringshot: the engine was used on a thread with no game bound to it\n", stderr);
-    std::abort();
-  }
-  return *Bound;
+void Internal::NoneBound() {
+  std::fputs("ringshot: the engine was used on a thread with no game bound to it\n", stderr);
+  std::abort();
 }
 
 void Internal::TellPress(TState& S, int64_t Ticks) {

@@ -11,9 +11,6 @@ using namespace Dos::Numbers;
 
 constexpr uint16_t Absent = 0xFFFF;  // BX probe value; the reset's "driver here" answer in AX
 
-// The one value each thread's calls act on.
-thread_local TState* Bound = nullptr;
-
 void CallDriver(Dos::Registers& Reg, uint16_t Fn) {
   Reg.AX = Fn;
   Dos::Intr(MouseInt, Reg);
@@ -21,18 +18,18 @@ void CallDriver(Dos::Registers& Reg, uint16_t Fn) {
 
 }  // namespace
 
+// The one value each thread's calls act on.
+thread_local constinit TState* Internal::Bound = nullptr;
+
 TState* Bind(TState* State) {
-  TState* Before = Bound;
-  Bound = State;
+  TState* Before = Internal::Bound;
+  Internal::Bound = State;
   return Before;
 }
 
-TState& State() {
-  if (Bound == nullptr) {
-    std::fputs("ringshot: the mouse unit was used on a thread with no game bound to it\n", stderr);
-    std::abort();
-  }
-  return *Bound;
+void Internal::NoneBound() {
+  std::fputs("ringshot: the mouse unit was used on a thread with no game bound to it\n", stderr);
+  std::abort();
 }
 
 bool IsMouse() {

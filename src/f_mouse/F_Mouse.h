@@ -21,9 +21,18 @@ struct TState {
 // Binds State to the calling thread (nullptr: none); returns the one bound
 // before. The unit's procedures act on the calling thread's value.
 TState* Bind(TState* State);
+namespace Internal {
+extern thread_local constinit TState* Bound;
+[[noreturn]] void NoneBound();
+}  // namespace Internal
 // The calling thread's value; with none bound the program ends with a
 // one-line message (a programming error).
-TState& State();
+inline TState& State() {
+  TState* S = Internal::Bound;
+  if (S == nullptr) [[unlikely]]
+    Internal::NoneBound();
+  return *S;
+}
 
 bool IsMouse();
 bool InitMouse();
