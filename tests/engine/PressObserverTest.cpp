@@ -88,13 +88,15 @@ TEST_F(PressObserverTest, LettingGoTellsTheWaitingLook) {
 }
 
 // A fresh value is the engine at program start: nothing a run set stays,
-// neither the observer nor where the hints send the player for a list.
+// neither the observer nor what the hints tell a player without a list.
 TEST_F(PressObserverTest, AFreshValueForgetsTheObserverAndTheHint) {
   const std::string Hint = Engine::State().InitialListSource;
   Engine::State().InitialListSource = "the list from elsewhere,";
+  Engine::State().ListElsewhere = ", or play elsewhere";
   Engine::SetPressObserver(&Observer);
   Engine::ResetUnit();
   EXPECT_EQ(Engine::State().InitialListSource, Hint);
+  EXPECT_EQ(Engine::State().ListElsewhere, "");
   StartGame();
   PressAndRelease(CentreX(), CentreY());
   Engine::CheckMouse();
