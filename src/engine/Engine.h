@@ -152,6 +152,7 @@ std::string ReadString(uint16_t X, uint16_t Y);
 
 // Ends the program at once: "Runtime error <Code> at <Location>." and a hint.
 [[noreturn]] void RunError(int Code, const std::string& Location, const std::string& Hint);
+
 // ---- The unit's state -----------------------------------------------------
 // Everything one running game keeps in this unit; a default-constructed value
 // is the state at program start.

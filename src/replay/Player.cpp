@@ -161,10 +161,10 @@ class PressList : public Engine::PressObserver {
 class FreshGame {
  public:
   FreshGame()
-      : Engine_(std::make_unique<Engine::TState>()),
-        Mouse(std::make_unique<F_Mouse::TState>()),
-        EngineBefore(Engine::Bind(Engine_.get())),
-        MouseBefore(F_Mouse::Bind(Mouse.get())) {}
+      : EngineState(std::make_unique<Engine::TState>()),
+        MouseState(std::make_unique<F_Mouse::TState>()),
+        EngineBefore(Engine::Bind(EngineState.get())),
+        MouseBefore(F_Mouse::Bind(MouseState.get())) {}
   ~FreshGame() {
     Engine::Bind(EngineBefore);
     F_Mouse::Bind(MouseBefore);
@@ -173,8 +173,8 @@ class FreshGame {
   FreshGame& operator=(const FreshGame&) = delete;
 
  private:
-  std::unique_ptr<Engine::TState> Engine_;
-  std::unique_ptr<F_Mouse::TState> Mouse;
+  std::unique_ptr<Engine::TState> EngineState;
+  std::unique_ptr<F_Mouse::TState> MouseState;
   Engine::TState* EngineBefore;
   F_Mouse::TState* MouseBefore;
 };
