@@ -20,6 +20,10 @@ const Options::TOption Table[] = {
      "print the aim statistics of the recorded games (by default those in replays/) and draw them in "
      "ringshot-stats.png and ringshot-stats.svg"},
     {"no-replays", Options::TTakes::Nothing, "", "do not record the games in replays/"},
+    {"board", Options::TTakes::OneValue, "URL",
+     "play for the shared board at URL: each game started with F1 takes a seed the board issued, and each "
+     "whole game is sent to it when it ends, its verdict and rank printed; needs --name"},
+    {"name", Options::TTakes::OneValue, "NAME", "the name shown on the board: 1 to 13 characters"},
     {"help", Options::TTakes::Nothing, "", "display this help and exit"},
     {"version", Options::TTakes::Nothing, "", "output version information and exit"},
 };

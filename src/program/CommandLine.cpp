@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Arguments.h"
+#include "BoardClient.h"
 #include "Engine.h"
 #include "Locations.h"
 #include "Commands.h"
@@ -36,12 +37,31 @@ bool TakeDisplay(const TDisplaySource& Display, std::ostream& Err) {
 }  // namespace
 
 int RingshotCommandLine(std::span<const std::string> Args, const std::string& InstalledList, std::ostream& Out,
-                        std::ostream& Err, const TDisplaySource& Display) {
+                        std::ostream& Err, const TDisplaySource& Display, const TBoardLink& BoardLink) {
   Options::TCommandLine Line;
   std::string Complaint;
   if (!Arguments::Read(Args, Line, Complaint)) {
     Err << Complaint;
     return Arguments::UsageError;
+  }
+  const Options::TUse* BoardUse = Line.Find("board");
+  const Options::TUse* NameUse = Line.Find("name");
+  std::string BoardBase;
+  {
+    std::string Wrong;
+    if (BoardUse != nullptr && NameUse == nullptr) Wrong = "option '--board' needs '--name'";
+    if (BoardUse == nullptr && NameUse != nullptr) Wrong = "option '--name' goes with '--board'";
+    if (BoardUse != nullptr && Line.Find("no-replays") != nullptr)
+      Wrong = "option '--board' sends the games' replays: it cannot go with '--no-replays'";
+    if (Wrong.empty() && BoardUse != nullptr && !BoardClient::CheckAddress(BoardUse->Values.front(), BoardBase, Wrong))
+      Wrong = "--board: " + Wrong;
+    if (Wrong.empty() && NameUse != nullptr && !BoardClient::CheckName(NameUse->Values.front(), Wrong))
+      Wrong = "--name: " + Wrong;
+    if (!Wrong.empty()) {
+      Err << Program << ": " << Wrong << "\n"
+          << "Try '" << Program << " --help' for more information.\n";
+      return Arguments::UsageError;
+    }
   }
   if (Line.Find("help") != nullptr) {
     Out << Arguments::Help();
@@ -82,5 +102,13 @@ int RingshotCommandLine(std::span<const std::string> Args, const std::string& In
   Err.flush();
   if (Line.Find("no-replays") != nullptr) return RingshotMain();
   Replay::Recorder Recorder("replays");
-  return RingshotMain(&Recorder);
+  if (BoardUse == nullptr) return RingshotMain(&Recorder);
+  std::string Why;
+  std::unique_ptr<BoardClient::Http> Net = BoardLink ? BoardLink(Why) : nullptr;
+  if (Net == nullptr) {
+    Err << Program << ": " << (BoardLink ? Why : "no way to reach a board here") << "\n";
+    return 1;
+  }
+  BoardClient::Client Client(BoardBase, NameUse->Values.front(), std::move(Net), Recorder, Out, Err);
+  return RingshotMain(&Client);
 }

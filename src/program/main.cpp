@@ -41,6 +41,13 @@ int main(int argc, char** argv) {
     Backend.reset(reinterpret_cast<TMake>(Make)(WholeWindow));
     return Backend.get();
   };
+  // libcurl comes in its module, loaded only to play for a board.
+  const TBoardLink OpenBoard = [](std::string& Reason) -> std::unique_ptr<BoardClient::Http> {
+    using TMake = BoardClient::Http* (*)();
+    void* Make = Modules::Entry("ringshot-board.so", "ringshot_board_http", Reason);
+    if (Make == nullptr) return nullptr;
+    return std::unique_ptr<BoardClient::Http>(reinterpret_cast<TMake>(Make)());
+  };
   return RingshotCommandLine(Args, Locations::InstalledInitialList(Locations::ProgramPath()), std::cout, std::cerr,
-                             OpenSdl);
+                             OpenSdl, OpenBoard);
 }

@@ -15,21 +15,24 @@ import subprocess
 import sys
 import tempfile
 
-SDL, PLPLOT = "libSDL2", "libplplot"
+SDL, PLPLOT, CURL = "libSDL2", "libplplot", "libcurl"
 
 # Name, arguments (REPLAYS: a folder of two recorded games, EMPTY: an empty
 # folder, GAME: one of the games), environment, exit status, libraries it
 # must not load, libraries it must load, files it must leave.
 CASES = [
-    ("help", ["--help"], {}, 0, {SDL, PLPLOT}, set(), []),
-    ("version", ["--version"], {}, 0, {SDL, PLPLOT}, set(), []),
-    ("verify", ["--verify", "GAME"], {}, 0, {SDL, PLPLOT}, set(), []),
+    ("help", ["--help"], {}, 0, {SDL, PLPLOT, CURL}, set(), []),
+    ("version", ["--version"], {}, 0, {SDL, PLPLOT, CURL}, set(), []),
+    ("verify", ["--verify", "GAME"], {}, 0, {SDL, PLPLOT, CURL}, set(), []),
     # Nothing to draw: no picture, no PLplot.
-    ("stats of no games", ["--stats", "EMPTY"], {}, 0, {SDL, PLPLOT}, set(), []),
-    ("stats drawn", ["--stats", "REPLAYS"], {}, 0, {SDL}, {PLPLOT}, ["ringshot-stats.png"]),
+    ("stats of no games", ["--stats", "EMPTY"], {}, 0, {SDL, PLPLOT, CURL}, set(), []),
+    ("stats drawn", ["--stats", "REPLAYS"], {}, 0, {SDL, CURL}, {PLPLOT}, ["ringshot-stats.png"]),
     # The game loads SDL's module (whole: every symbol bound as it loads),
     # then stops at the missing top list.
-    ("game", [], {"SDL_VIDEODRIVER": "dummy"}, 2, {PLPLOT}, {SDL}, []),
+    ("game", [], {"SDL_VIDEODRIVER": "dummy"}, 2, {PLPLOT, CURL}, {SDL}, []),
+    # Only playing for a board loads libcurl (here with no board listening).
+    ("game for a board", ["--board", "http://127.0.0.1:9/", "--name", "Ann"], {"SDL_VIDEODRIVER": "dummy"}, 2,
+     {PLPLOT}, {SDL, CURL}, []),
 ]
 
 

@@ -2,8 +2,9 @@
 # Debian 12 packages that building, playing and testing Ringshot need, and
 # the installer of the missing ones. Sourced by ./play and ./test.
 
-# The compiler, the build tools and the libraries the game links.
-RINGSHOT_PLAY_PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libx11-dev libpng-dev)
+# The compiler, the build tools and the libraries the game links (libcurl:
+# playing for a shared board, loaded only then).
+RINGSHOT_PLAY_PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libx11-dev libpng-dev libcurl4-openssl-dev)
 # Those and the test and benchmark libraries (XTest for the press-to-pixel
 # measurement).
 RINGSHOT_BUILD_PACKAGES=("${RINGSHOT_PLAY_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-dev libxtst-dev)

@@ -1,0 +1,12 @@
+// The board's requests through libcurl.
+#pragma once
+
+#include <memory>
+
+#include "BoardHttp.h"
+
+namespace BoardClient {
+
+std::unique_ptr<Http> CurlHttp();
+
+}  // namespace BoardClient
