@@ -99,9 +99,50 @@ bool CheckAddress(const std::string& Url, std::string& Base, std::string& Why) {
   return true;
 }
 
-Client::Client(std::string B, std::string N, std::unique_ptr<Http> H, Replay::Recorder& G, std::ostream& O,
+Client::Client(std::string B, std::string N, std::unique_ptr<Http> H, Replay::Recorder& Games, std::ostream& O,
                std::ostream& E)
-    : Base(std::move(B)), Name(std::move(N)), Net(std::move(H)), Games(G), Out(O), Err(E) {
+    : Base(std::move(B)),
+      Name(std::move(N)),
+      Net(std::move(H)),
+      Out(O),
+      Err(E),
+      Passes(Games, Seeding::THooks{
+                         .Ready = [this]() -> std::optional<TChallenge> {
+                           std::lock_guard<std::mutex> Hold(Lock);
+                           if (!Ready) return std::nullopt;
+                           return Ready->Challenge;
+                         },
+                         .Taken =
+                             [this](const TChallenge& C) {
+                               {
+                                 std::lock_guard<std::mutex> Hold(Lock);
+                                 if (Ready && Ready->Challenge.Id == C.Id) Ready.reset();
+                               }
+                               Wake.notify_all();
+                             },
+                         .Whole =
+                             [this](const TChallenge& C, const std::vector<uint8_t>& Bytes) {
+                               {
+                                 std::lock_guard<std::mutex> Hold(Lock);
+                                 Uploads.push_back(TUpload{C.Id, std::string(Bytes.begin(), Bytes.end())});
+                               }
+                               Wake.notify_all();
+                             },
+                         .Cut =
+                             [this](const TChallenge&) {
+                               Say(Err, "ringshot: the game did not run its full time: it is not sent to the board");
+                             },
+                         .Local =
+                             [this]() {
+                               bool Told = false;
+                               {
+                                 std::lock_guard<std::mutex> Hold(Lock);
+                                 Told = Offline;  // the player knows already: the games are local ones
+                               }
+                               if (!Told)
+                                 Say(Err, "ringshot: no challenge from the board is ready: this game is a local one");
+                             },
+                     }) {
   Worker = std::thread([this] { Work(); });
 }
 
@@ -126,69 +167,6 @@ void Client::Settle() {
   Sent.wait(Hold, [this] { return Uploads.empty() && !Sending; });
 }
 
-void Client::BeforePass() {
-  PassChallenge.reset();
-  if (!Engine::bRan) {
-    std::lock_guard<std::mutex> Hold(Lock);
-    PassChallenge = Ready;
-  }
-  // Draws happen only in games: whatever this pass starts begins from the
-  // challenge's seed, as the board wants it, and is recorded so.
-  if (PassChallenge) Engine::SetRandomState(PassChallenge->Seed, 0);
-  PassGames = Engine::GamesStarted;
-  RanBefore = Engine::bRan;
-  RecordedBefore = Games.GamesRecorded();
-  Games.BeforePass();
-}
-
-void Client::AfterPass() {
-  Games.AfterPass();
-  const bool Finished = Games.GamesRecorded() != RecordedBefore;
-  auto Judge = [&](const TChallenge& C, uint32_t GamesAtStart) {
-    const Replay::TGame& G = Games.LastGame();
-    const bool Whole = !Engine::bExit && !Engine::bRan && Engine::GamesStarted == GamesAtStart &&
-                       Engine::LastTicks(Engine::GameStart) >= Engine::GameTime && !G.Start.Ran &&
-                       G.Start.Seed == C.Seed && G.Start.Draws == 0;
-    if (!Whole) {
-      Say(Err, "ringshot: the game did not run its full time: it is not sent to the board");
-      return;
-    }
-    const std::vector<uint8_t> Bytes = Replay::Encode(G);
-    {
-      std::lock_guard<std::mutex> Hold(Lock);
-      Uploads.push_back(TUpload{C.Id, std::string(Bytes.begin(), Bytes.end())});
-    }
-    Wake.notify_all();
-  };
-  if (Playing && Finished) {
-    Judge(*Playing, PlayingGames);
-    Playing.reset();
-  }
-  if (Engine::GamesStarted == PassGames) return;
-  if (!PassChallenge) {
-    // A restart over a game, or no challenge in time.
-    bool Told = false;
-    {
-      std::lock_guard<std::mutex> Hold(Lock);
-      Told = Offline;  // the player knows already: the games are local ones
-    }
-    if (!RanBefore && !Told) Say(Err, "ringshot: no challenge from the board is ready: this game is a local one");
-    return;
-  }
-  {
-    std::lock_guard<std::mutex> Hold(Lock);
-    if (Ready && Ready->Id == PassChallenge->Id) Ready.reset();
-  }
-  Wake.notify_all();
-  if (Finished) {
-    // Started and left in one pass.
-    Judge(*PassChallenge, PassGames + 1);
-    return;
-  }
-  Playing = PassChallenge;
-  PlayingGames = Engine::GamesStarted;
-}
-
 void Client::Failed(std::unique_lock<std::mutex>& Hold, const std::string& Why) {
   (void)Hold;
   RetryAt = Clock::now() + Retry;
@@ -210,7 +188,7 @@ void Client::Fetch(std::unique_lock<std::mutex>& Hold) {
   const auto Id = Object ? Object->find("id") : decltype(Object->find("id")){};
   if (!Seed || Id == Object->end() || !PlainId(Id->second))
     return Failed(Hold, "the board at " + Base + " answers no challenge it understands");
-  Ready = TChallenge{Id->second, static_cast<uint32_t>(*Seed), Clock::now()};
+  Ready = TFetched{TChallenge{Id->second, static_cast<uint32_t>(*Seed)}, Clock::now()};
   Offline = false;
   Retry = FirstRetry;
   RetryAt = {};
@@ -257,12 +235,12 @@ void Client::Work() {
     }
     if (Stopping) return;
     const Clock::time_point Now = Clock::now();
-    const bool Stale = !Ready || Now - Ready->Fetched >= FreshFor;
+    const bool Stale = !Ready || Now - Ready->When >= FreshFor;
     if (Stale && Now >= RetryAt) {
       Fetch(Hold);
       continue;
     }
-    Wake.wait_until(Hold, Stale ? RetryAt : Ready->Fetched + FreshFor);
+    Wake.wait_until(Hold, Stale ? RetryAt : Ready->When + FreshFor);
   }
 }
 

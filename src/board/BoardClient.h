@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "BoardSeeding.h"
 #include "BoardHttp.h"
 #include "Recorder.h"
 #include "Ringshot.h"
@@ -51,8 +52,8 @@ class Client : public PassWatcher {
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;
 
-  void BeforePass() override;
-  void AfterPass() override;
+  void BeforePass() override { Passes.BeforePass(); }
+  void AfterPass() override { Passes.AfterPass(); }
 
   // A challenge is ready for the next game (for tests: the game never asks).
   bool ChallengeReady() const;
@@ -60,10 +61,9 @@ class Client : public PassWatcher {
   void Settle();
 
  private:
-  struct TChallenge {
-    std::string Id;
-    uint32_t Seed = 0;
-    std::chrono::steady_clock::time_point Fetched;
+  struct TFetched {
+    TChallenge Challenge;
+    std::chrono::steady_clock::time_point When;
   };
   struct TUpload {
     std::string Challenge;
@@ -77,20 +77,13 @@ class Client : public PassWatcher {
 
   const std::string Base, Name;
   const std::unique_ptr<Http> Net;
-  Replay::Recorder& Games;
   std::ostream &Out, &Err;
-
-  // The game's thread's own.
-  std::optional<TChallenge> PassChallenge;  // seeded before this pass
-  std::optional<TChallenge> Playing;        // the challenge of the game running
-  uint32_t PassGames = 0, PlayingGames = 0;
-  bool RanBefore = false;
-  int RecordedBefore = 0;
+  Seeding Passes;
 
   std::mutex Speaking;
   mutable std::mutex Lock;
   std::condition_variable Wake, Sent;
-  std::optional<TChallenge> Ready;
+  std::optional<TFetched> Ready;
   std::deque<TUpload> Uploads;
   bool Sending = false;
   bool Stopping = false;

@@ -1,0 +1,58 @@
+#include "BoardSeeding.h"
+
+#include "Engine.h"
+
+namespace BoardClient {
+
+Seeding::Seeding(Replay::Recorder& G, THooks H) : Games(G), Hooks(std::move(H)) {}
+
+void Seeding::BeforePass() {
+  PassChallenge.reset();
+  if (!Engine::bRan && Hooks.Ready) PassChallenge = Hooks.Ready();
+  // Draws happen only in games: whatever this pass starts begins from the
+  // challenge's seed, as the board wants it, and is recorded so.
+  if (PassChallenge) Engine::SetRandomState(PassChallenge->Seed, 0);
+  PassGames = Engine::GamesStarted;
+  RanBefore = Engine::bRan;
+  RecordedBefore = Games.GamesRecorded();
+  Games.BeforePass();
+}
+
+void Seeding::Judge(const TChallenge& C, uint32_t GamesAtStart) {
+  const Replay::TGame& G = Games.LastGame();
+  // Its time ran out, nothing started over it, and the program goes on: as
+  // the board's own re-run will find it.
+  const bool Whole = !Engine::bExit && !Engine::bRan && Engine::GamesStarted == GamesAtStart &&
+                     Engine::LastTicks(Engine::GameStart) >= Engine::GameTime && !G.Start.Ran &&
+                     G.Start.Seed == C.Seed && G.Start.Draws == 0;
+  if (Whole) {
+    if (Hooks.Whole) Hooks.Whole(C, Replay::Encode(G));
+  } else if (Hooks.Cut) {
+    Hooks.Cut(C);
+  }
+}
+
+void Seeding::AfterPass() {
+  Games.AfterPass();
+  const bool Finished = Games.GamesRecorded() != RecordedBefore;
+  if (Playing && Finished) {
+    const TChallenge C = std::move(*Playing);
+    Playing.reset();
+    Judge(C, PlayingGames);
+  }
+  if (Engine::GamesStarted == PassGames) return;
+  if (!PassChallenge) {
+    if (!RanBefore && Hooks.Local) Hooks.Local();
+    return;
+  }
+  if (Hooks.Taken) Hooks.Taken(*PassChallenge);
+  if (Finished) {
+    // Started and left in one pass.
+    Judge(*PassChallenge, PassGames + 1);
+    return;
+  }
+  Playing = PassChallenge;
+  PlayingGames = Engine::GamesStarted;
+}
+
+}  // namespace BoardClient
