@@ -39,9 +39,9 @@ bool PlainId(const std::string& Id) {
 // What the board said went wrong: its error line, else the status.
 std::string Reason(const TAnswer& A) {
   if (const auto Object = ReadObject(A.Body)) {
-    const auto It = Object->find("error");
-    if (It != Object->end() && !It->second.empty()) {
-      std::string Line = It->second.substr(0, 200);
+    const auto Error = Text(*Object, "error");
+    if (Error && !Error->empty()) {
+      std::string Line = Error->substr(0, 200);
       for (char& C : Line)
         if (static_cast<unsigned char>(C) < 0x20) C = ' ';
       return Line;
@@ -173,7 +173,7 @@ void Client::Failed(std::unique_lock<std::mutex>& Hold, const std::string& Why) 
   Retry = std::min(Retry * 2, LongestRetry);
   if (Offline) return;
   Offline = true;
-  Say(Err, "ringshot: " + Why + "; the games are local ones until it answers");
+  Say(Err, "ringshot: " + Why + "; the games are local ones until it gives one");
 }
 
 void Client::Fetch(std::unique_lock<std::mutex>& Hold) {
@@ -185,10 +185,10 @@ void Client::Fetch(std::unique_lock<std::mutex>& Hold) {
   if (A.Status != 201) return Failed(Hold, "the board at " + Base + " gives no challenge: " + Reason(A));
   const auto Object = ReadObject(A.Body);
   const auto Seed = Object ? WholeNumber(*Object, "seed", 0, UINT32_MAX) : std::nullopt;
-  const auto Id = Object ? Object->find("id") : decltype(Object->find("id")){};
-  if (!Seed || Id == Object->end() || !PlainId(Id->second))
+  const auto Id = Object ? Text(*Object, "id") : std::nullopt;
+  if (!Seed || !Id || !PlainId(*Id))
     return Failed(Hold, "the board at " + Base + " answers no challenge it understands");
-  Ready = TFetched{TChallenge{Id->second, static_cast<uint32_t>(*Seed)}, Clock::now()};
+  Ready = TFetched{TChallenge{*Id, static_cast<uint32_t>(*Seed)}, Clock::now()};
   Offline = false;
   Retry = FirstRetry;
   RetryAt = {};
@@ -207,12 +207,12 @@ void Client::Send(TUpload U) {
     const auto Object = ReadObject(A.Body);
     const auto Score = Object ? WholeNumber(*Object, "score", 0, 65535) : std::nullopt;
     const auto Rank = Object ? WholeNumber(*Object, "rank", 1, INT64_MAX / 2) : std::nullopt;
-    const auto Verdict = Object ? Object->find("verdict") : decltype(Object->find("verdict")){};
-    if (!Score || !Rank || Verdict == Object->end()) {
+    const auto Verdict = Object ? Text(*Object, "verdict") : std::nullopt;
+    if (!Score || !Rank || !Verdict) {
       Line = "ringshot: the board took the game, but its answer is not understood";
     } else {
       Good = true;
-      Line = "Board: " + Verdict->second.substr(0, 40) + ", score " + std::to_string(*Score) + ", rank " +
+      Line = "Board: " + Verdict->substr(0, 40) + ", score " + std::to_string(*Score) + ", rank " +
              std::to_string(*Rank);
     }
   }

@@ -9,19 +9,21 @@ class Reader {
  public:
   explicit Reader(std::string_view T) : Text(T) {}
 
-  bool Object(std::map<std::string, std::string>& Out) {
+  bool Object(TObject& Out) {
     Space();
     if (!Take('{')) return false;
     Space();
     if (Take('}')) return End();
     for (;;) {
-      std::string Key, Value;
+      std::string Key;
+      TMember Value;
       Space();
       if (!String(Key)) return false;
       Space();
       if (!Take(':')) return false;
       Space();
-      if (!Member(Value)) return false;
+      Value.IsString = Pos < Text.size() && Text[Pos] == '"';
+      if (!Member(Value.Text)) return false;
       if (!Out.emplace(std::move(Key), std::move(Value)).second) return false;
       Space();
       if (Take('}')) return End();
@@ -174,18 +176,23 @@ class Reader {
 
 }  // namespace
 
-std::optional<std::map<std::string, std::string>> ReadObject(std::string_view Text) {
-  std::map<std::string, std::string> Out;
+std::optional<TObject> ReadObject(std::string_view Text) {
+  TObject Out;
   Reader R(Text);
   if (!R.Object(Out)) return std::nullopt;
   return Out;
 }
 
-std::optional<int64_t> WholeNumber(const std::map<std::string, std::string>& Object, const std::string& Key,
-                                   int64_t Low, int64_t High) {
+std::optional<std::string> Text(const TObject& Object, const std::string& Key) {
   const auto It = Object.find(Key);
-  if (It == Object.end()) return std::nullopt;
-  const std::string& S = It->second;
+  if (It == Object.end() || !It->second.IsString) return std::nullopt;
+  return It->second.Text;
+}
+
+std::optional<int64_t> WholeNumber(const TObject& Object, const std::string& Key, int64_t Low, int64_t High) {
+  const auto It = Object.find(Key);
+  if (It == Object.end() || It->second.IsString) return std::nullopt;
+  const std::string& S = It->second.Text;
   size_t I = 0;
   const bool Negative = !S.empty() && S[0] == '-';
   if (Negative) ++I;

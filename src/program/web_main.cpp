@@ -7,14 +7,17 @@
 #include <emscripten.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Arguments.h"
+#include "BoardSeeding.h"
 #include "Commands.h"
 #include "Core.h"
 #include "Engine.h"
@@ -78,10 +81,50 @@ std::vector<std::string> Words(const std::vector<std::pair<std::string, std::str
   std::vector<std::string> Args;
   for (const auto& [Name, Value] : Parameters) {
     if (Switches::Knows(Switches::TSource::Address, Name)) continue;
+    // The board's links (?watch=URL) are for the page's script, which
+    // fetches the replay and starts the program again to watch it.
+    if (Name == "watch") continue;
     Args.push_back("--" + Name + (Value.empty() ? "" : "=" + Value));
   }
   Args.insert(Args.end(), argv + 1, argv + argc);
   return Args;
+}
+
+// Playing for a board (ringshot-board.js, when the page's server has one):
+// the seed of the challenge the page holds ready, or -1. A fault of the
+// page's must not stop the game.
+EM_JS(double, BoardSeedReady, (), {
+  try {
+    return Module.ringshotBoard ? Module.ringshotBoard.ready() : -1;
+  } catch (E) {
+    console.error('ringshotBoard:', E);
+    return -1;
+  }
+});
+
+EM_JS(void, TellBoard, (const char* What, double Seed, const uint8_t* Bytes, int Size), {
+  try {
+    if (Module.ringshotBoard) Module.ringshotBoard[UTF8ToString(What)](Seed, HEAPU8.slice(Bytes, Bytes + Size));
+  } catch (E) {
+    console.error('ringshotBoard:', E);
+  }
+});
+
+BoardClient::Seeding::THooks BoardHooks() {
+  using BoardClient::TChallenge;
+  BoardClient::Seeding::THooks H;
+  H.Ready = []() -> std::optional<TChallenge> {
+    const double Seed = BoardSeedReady();
+    if (!(Seed >= 0 && Seed <= 4294967295.0) || Seed != static_cast<double>(static_cast<uint32_t>(Seed)))
+      return std::nullopt;
+    return TChallenge{"", static_cast<uint32_t>(Seed)};
+  };
+  H.Taken = [](const TChallenge& C) { TellBoard("taken", C.Seed, nullptr, 0); };
+  H.Whole = [](const TChallenge& C, const std::vector<uint8_t>& Replay) {
+    TellBoard("whole", C.Seed, Replay.data(), static_cast<int>(Replay.size()));
+  };
+  H.Cut = [](const TChallenge& C) { TellBoard("cut", C.Seed, nullptr, 0); };
+  return H;
 }
 
 }  // namespace
@@ -124,6 +167,13 @@ namespace PageArguments {
                  Arguments::Program);
     std::exit(Arguments::UsageError);
   }
+  for (const char* Desktop : {"board", "name"}) {
+    if (Line.Find(Desktop) != nullptr) {
+      std::fprintf(stderr, "%s: option '--%s' is the desktop program's; the page plays for its server's board with "
+                   "its \"Play for the board\"\n", Arguments::Program, Desktop);
+      std::exit(Arguments::UsageError);
+    }
+  }
   return Line;
 }
 
@@ -165,5 +215,6 @@ int main(int argc, char** argv) {
   Recorder.OnWritten = [](const std::string& Path) {
     TellReplaySavedOnceStored(Path.c_str(), ScoreFolder::Persistent() ? 1 : 0);
   };
-  std::exit(RingshotMain(&Recorder));
+  static BoardClient::Seeding Board(Recorder, BoardHooks());
+  std::exit(RingshotMain(&Board));
 }

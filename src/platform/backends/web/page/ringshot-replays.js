@@ -104,6 +104,17 @@
     }
   }
 
+  // For the board's links: the replay at a URL of the page's own server,
+  // watched as a chosen file is.
+  window.RingshotReplays = {
+    watch(name, bytes) {
+      if (bytes.length > MaxBytes) throw new Error('too large for a replay');
+      keep(name, toBase64(bytes));
+      location.replace(location.pathname + '#watch');
+    },
+    MaxBytes,
+  };
+
   input.addEventListener('change', () => choose(input.files[0]));
   const carriesFiles = event => event.dataTransfer && [...event.dataTransfer.types].includes('Files');
   document.addEventListener('dragover', event => {
