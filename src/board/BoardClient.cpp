@@ -107,10 +107,10 @@ Client::Client(std::string B, std::string N, std::unique_ptr<Http> H, Replay::Re
       Out(O),
       Err(E),
       Passes(Games, Seeding::THooks{
-                         .Ready = [this]() -> std::optional<TChallenge> {
+                         .Ready = [this]() -> TOffer {
                            std::lock_guard<std::mutex> Hold(Lock);
-                           if (!Ready) return std::nullopt;
-                           return Ready->Challenge;
+                           if (!Ready) return TOffer{std::nullopt, LookAgainWaiting};
+                           return TOffer{Ready->Challenge, LookAgainReady};
                          },
                          .Taken =
                              [this](const TChallenge& C) {

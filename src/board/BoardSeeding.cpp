@@ -1,6 +1,7 @@
 #include "BoardSeeding.h"
 
 #include "Engine.h"
+#include "Platform.h"
 
 namespace BoardClient {
 
@@ -8,7 +9,12 @@ Seeding::Seeding(Replay::Recorder& G, THooks H) : Games(G), Hooks(std::move(H)) 
 
 void Seeding::BeforePass() {
   PassChallenge.reset();
-  if (!Engine::bRan && Hooks.Ready) PassChallenge = Hooks.Ready();
+  LookAgain = -1;
+  if (!Engine::bRan && Hooks.Ready) {
+    TOffer Offer = Hooks.Ready();
+    PassChallenge = std::move(Offer.Challenge);
+    LookAgain = Offer.LookAgain;
+  }
   // Draws happen only in games: whatever this pass starts begins from the
   // challenge's seed, as the board wants it, and is recorded so.
   if (PassChallenge) Engine::SetRandomState(PassChallenge->Seed, 0);
@@ -34,6 +40,12 @@ void Seeding::Judge(const TChallenge& C, uint32_t GamesAtStart) {
 
 void Seeding::AfterPass() {
   Games.AfterPass();
+  // The loop sleeps on the main screen until input; it wakes to take up
+  // what is ready by then.
+  // The clock is looked at, not read: a reading is an event of the game's.
+  Platform::Backend* Shown = Platform::CurrentBackend();
+  if (!Engine::bRan && !Engine::bExit && LookAgain >= 0 && Shown != nullptr)
+    Platform::WakeAt(Shown->MonotonicNs() / 10'000'000 + LookAgain);
   const bool Finished = Games.GamesRecorded() != RecordedBefore;
   if (Playing && Finished) {
     const TChallenge C = std::move(*Playing);

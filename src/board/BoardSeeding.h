@@ -20,12 +20,25 @@ struct TChallenge {
   uint32_t Seed = 0;
 };
 
+// What the next game may take. A pass on the main screen waits for input
+// with the state it began with, so the next pass must begin as soon as
+// what is ready changes: LookAgain, in hundredths, is when to ask again
+// without input (-1: no need, no board is played for).
+struct TOffer {
+  std::optional<TChallenge> Challenge;
+  int32_t LookAgain = -1;
+};
+// How soon to ask again while playing for a board: soon while no challenge
+// is ready (one is on its way), now and then while one is (it is replaced
+// by a fresher one every minute).
+constexpr int32_t LookAgainWaiting = 20, LookAgainReady = 1000;
+
 class Seeding : public PassWatcher {
  public:
   struct THooks {
     // The challenge for the next game, asked before each pass in which no
-    // game runs; nullopt when none is ready.
-    std::function<std::optional<TChallenge>()> Ready;
+    // game runs.
+    std::function<TOffer()> Ready;
     // A game started with it: it is used.
     std::function<void(const TChallenge&)> Taken;
     // A game of it ran its full time; Replay is the file the recorder wrote.
@@ -47,6 +60,7 @@ class Seeding : public PassWatcher {
   Replay::Recorder& Games;
   const THooks Hooks;
   std::optional<TChallenge> PassChallenge;  // seeded before this pass
+  int32_t LookAgain = -1;
   std::optional<TChallenge> Playing;        // the challenge of the game running
   uint32_t PassGames = 0, PlayingGames = 0;
   bool RanBefore = false;

@@ -91,7 +91,8 @@ std::vector<std::string> Words(const std::vector<std::pair<std::string, std::str
 }
 
 // Playing for a board (ringshot-board.js, when the page's server has one):
-// the seed of the challenge the page holds ready, or -1. A fault of the
+// the seed of the challenge the page holds ready, -2 while one is on its
+// way, or -1 when the player does not play for the board. A fault of the
 // page's must not stop the game.
 EM_JS(double, BoardSeedReady, (), {
   try {
@@ -113,11 +114,13 @@ EM_JS(void, TellBoard, (const char* What, double Seed, const uint8_t* Bytes, int
 BoardClient::Seeding::THooks BoardHooks() {
   using BoardClient::TChallenge;
   BoardClient::Seeding::THooks H;
-  H.Ready = []() -> std::optional<TChallenge> {
+  H.Ready = []() -> BoardClient::TOffer {
+    // -1: not playing for the board; -2: a challenge is on its way.
     const double Seed = BoardSeedReady();
+    if (Seed == -2) return {std::nullopt, BoardClient::LookAgainWaiting};
     if (!(Seed >= 0 && Seed <= 4294967295.0) || Seed != static_cast<double>(static_cast<uint32_t>(Seed)))
-      return std::nullopt;
-    return TChallenge{"", static_cast<uint32_t>(Seed)};
+      return {};
+    return {TChallenge{"", static_cast<uint32_t>(Seed)}, BoardClient::LookAgainReady};
   };
   H.Taken = [](const TChallenge& C) { TellBoard("taken", C.Seed, nullptr, 0); };
   H.Whole = [](const TChallenge& C, const std::vector<uint8_t>& Replay) {

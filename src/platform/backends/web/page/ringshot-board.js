@@ -117,6 +117,12 @@
   let fetching = false;
   let timer = 0;
 
+  // The game sleeps on its main screen until input: it wakes to take up a
+  // challenge as soon as one is ready.
+  function nudge() {
+    if (Module.ringshotWake) Module.ringshotWake();
+  }
+
   function later(ms) {
     clearTimeout(timer);
     timer = setTimeout(fetchChallenge, ms);
@@ -133,6 +139,7 @@
         throw new Error(answer.status === 201 ? 'its challenge is not understood' : errorOf(answer));
       }
       ready = { id: c.id, seed: c.seed, fetched: Date.now() };
+      nudge();
       if (!playing) say(`The next game you start with F1 plays for the board as ${name}.`);
       later(FreshForMs);
     } catch (error) {
@@ -165,9 +172,11 @@
   // Asked by the game (web_main.cpp) before each pass with no game running,
   // and told of the games played with the seed it gave.
   Module.ringshotBoard = {
+    // The seed of the challenge ready; -2 while one is on its way, -1 when
+    // the player does not play for the board.
     ready() {
       handed = ready;
-      return ready ? ready.seed : -1;
+      return ready ? ready.seed : name === null ? -1 : -2;
     },
     taken(seed) {
       // The one given, even if a fresh one has come since.
@@ -199,6 +208,7 @@
       return;
     }
     name = wanted;
+    nudge();
     say(`Fetching a challenge from the board for ${name}…`);
     fetchChallenge();
     document.getElementById('canvas').focus();
