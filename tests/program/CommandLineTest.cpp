@@ -101,6 +101,19 @@ TEST_F(CommandLineTest, AnsweringOptions) {
       {{"--version=2"}, 2, "", "ringshot: option '--version' doesn't allow an argument\n" + TryHelp},
       {{"--replay"}, 2, "", "ringshot: option '--replay' requires an argument\n" + TryHelp},
       {{"--verify", "--home"}, 2, "", "ringshot: option '--verify' requires an argument\n" + TryHelp},
+      // Playing for a board: an address and a name the board takes, checked
+      // before anything else is done.
+      {{"--board", "http://127.0.0.1:8641"}, 2, "", "ringshot: option '--board' needs '--name'\n" + TryHelp},
+      {{"--name", "Ann"}, 2, "", "ringshot: option '--name' goes with '--board'\n" + TryHelp},
+      {{"--board", "http://h", "--name", "Ann", "--no-replays"}, 2, "",
+       "ringshot: option '--board' sends the games' replays: it cannot go with '--no-replays'\n" + TryHelp},
+      {{"--board", "127.0.0.1:8641", "--name", "Ann"}, 2, "", "ringshot: --board: the board's address must be [^\n]*\n" + TryHelp},
+      {{"--board", "http://h", "--name", "Fourteen chars"}, 2, "",
+       "ringshot: --name: the name is longer than 13 characters\n" + TryHelp},
+      {{"--board", "http://h", "--name", "Snow \xE2\x98\x83"}, 2, "",
+       "ringshot: --name: the name holds a character the game cannot show\n" + TryHelp},
+      {{"--board", "http://h", "--name", " "}, 2, "", "ringshot: --name: the name is empty\n" + TryHelp},
+      {{"--help", "--board", "http://h"}, 2, "", "ringshot: option '--board' needs '--name'\n" + TryHelp},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Args.front());
@@ -110,6 +123,18 @@ TEST_F(CommandLineTest, AnsweringOptions) {
     EXPECT_EQ(Backend.Presents(), 0) << "no game was started";
     EXPECT_FALSE(Platform::GraphicsOpen());
   }
+}
+
+TEST_F(CommandLineTest, BoardWithoutItsModuleStopsBeforeTheGame) {
+  std::ostringstream O, E;
+  const TBoardLink NoModule = [](std::string& Why) -> std::unique_ptr<BoardClient::Http> {
+    Why = "cannot load a part of the program: no ringshot-board.so";
+    return nullptr;
+  };
+  Backend.FunctionKey(10, 100);
+  EXPECT_EQ(RingshotCommandLine({{"--board", "http://h", "--name", "Ann"}}, InstalledList, O, E, nullptr, NoModule), 1);
+  EXPECT_EQ(E.str(), "ringshot: cannot load a part of the program: no ringshot-board.so\n");
+  EXPECT_EQ(Backend.Presents(), 0) << "no game was started";
 }
 
 TEST_F(CommandLineTest, HelpFitsATerminal) {
