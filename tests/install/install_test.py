@@ -68,8 +68,9 @@ def expected_files(layout, app_id, sizes):
              "share/man/man6/ringshot.6.gz", "share/icons/hicolor/scalable/apps/ringshot.svg",
              "share/doc/ringshot/copyright", "share/doc/ringshot/changelog.gz"}
     files |= {f"share/icons/hicolor/{s}x{s}/apps/ringshot.png" for s in sizes}
-    # The modules the program loads when it opens a window or draws a picture.
-    files |= {"lib/ringshot/ringshot-sdl.so", "lib/ringshot/ringshot-charts.so"}
+    # The modules the program loads when it opens a window, draws a picture
+    # or plays for a board.
+    files |= {"lib/ringshot/ringshot-sdl.so", "lib/ringshot/ringshot-charts.so", "lib/ringshot/ringshot-board.so"}
     return files
 
 
@@ -278,6 +279,7 @@ PROVIDED_BY = {
     ("find_package", "SDL2"): "libsdl2-dev",
     ("find_package", "PNG"): "libpng-dev",
     ("find_package", "X11"): "libx11-dev",
+    ("find_package", "CURL"): "libcurl4-openssl-dev",
     ("find_package", "Threads"): None,
     ("find_package", "PkgConfig"): "pkg-config",
     ("pkg_check_modules", "plplot"): "libplplot-dev",
@@ -456,7 +458,7 @@ def case_package(args):
         for key, value in (("Package", "ringshot"), ("Section", "games"), ("Architecture", arch)):
             check(fields.get(key) == value, f"control field {key}: {fields.get(key)!r}, not {value!r}")
         depends = fields.get("Depends", "")
-        for library in ("libc6", "libsdl2-2.0-0", "libpng16-16", "libx11-6"):
+        for library in ("libc6", "libsdl2-2.0-0", "libpng16-16", "libx11-6", "libcurl4"):
             check(re.search(rf"(^|, ){re.escape(library)}( |,|$)", depends), f"Depends lacks {library}: {depends}")
         check(debs[0] == f"ringshot_{fields['Version']}_{arch}.deb", f"package file name {debs[0]}")
 
