@@ -155,7 +155,8 @@ class Reader {
         case 'u': {
           uint32_t U = 0;
           if (!Hex4(U)) return false;
-          if (U >= 0xDC00 && U <= 0xDFFF) return false;
+          // No board text holds a NUL: none is let in to cut a line short.
+          if (U == 0 || (U >= 0xDC00 && U <= 0xDFFF)) return false;
           if (U >= 0xD800 && U <= 0xDBFF) {
             uint32_t Low = 0;
             if (!Take('\\') || !Take('u') || !Hex4(Low) || Low < 0xDC00 || Low > 0xDFFF) return false;

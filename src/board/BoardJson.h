@@ -1,6 +1,6 @@
 // The board's answers: one flat JSON object of strings, numbers, booleans,
-// nulls and arrays of those. Anything else, or anything malformed, is
-// refused, never guessed at.
+// nulls and arrays of those. Anything else, or anything malformed (a NUL
+// escaped in a string too), is refused, never guessed at.
 #pragma once
 
 #include <cstdint>

@@ -46,6 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         JsonCase{R"({"a": [[1]]})", false, "", ""},
         JsonCase{R"({"a": "\ud83d"})", false, "", ""},  // half a surrogate pair
         JsonCase{R"({"a": "\x"})", false, "", ""},
+        JsonCase{R"({"a": "\u0000"})", false, "", ""},  // a NUL
         JsonCase{"{\"a\": \"\x01\"}", false, "", ""},  // a raw control character
         JsonCase{R"({"a": "cut)", false, "", ""},
         JsonCase{R"({"a": -})", false, "", ""},
