@@ -46,13 +46,15 @@ struct TReply {
 // by its path, every request kept.
 class LoopbackBoard {
  public:
-  LoopbackBoard(TReply Challenge, TReply Upload) : ChallengeReply(std::move(Challenge)), UploadReply(std::move(Upload)) {
+  LoopbackBoard(TReply Challenge, TReply Upload)
+      : ChallengeReply(std::move(Challenge)), UploadReply(std::move(Upload)) {
     Listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in A{};
     A.sin_family = AF_INET;
     A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t Size = sizeof A;
-    if (Listener < 0 || ::bind(Listener, reinterpret_cast<sockaddr*>(&A), sizeof A) != 0 || ::listen(Listener, 16) != 0 ||
+    if (Listener < 0 || ::bind(Listener, reinterpret_cast<sockaddr*>(&A), sizeof A) != 0 ||
+        ::listen(Listener, 16) != 0 ||
         ::getsockname(Listener, reinterpret_cast<sockaddr*>(&A), &Size) != 0)
       throw std::runtime_error("no loopback port for the board");
     Port = ntohs(A.sin_port);
@@ -121,7 +123,8 @@ class LoopbackBoard {
 };
 
 const TReply Challenge{201, R"({"id": "c0ffee", "seed": 4021, "expires": "2026-12-25T04:00:00Z"})"};
-const TReply Taken{201, R"({"verdict": "ok", "score": 57, "hits": 9, "level": 1, "rank": 3, "game": "a1", "flags": []})"};
+const TReply Taken{
+    201, R"({"verdict": "ok", "score": 57, "hits": 9, "level": 1, "rank": 3, "game": "a1", "flags": []})"};
 
 // The centre of the target on screen when the step runs.
 void ClickTarget(ScriptedBackend& B, int64_t At) {

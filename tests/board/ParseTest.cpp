@@ -35,7 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
     Answers, BoardJsonTest,
     ::testing::Values(
         JsonCase{R"({"id": "ab12", "seed": 4021, "expires": "2026-12-25T04:00:00Z"})", true, "seed", "4021"},
-        JsonCase{R"( {"error":"too \"many\"\n\u00e9\ud83d\ude00"} )", true, "error", "too \"many\"\n\xC3\xA9\xF0\x9F\x98\x80"},
+        JsonCase{R"( {"error":"too \"many\"\n\u00e9\ud83d\ude00"} )", true, "error",
+                 "too \"many\"\n\xC3\xA9\xF0\x9F\x98\x80"},
         JsonCase{R"({"flags": ["quick", "still"], "ok": true, "none": null})", true, "flags", "quick, still"},
         JsonCase{R"({"score": -1.5e3})", true, "score", "-1.5e3"},
         JsonCase{R"({"a" 1})", false, "", ""},
@@ -56,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BoardJsonTest, WholeNumbersInRangeOnly) {
   const auto Object = BoardClient::ReadObject(
-      R"({"seed": 4294967295, "big": 4294967296, "half": 1.5, "text": "7", "neg": -3, "long": 1234567890123456789012})");
+      R"({"seed": 4294967295, "big": 4294967296, "half": 1.5, "text": "7", "neg": -3,)"
+      R"( "long": 1234567890123456789012})");
   ASSERT_TRUE(Object);
   EXPECT_EQ(BoardClient::WholeNumber(*Object, "seed", 0, UINT32_MAX), 4294967295);
   EXPECT_EQ(BoardClient::WholeNumber(*Object, "big", 0, UINT32_MAX), std::nullopt);
@@ -113,7 +115,8 @@ TEST_P(BoardAddressTest, TakesHttpAddresses) {
 
 INSTANTIATE_TEST_SUITE_P(Addresses, BoardAddressTest,
                          ::testing::Values(AddressCase{"http://127.0.0.1:8641/", "http://127.0.0.1:8641"},
-                                           AddressCase{"https://board.example/ringshot//", "https://board.example/ringshot"},
+                                           AddressCase{"https://board.example/ringshot//",
+                                                       "https://board.example/ringshot"},
                                            AddressCase{"http://h", "http://h"},
                                            AddressCase{"ftp://h/", nullptr}, AddressCase{"http://", nullptr},
                                            AddressCase{"http:///x", nullptr}, AddressCase{"board.example", nullptr},
