@@ -116,7 +116,7 @@ describe('the page served without a board', () => {
   before(async () => { server = await startServer(); });
   after(() => new Promise(done => server.server.close(done)));
 
-  test('shows no board and plays as always', () => withGamePage(server.url, async page => {
+  test('shows no board, and the game is offered no seed', () => withGamePage(server.url, async page => {
     await page.waitForLoadState('networkidle');
     assert.equal(await page.locator('#board').count(), 1);
     assert.equal(await page.locator('#board').isHidden(), true);
