@@ -33,6 +33,7 @@
     const timer = setTimeout(() => abort.abort(), RequestMs);
     try {
       const answer = await fetch(url, { ...options, signal: abort.signal, cache: 'no-store' });
+      if (Number(answer.headers.get('Content-Length')) > MaxAnswer) throw new Error('the answer is too large');
       const text = await answer.text();
       if (text.length > MaxAnswer) throw new Error('the answer is too large');
       let json = null;
@@ -60,6 +61,9 @@
         if (url.origin !== location.origin) throw new Error('not a file of this page\'s server');
         const answer = await fetch(url, { cache: 'no-store' });
         if (!answer.ok) throw new Error(`status ${answer.status}`);
+        if (Number(answer.headers.get('Content-Length')) > window.RingshotReplays.MaxBytes) {
+          throw new Error('too large for a replay');
+        }
         const bytes = new Uint8Array(await answer.arrayBuffer());
         const name = decodeURIComponent(url.pathname.split('/').filter(Boolean).slice(-2, -1)[0] || 'board') + '.replay';
         window.RingshotReplays.watch(name, bytes);
