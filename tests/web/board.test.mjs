@@ -13,8 +13,8 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  Colour, Layout, boundsOf, clickAt, frame, pointAt, pointsText, readText, repo, shows, site, startServer,
-  withGamePage, waitFor,
+  Colour, Layout, boundsOf, clickAt, frame, launch, pointAt, pointsText, readText, repo, shows, site, startServer,
+  tempProfile, withGamePage, waitFor,
 } from '../support/browser.mjs';
 
 const Field = { x1: Layout.field[0], y1: Layout.field[1], x2: Layout.field[2], y2: Layout.field[3] };
@@ -122,4 +122,28 @@ describe('the page served without a board', () => {
     assert.equal(await page.locator('#board').isHidden(), true);
     assert.equal(await page.evaluate(() => window.Module.ringshotBoard.ready()), -1, 'no seed without a board');
   }));
+
+  test('a board link with no board behind it is told, and the game plays on', () =>
+    withGamePage(server.url + '?watch=' + encodeURIComponent('api/games/0123/replay'), async page => {
+      await waitFor('the link told unwatchable', async () =>
+        /cannot be watched: status 404/.test(await page.textContent('#replay-message')));
+      assert.equal(await page.isVisible('#ended'), false, 'the program did not end');
+      await page.keyboard.press('F1');
+      await waitFor('a game started', async () => pointsText(await frame(page)) === '0');
+    }));
+
+  test('the desktop\'s --board and --name are refused in the address', async () => {
+    const profile = tempProfile();
+    const context = await launch(profile.dir);
+    try {
+      const page = context.pages()[0] || await context.newPage();
+      await page.goto(server.url + '?board=http://127.0.0.1:8641/&name=Ann');
+      await page.waitForSelector('#ended', { state: 'visible', timeout: 20000 });
+      assert.match(await page.textContent('#ended-text'), /exit code 2/);
+      assert.match(await page.textContent('#ended-detail'), /option '--board' is the desktop program's/);
+    } finally {
+      await context.close().catch(() => {});
+      profile.remove();
+    }
+  });
 });
