@@ -10,7 +10,7 @@ Seeding::Seeding(Replay::Recorder& G, THooks H) : Games(G), Hooks(std::move(H)) 
 void Seeding::BeforePass() {
   PassChallenge.reset();
   LookAgain = -1;
-  if (!Engine::bRan && Hooks.Ready) {
+  if (!Engine::State().bRan && Hooks.Ready) {
     TOffer Offer = Hooks.Ready();
     PassChallenge = std::move(Offer.Challenge);
     LookAgain = Offer.LookAgain;
@@ -18,18 +18,19 @@ void Seeding::BeforePass() {
   // Draws happen only in games: whatever this pass starts begins from the
   // challenge's seed, as the board wants it, and is recorded so.
   if (PassChallenge) Engine::SetRandomState(PassChallenge->Seed, 0);
-  PassGames = Engine::GamesStarted;
-  RanBefore = Engine::bRan;
+  PassGames = Engine::State().GamesStarted;
+  RanBefore = Engine::State().bRan;
   RecordedBefore = Games.GamesRecorded();
   Games.BeforePass();
 }
 
 void Seeding::Judge(const TChallenge& C, uint32_t GamesAtStart) {
   const Replay::TGame& G = Games.LastGame();
+  const Engine::TState& S = Engine::State();
   // Its time ran out, nothing started over it, and the program goes on: as
   // the board's own re-run will find it.
-  const bool Whole = !Engine::bExit && !Engine::bRan && Engine::GamesStarted == GamesAtStart &&
-                     Engine::LastTicks(Engine::GameStart) >= Engine::GameTime && !G.Start.Ran &&
+  const bool Whole = !S.bExit && !S.bRan && S.GamesStarted == GamesAtStart &&
+                     Engine::LastTicks(S.GameStart) >= Engine::GameTime && !G.Start.Ran &&
                      G.Start.Seed == C.Seed && G.Start.Draws == 0;
   if (Whole) {
     if (Hooks.Whole) Hooks.Whole(C, Replay::Encode(G));
@@ -44,7 +45,7 @@ void Seeding::AfterPass() {
   // what is ready by then.
   // The clock is looked at, not read: a reading is an event of the game's.
   Platform::Backend* Shown = Platform::CurrentBackend();
-  if (!Engine::bRan && !Engine::bExit && LookAgain >= 0 && Shown != nullptr)
+  if (!Engine::State().bRan && !Engine::State().bExit && LookAgain >= 0 && Shown != nullptr)
     Platform::WakeAt(Shown->MonotonicNs() / 10'000'000 + LookAgain);
   const bool Finished = Games.GamesRecorded() != RecordedBefore;
   if (Playing && Finished) {
@@ -52,7 +53,7 @@ void Seeding::AfterPass() {
     Playing.reset();
     Judge(C, PlayingGames);
   }
-  if (Engine::GamesStarted == PassGames) return;
+  if (Engine::State().GamesStarted == PassGames) return;
   if (!PassChallenge) {
     if (!RanBefore && Hooks.Local) Hooks.Local();
     return;
@@ -64,7 +65,7 @@ void Seeding::AfterPass() {
     return;
   }
   Playing = PassChallenge;
-  PlayingGames = Engine::GamesStarted;
+  PlayingGames = Engine::State().GamesStarted;
 }
 
 }  // namespace BoardClient

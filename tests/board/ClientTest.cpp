@@ -128,7 +128,7 @@ const TReply Taken{
 
 // The centre of the target on screen when the step runs.
 void ClickTarget(ScriptedBackend& B, int64_t At) {
-  B.Do([&B] { B.Click(Engine::TargetX + 40, Engine::TargetY + 40); }, At);
+  B.Do([&B] { B.Click(Engine::State().TargetX + 40, Engine::State().TargetY + 40); }, At);
 }
 
 void WholeGame(ScriptedBackend& B) {
