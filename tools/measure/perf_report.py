@@ -3,8 +3,9 @@
 
 Usage:
   tools/measure/perf_report.py [--seconds S] [--presses N] [--tail N]
-                       [--tail-runs R] [--tail-only] [--web] [--spin]
-                       [--real-clock] [--no-build] [--out FILE]
+                       [--tail-runs R] [--tail-block B] [--tail-only]
+                       [--cpus LIST] [--web] [--spin] [--real-clock]
+                       [--no-build] [--out FILE]
 
 Builds the release tree (build/release) and measures one program in several
 ways, each in a private Xvfb, in one run:
@@ -34,10 +35,15 @@ memory (VmHWM); press to changed pixel in the X server (XTest press on a bar
 cell during a game, the server's pixel polled; median and worst of N, 30 by
 default) with the window at 640 x 480, 1280 x 960 and 1920 x 1440.
 
-The latency tail: ringshot beside RINGSHOT_PACE=every-present, each N presses
-(--tail, 1000 by default) on a bar cell at 1280 x 960 during a game (the
-probe restarts the game with F1 each minute), R times (--tail-runs, 2),
-alternating: median, 90th and 99th percentile, worst, presses over 2 ms.
+The latency tail: ringshot beside RINGSHOT_PACE=every-present and beside
+tools/measure's sdl_minimal (the least an SDL program does to answer a
+press), each N presses (--tail, 1000 by default) on a bar cell at 1280 x 960
+(ringshot during a game: the probe restarts it with F1 at each block), R
+times (--tail-runs, 2). In a run each way has an Xvfb of its own, all
+started together, and the presses go to the ways in turn, B at a time
+(--tail-block, 50), so that all meet the same load of the machine: median,
+90th and 99th percentile, worst, presses over 2 ms, and the 1-minute load
+average over the run. --cpus runs everything on the cores given.
 
 Then the benchmarks of bench/ringshot_bench under Xvfb: one present of a
 clock tick, a score change, a pointer move, a target move and the whole
@@ -50,7 +56,9 @@ Prints Markdown tables (also written to FILE).
 """
 
 import argparse
+import contextlib
 import json
+import math
 import os
 import re
 import subprocess
@@ -80,7 +88,9 @@ VARIANTS = [
     ("former + SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0", RELEASE, dict(FORMER, **UNACCELERATED)),
 ]
 SPIN_VARIANT = ("spinning (RINGSHOT_SPIN)", SPIN, {})
-TAIL_VARIANTS = [("ringshot (nothing set)", {}), ("RINGSHOT_PACE=every-present", {"RINGSHOT_PACE": "every-present"})]
+TAIL_MINIMAL = "sdl_minimal"
+TAIL_VARIANTS = [("ringshot (nothing set)", {}), ("RINGSHOT_PACE=every-present", {"RINGSHOT_PACE": "every-present"}),
+                 (TAIL_MINIMAL, {})]
 TAIL_SIZE = (1280, 960)
 # What the caller's environment might carry that would change the ways.
 CLEARED = ("SDL_RENDER_DRIVER", "SDL_FRAMEBUFFER_ACCELERATION", "RINGSHOT_PRESENT", "RINGSHOT_WAKE",
@@ -97,7 +107,8 @@ def build(spin):
     def sh(*args):
         subprocess.run(args, cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
     sh("cmake", "--preset", "release")
-    sh("cmake", "--build", "--preset", "release", "--target", "ringshot", "ringshot_bench", "x11_probe")
+    sh("cmake", "--build", "--preset", "release", "--target", "ringshot", "ringshot_bench", "x11_probe",
+       "sdl_minimal")
     if spin:
         sh("cmake", "-S", ".", "-B", SPIN, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
            "-DRINGSHOT_SPIN=ON", "-DRINGSHOT_TESTS=OFF", "-DRINGSHOT_BENCHMARKS=OFF")
@@ -272,22 +283,83 @@ def press_figures(binary, env, presses, sizes=SIZES, game_seconds=None):
     return results
 
 
-def tail_figures(presses, runs):
-    """The latency tail of each TAIL_VARIANTS, runs times, alternating."""
+class TailSubject:
+    """One way of the latency tail, in an Xvfb of its own at 2048 x 1536 with
+    its window at TAIL_SIZE: ringshot during a game (its bar cell 6, F6,
+    which does nothing, lights while pressed) or sdl_minimal (the cell under
+    the press turns black). Where to press and which pixel to watch, in
+    window pixels: the same for both."""
+
+    def __init__(self, stack, name, env):
+        self.name = name
+        self.xserver = stack.enter_context(desktop.XServer(2048, 1536))
+        self.xserver.env = clean_env(self.xserver, env)
+        toplist = os.path.join(ROOT, "data", "Toplist.tpl")
+        w, h = TAIL_SIZE
+        minimal = name == TAIL_MINIMAL
+        binary = os.path.join(RELEASE, "tools", "measure", "sdl_minimal") if minimal else program(RELEASE)
+        self.game = desktop.Game(binary, self.xserver, toplist, args=(str(w), str(h)) if minimal else ())
+        stack.callback(self.game.stop)
+        self.game.find_window()
+        if not minimal:
+            steps.start_on_main_screen(self.game)
+            desktop.run(["xdotool", "windowsize", "--sync", str(self.game.window), str(w), str(h)],
+                        env=self.xserver.env)
+        desktop.wait_until(f"the window at {w}x{h}", lambda: self.game.geometry() == (w, h), timeout=5)
+        time.sleep(0.3)
+        picture = self.game.screenshot()
+        # Pressed at the cell's middle, watched right of the game's arrow.
+        self.press = self.game.window_point(64 * 5 + 20, 474, picture)
+        self.watch = self.game.window_point(64 * 5 + 50, 471, picture)
+
+    def presses(self, count):
+        """The probe's time for each of count presses, in ms; with -g the
+        probe starts a game afresh first (sdl_minimal takes F1 as nothing)."""
+        probe = os.path.join(RELEASE, "bench", "x11_probe")
+        out = subprocess.run([probe, "press", "-g", "60", str(self.game.window), *map(str, self.press),
+                              *map(str, self.watch), str(count)],
+                             env=self.xserver.env, check=True, stdout=subprocess.PIPE, text=True).stdout
+        return [float(line) for line in out.splitlines() if re.fullmatch(r"[\d.]+", line)]
+
+
+def tail_summary(times):
+    """The probe's figures (PROBE_FIGURES) of a list of press times."""
+    s = sorted(times)
+    n = len(s)
+    rank = lambda q: s[min(n, max(1, math.ceil(q * n - 1e-9))) - 1]  # noqa: E731  nearest rank, as the probe
+    median = s[n // 2] if n % 2 else (s[n // 2 - 1] + s[n // 2]) / 2
+    return {"median_ms": median, "p90_ms": rank(0.90), "p99_ms": rank(0.99), "worst_ms": s[-1],
+            "over_2ms": sum(t > 2.0 for t in s), "count": n}
+
+
+def tail_figures(presses, runs, block):
+    """The latency tail of each TAIL_VARIANTS, runs times. In a run every
+    way has its own Xvfb, all started together, and the presses go to them in
+    turn, block presses at a time, so that each way meets the same load of
+    the machine; the 1-minute load average is read before every block."""
     results = {name: [] for name, _ in TAIL_VARIANTS}
     for _ in range(runs):
-        for name, env in TAIL_VARIANTS:
-            figures = press_figures(program(RELEASE), env, presses, (TAIL_SIZE,), 60)[TAIL_SIZE]
-            # The machine's load says how far the tail is the machine's.
-            figures["load"] = os.getloadavg()[0]
-            results[name].append(figures)
+        with contextlib.ExitStack() as stack:
+            subjects = [TailSubject(stack, name, env) for name, env in TAIL_VARIANTS]
+            times = {s.name: [] for s in subjects}
+            loads = []
+            while len(times[subjects[0].name]) < presses:
+                count = min(block, presses - len(times[subjects[0].name]))
+                for s in subjects:
+                    loads.append(os.getloadavg()[0])
+                    times[s.name] += s.presses(count)
+            for s in subjects:
+                figures = tail_summary(times[s.name])
+                figures["load"] = (min(loads), max(loads))
+                results[s.name].append(figures)
     return results
 
 
 def tail_table(tail, presses):
     w, h = TAIL_SIZE
-    lines = [f"The latency tail: press to changed pixel in the X server during a game at {w} × {h}, "
-             f"{presses} presses a run, each run's figure (x11_probe press -g 60)", "",
+    lines = [f"The latency tail: press to changed pixel in the X server at {w} × {h}, {presses} presses a "
+             "run of each way, given in turn in blocks, each run's figure (x11_probe press -g 60; ringshot "
+             "during a game)", "",
              "| Figure | " + " | ".join(tail) + " |", "| --- |" + " --- |" * len(tail)]
     for key, label in (("median_ms", "median"), ("p90_ms", "90th percentile"), ("p99_ms", "99th percentile"),
                        ("worst_ms", "worst")):
@@ -295,8 +367,9 @@ def tail_table(tail, presses):
                                                  for runs in tail.values()) + " |")
     lines.append("| presses over 2 ms | " + " | ".join(", ".join(f"{r['over_2ms']:.0f}" for r in runs)
                                                        for runs in tail.values()) + " |")
-    lines.append("| load average (1 min) after the run | " + " | ".join(", ".join(f"{r['load']:.1f}" for r in runs)
-                                                                       for runs in tail.values()) + " |")
+    lines.append("| load average (1 min) during the run | " +
+                 " | ".join(", ".join(f"{r['load'][0]:.1f}–{r['load'][1]:.1f}" for r in runs)
+                            for runs in tail.values()) + " |")
     return lines
 
 
@@ -344,6 +417,15 @@ def web_figures(seconds):
             return json.load(f)
 
 
+def cpu_list(text):
+    """The cores of a list such as 3,5-7."""
+    cores = set()
+    for part in text.split(","):
+        first, _, last = part.partition("-")
+        cores.update(range(int(first), int(last or first) + 1))
+    return cores
+
+
 def fmt_time(ns):
     if ns < 1e3:
         return f"{ns:.0f} ns"
@@ -356,7 +438,10 @@ def main():
     parser.add_argument("--presses", type=int, default=30, help="presses per window size")
     parser.add_argument("--tail", type=int, default=1000, help="presses per run of the latency tail (0: none)")
     parser.add_argument("--tail-runs", type=int, default=2, help="runs of the latency tail per way")
+    parser.add_argument("--tail-block", type=int, default=50,
+                        help="presses given to one way of the latency tail before the next way's")
     parser.add_argument("--tail-only", action="store_true", help="measure only the latency tail")
+    parser.add_argument("--cpus", help="run everything (X servers, programs, probe) on these cores, e.g. 12-14")
     parser.add_argument("--web", action="store_true", help="also measure the browser build (build/web)")
     parser.add_argument("--spin", action="store_true", help="also build and measure the spinning build")
     parser.add_argument("--real-clock", action="store_true", help="also play a game on the real clock")
@@ -367,7 +452,10 @@ def main():
         build(args.spin)
     font = steps.Font(steps.load_font(os.path.join(ROOT, "src", "platform", "Font8x8.json")))
     variants = VARIANTS + ([SPIN_VARIANT] if args.spin else [])
-    tail = tail_figures(args.tail, args.tail_runs) if args.tail > 0 else None
+    if args.cpus:
+        # Inherited by every process started from here on.
+        os.sched_setaffinity(0, cpu_list(args.cpus))
+    tail = tail_figures(args.tail, args.tail_runs, args.tail_block) if args.tail > 0 else None
     if args.tail_only:
         table = "\n".join(tail_table(tail, args.tail)) if tail else ""
         print(table)
