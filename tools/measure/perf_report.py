@@ -88,9 +88,10 @@ VARIANTS = [
     ("former + SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0", RELEASE, dict(FORMER, **UNACCELERATED)),
 ]
 SPIN_VARIANT = ("spinning (RINGSHOT_SPIN)", SPIN, {})
-TAIL_MINIMAL = "sdl_minimal"
-TAIL_VARIANTS = [("ringshot (nothing set)", {}), ("RINGSHOT_PACE=every-present", {"RINGSHOT_PACE": "every-present"}),
-                 (TAIL_MINIMAL, {})]
+# Name, program (ringshot, or sdl_minimal for the yardstick), environment.
+TAIL_VARIANTS = [("ringshot (nothing set)", "ringshot", {}),
+                 ("RINGSHOT_PACE=every-present", "ringshot", {"RINGSHOT_PACE": "every-present"}),
+                 ("sdl_minimal", "sdl_minimal", {})]
 TAIL_SIZE = (1280, 960)
 # What the caller's environment might carry that would change the ways.
 CLEARED = ("SDL_RENDER_DRIVER", "SDL_FRAMEBUFFER_ACCELERATION", "RINGSHOT_PRESENT", "RINGSHOT_WAKE",
@@ -290,13 +291,13 @@ class TailSubject:
     the press turns black). Where to press and which pixel to watch, in
     window pixels: the same for both."""
 
-    def __init__(self, stack, name, env):
+    def __init__(self, stack, name, which, env):
         self.name = name
         self.xserver = stack.enter_context(desktop.XServer(2048, 1536))
         self.xserver.env = clean_env(self.xserver, env)
         toplist = os.path.join(ROOT, "data", "Toplist.tpl")
         w, h = TAIL_SIZE
-        minimal = name == TAIL_MINIMAL
+        minimal = which == "sdl_minimal"
         binary = os.path.join(RELEASE, "tools", "measure", "sdl_minimal") if minimal else program(RELEASE)
         self.game = desktop.Game(binary, self.xserver, toplist, args=(str(w), str(h)) if minimal else ())
         stack.callback(self.game.stop)
@@ -337,10 +338,10 @@ def tail_figures(presses, runs, block):
     way has its own Xvfb, all started together, and the presses go to them in
     turn, block presses at a time, so that each way meets the same load of
     the machine; the 1-minute load average is read before every block."""
-    results = {name: [] for name, _ in TAIL_VARIANTS}
+    results = {name: [] for name, _, _ in TAIL_VARIANTS}
     for _ in range(runs):
         with contextlib.ExitStack() as stack:
-            subjects = [TailSubject(stack, name, env) for name, env in TAIL_VARIANTS]
+            subjects = [TailSubject(stack, *way) for way in TAIL_VARIANTS]
             times = {s.name: [] for s in subjects}
             loads = []
             while len(times[subjects[0].name]) < presses:

@@ -1,12 +1,17 @@
 /* What the X server sees of a program, timed from outside.
  *
- * x11_probe press [-g SECONDS] WINDOW PRESS_X PRESS_Y WATCH_X WATCH_Y [COUNT]
+ * x11_probe press [-g SECONDS] [-b] WINDOW PRESS_X PRESS_Y WATCH_X WATCH_Y [COUNT]
  *   Moves the pointer to (PRESS_X, PRESS_Y) in the window, then COUNT times
  *   (30 by default, up to 10000): reads the pixel at (WATCH_X, WATCH_Y) of
- *   the window, presses the left button through XTest, and reads that pixel
- *   from the server again and again until it changes; then lets go, waits
- *   for the pixel to change back and rests 100 to 150 ms (so that presses
- *   fall at every moment of what the program does on its own). With -g it
+ *   the window, presses the left button through XTest, and waits until that
+ *   pixel changes; then lets go, waits for the pixel to change back and
+ *   rests 100 to 150 ms (so that presses fall at every moment of what the
+ *   program does on its own). It sleeps until the server reports drawing on
+ *   the window (the DAMAGE extension) and then reads the pixel: a probe that
+ *   asks for the pixel without pause keeps the X server busy with its own
+ *   requests and, on a loaded machine, makes the scheduler treat the server
+ *   as a CPU hog, whose wake-ups then wait for whatever else runs. -b polls
+ *   that way all the same (without DAMAGE it is the only way). With -g it
  *   first types F1 (which starts a game, afresh during one) and again every
  *   SECONDS seconds between presses, so every press lands during a game.
  *   Prints each time and then
@@ -22,11 +27,13 @@
  *
  * Exits 1 with a message when what it waits for does not come within 10 s.
  */
-#include <X11/Xlib.h>
+#include <X11/Xlibint.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/damageproto.h>
 #include <X11/extensions/XTest.h>
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
@@ -63,7 +70,72 @@ static unsigned long pixel(Display *d, Window w, int x, int y) {
   return p;
 }
 
-/* Polls until the pixel is (Changed) or is not (!Changed) Before; the time taken. */
+/* The DAMAGE extension's event type, once watching a window; -1 otherwise. */
+static int damage_event = -1;
+
+static Bool damage_to_event(Display *d, XEvent *event, xEvent *wire) {
+  const xDamageNotifyEvent *w = (const xDamageNotifyEvent *)wire;
+  event->xany.type = w->type & 0x7F;
+  event->xany.serial = _XSetLastRequestRead(d, (xGenericReply *)wire);
+  event->xany.send_event = (w->type & 0x80) != 0;
+  event->xany.display = d;
+  event->xany.window = w->drawable;
+  return True;
+}
+
+/* Asks the server for an event at every drawing on the window (Xlib's
+ * request macros want the display named dpy). */
+static int watch_damage(Display *dpy, Window w) {
+  int major, first_event, first_error;
+  if (!XQueryExtension(dpy, "DAMAGE", &major, &first_event, &first_error)) return 0;
+  LockDisplay(dpy);
+  xDamageQueryVersionReq *version;
+  GetReq(DamageQueryVersion, version);
+  version->reqType = (CARD8)major;
+  version->damageReqType = X_DamageQueryVersion;
+  version->majorVersion = 1;
+  version->minorVersion = 1;
+  xDamageQueryVersionReply reply;
+  const Status known = _XReply(dpy, (xReply *)&reply, 0, xTrue);
+  if (known) {
+    xDamageCreateReq *create;
+    GetReq(DamageCreate, create);
+    create->reqType = (CARD8)major;
+    create->damageReqType = X_DamageCreate;
+    create->damage = (CARD32)XAllocID(dpy);
+    create->drawable = (CARD32)w;
+    create->level = XDamageReportRawRectangles;
+  }
+  UnlockDisplay(dpy);
+  SyncHandle();
+  if (!known) return 0;
+  damage_event = first_event + XDamageNotify;
+  XESetWireToEvent(dpy, damage_event, damage_to_event);
+  XSync(dpy, False);
+  return 1;
+}
+
+/* Sleeps until the server reports drawing, or until the deadline (ms). */
+static void wait_for_damage(Display *d, double deadline) {
+  for (;;) {
+    while (XPending(d) > 0) {
+      XEvent e;
+      XNextEvent(d, &e);
+      if (e.type == damage_event) {
+        /* One drawing may come as many rectangles: take them all at once. */
+        while (XCheckTypedEvent(d, damage_event, &e)) {
+        }
+        return;
+      }
+    }
+    const double left = deadline - now_ms();
+    if (left <= 0) return;
+    struct pollfd fd = {ConnectionNumber(d), POLLIN, 0};
+    poll(&fd, 1, (int)left + 1);
+  }
+}
+
+/* Waits until the pixel is (Changed) or is not (!Changed) Before; the time taken. */
 static double wait_for(Display *d, Window w, int x, int y, unsigned long before, int changed, double start) {
   for (;;) {
     const unsigned long p = pixel(d, w, x, y);
@@ -73,6 +145,7 @@ static double wait_for(Display *d, Window w, int x, int y, unsigned long before,
       fprintf(stderr, "x11_probe: the pixel did not %s within 2 s\n", changed ? "change" : "change back");
       exit(1);
     }
+    if (damage_event >= 0) wait_for_damage(d, start + 2001);
   }
 }
 
@@ -163,7 +236,7 @@ static int by_value(const void *a, const void *b) {
 
 static int usage(void) {
   fprintf(stderr,
-          "usage: x11_probe press [-g SECONDS] WINDOW PRESS_X PRESS_Y WATCH_X WATCH_Y [COUNT]\n"
+          "usage: x11_probe press [-g SECONDS] [-b] WINDOW PRESS_X PRESS_Y WATCH_X WATCH_Y [COUNT]\n"
           "       x11_probe startup RRGGBB X Y PROGRAM [ARGUMENT ...]\n");
   return 2;
 }
@@ -199,6 +272,12 @@ int main(int argc, char **argv) {
     args += 2;
     left -= 2;
   }
+  int busy = 0;
+  if (press && left >= 1 && strcmp(args[0], "-b") == 0) {
+    busy = 1;
+    ++args;
+    --left;
+  }
   press = press && left >= 5;
   if (!press && !(argc >= 6 && strcmp(argv[1], "startup") == 0)) return usage();
   Display *d = XOpenDisplay(NULL);
@@ -219,6 +298,7 @@ int main(int argc, char **argv) {
     fprintf(stderr, "x11_probe: the X server has no XTest\n");
     return 1;
   }
+  if (!busy && !watch_damage(d, w)) fprintf(stderr, "x11_probe: the X server has no DAMAGE; polling instead\n");
   int rx = 0, ry = 0;
   Window child;
   XTranslateCoordinates(d, w, DefaultRootWindow(d), px, py, &rx, &ry, &child);
@@ -236,6 +316,8 @@ int main(int argc, char **argv) {
       type_f1(d);
       game_started = now_ms();
     }
+    /* Drawing reported while resting says nothing about this press. */
+    XSync(d, True);
     const unsigned long before = pixel(d, w, wx, wy);
     const double start = now_ms();
     XTestFakeButtonEvent(d, 1, True, CurrentTime);
