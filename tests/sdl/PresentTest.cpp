@@ -152,6 +152,12 @@ TEST_P(WindowPixels, DamagedPresentsLeaveTheWholePictureRight) {
   Graph::SetBkColor(Graph::DarkGray);
   Graph::SetFillStyle(Graph::SolidFill, Graph::Blue);
   Graph::Bar(6, 12, 624, 467);
+  // Whatever the window surface held before, bars included, is drawn over.
+  if (S.Expected == SdlBackend::Way::Surface) {
+    SDL_Surface* Old = SDL_GetWindowSurface(Backend.GetWindow());
+    ASSERT_NE(Old, nullptr) << SDL_GetError();
+    SDL_FillRect(Old, nullptr, SDL_MapRGB(Old->format, 0xFF, 0x00, 0xFF));
+  }
   Backend.Present(Platform::TakeDamage());
   ASSERT_TRUE(WindowShowsThePicture()) << "after the first present";
 

@@ -62,8 +62,7 @@ int ButtonNumber(uint8_t SdlButton) {
 
 }  // namespace
 
-SdlBackend::SdlBackend()
-    : Frame(Platform::ScreenWidth * Platform::ScreenHeight), RefreshNs(DefaultRefreshNs) {}
+SdlBackend::SdlBackend() : RefreshNs(DefaultRefreshNs) {}
 
 SdlBackend::~SdlBackend() { CloseDisplay(); }
 
@@ -113,9 +112,10 @@ bool SdlBackend::OpenDisplay(std::string& Why) {
     CloseDisplay();
     return false;
   }
-  SDL_SetWindowMinimumSize(Window, Platform::ScreenWidth, Platform::ScreenHeight);
-  // The platform draws its own arrow at the driver's position.
-  SDL_ShowCursor(SDL_DISABLE);
+  // The minimum size and the hidden cursor wait for the first present
+  // (FinishOpening): neither shows in the picture, and each costs a round
+  // trip to the X server.
+  OpeningLeft = true;
   SDL_StartTextInput();
   XDisplay = X11Wait::ConnectionOf(Window);
 
@@ -210,8 +210,7 @@ void SdlBackend::DrawableSize(int& W, int& H) {
 
 void SdlBackend::Present(const Platform::Damage& D) {
   if (Window == nullptr) return;
-  if (Using == Way::Surface) {
-    if (PresentOnSurface(D)) return;
+  if (Using == Way::Surface && !PresentOnSurface(D)) {
     // The surface is gone for good (it happens to none we know of): draw
     // through a renderer from here on.
     std::string Why;
@@ -219,9 +218,17 @@ void SdlBackend::Present(const Platform::Damage& D) {
     Platform::Damage All;
     All.Full = true;
     PresentThroughRenderer(All);
-    return;
+  } else if (Using != Way::Surface) {
+    PresentThroughRenderer(D);
   }
-  PresentThroughRenderer(D);
+  if (OpeningLeft) FinishOpening();
+}
+
+void SdlBackend::FinishOpening() {
+  OpeningLeft = false;
+  SDL_SetWindowMinimumSize(Window, Platform::ScreenWidth, Platform::ScreenHeight);
+  // The platform draws its own arrow at the driver's position.
+  SDL_ShowCursor(SDL_DISABLE);
 }
 
 bool SdlBackend::PresentOnSurface(const Platform::Damage& D) {
@@ -247,9 +254,18 @@ bool SdlBackend::PresentOnSurface(const Platform::Damage& D) {
     return true;
   };
   if (Whole) {
-    // The bars are black; only here are they drawn.
-    SDL_FillRect(S, nullptr, SDL_MapRGB(S->format, 0, 0, 0));
-    Draw({0, 0, Platform::ScreenWidth, Platform::ScreenHeight});
+    // The bars are black; only here are they drawn, around what the picture
+    // covers (filling under it too would cost a pass over the whole window).
+    SDL_Rect Shown = {0, 0, 0, 0};
+    if (Draw({0, 0, Platform::ScreenWidth, Platform::ScreenHeight})) Shown = Sent[0];
+    const SDL_Rect Bars[4] = {{0, 0, S->w, Shown.y},
+                              {0, Shown.y + Shown.h, S->w, S->h - Shown.y - Shown.h},
+                              {0, Shown.y, Shown.x, Shown.h},
+                              {Shown.x + Shown.w, Shown.y, S->w - Shown.x - Shown.w, Shown.h}};
+    const Uint32 Black = SDL_MapRGB(S->format, 0, 0, 0);
+    for (const SDL_Rect& Bar : Bars) {
+      if (Bar.w > 0 && Bar.h > 0) SDL_FillRect(S, &Bar, Black);
+    }
     Count = 1;
     Sent[0] = {0, 0, S->w, S->h};
   } else {
@@ -263,6 +279,8 @@ bool SdlBackend::PresentOnSurface(const Platform::Damage& D) {
 void SdlBackend::PresentThroughRenderer(const Platform::Damage& D) {
   if (Renderer == nullptr || Texture == nullptr) return;
   if (Using == Way::Whole) {
+    // Only this way needs a frame of its own; the others compose in place.
+    Frame.resize(Platform::ScreenWidth * Platform::ScreenHeight);
     Platform::ComposeFrame(Frame.data(), true);
     SDL_UpdateTexture(Texture, nullptr, Frame.data(), FramePitch);
   } else {
@@ -421,7 +439,10 @@ void SdlBackend::HandleEvent(const SDL_Event& E) {
       break;
     case SDL_MOUSEMOTION:
       // Outside the window the pointer is not ours, unless a button held
-      // down carries it along.
+      // down carries it along. (SDL's capture of the mouse for a held
+      // button, two round trips to the X server at each press, is what
+      // brings the release from outside the window: SDL 2.26 ends the
+      // server's own hold on the pointer while handling the press.)
       if (PointerInside || (E.motion.state & (SDL_BUTTON_LMASK | SDL_BUTTON_MMASK |
                                               SDL_BUTTON_RMASK)) != 0) {
         HoldMotion(E.motion.x, E.motion.y);

@@ -41,6 +41,7 @@ class SdlBackend : public Platform::Backend {
   Way PresentWay() const { return Using; }
 
  private:
+  void FinishOpening();
   void Drain();
   void QuietWait(int Ms);
   void HandleEvent(const SDL_Event& E);
@@ -67,6 +68,7 @@ class SdlBackend : public Platform::Backend {
   SDL_Texture* Texture = nullptr;
   // The X server connection, when SDL runs on X11.
   void* XDisplay = nullptr;
+  // The whole picture, composed for the whole-window way (empty otherwise).
   std::vector<uint32_t> Frame;
   bool WholeAsked = false;
   Way Using = Way::Surface;
@@ -80,6 +82,8 @@ class SdlBackend : public Platform::Backend {
   // Off X11, the longest SDL wait between two looks for a signal.
   static constexpr int SignalSliceMs = 50;
   int64_t LastDrainNs = 0;
+  // What OpenDisplay leaves to the first present (FinishOpening).
+  bool OpeningLeft = false;
   bool Fullscreen = false;
   bool Focused = false;
   bool PointerInside = false;
