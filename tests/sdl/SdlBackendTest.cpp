@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Crt.h"
@@ -295,6 +296,47 @@ TEST_F(SdlBackendTest, WaitingHandsOverTheEventThatEndedTheWait) {
   PushKey(SDLK_F5);
   Backend.WaitEvents(Backend.MonotonicNs() + 1'000'000'000);
   EXPECT_EQ(KeysUpToEscape(), (std::vector<int>{0, Keys::Function(4), 0, Keys::Function(5)}));
+}
+
+// What the window's opening brings is fetched after the first picture, and
+// what opening leaves to that picture (the minimum size, the hidden
+// cursor) is in place once it is shown.
+TEST(SdlBackendOpen, TheFirstPictureComesBeforeInputAndFinishesTheOpening) {
+  TestSupport::BindOwnCore();
+  ScopedEnv Driver{"SDL_VIDEODRIVER", "dummy"};
+  struct KeysSeen : Platform::EventTap {
+    std::vector<Platform::Event> Keys;
+    void Delivered(uint64_t, const Platform::Event& E) override {
+      if (E.What == Platform::Event::Kind::Key) Keys.push_back(E);
+    }
+  } Tap;
+  SdlBackend Backend;
+  Platform::Reset();
+  Platform::SetBackend(&Backend);
+  Platform::SetEventTap(&Tap);
+  std::string Why;
+  ASSERT_TRUE(Backend.OpenDisplay(Why)) << Why;
+  SDL_Event E{};
+  E.type = SDL_TEXTINPUT;
+  E.text.windowID = SDL_GetWindowID(Backend.GetWindow());
+  std::strncpy(E.text.text, "a", sizeof E.text.text - 1);
+  ASSERT_EQ(SDL_PushEvent(&E), 1) << SDL_GetError();
+
+  Backend.PollEvents();
+  EXPECT_TRUE(Tap.Keys.empty()) << "input was fetched before the first picture";
+  Platform::Damage All;
+  All.Full = true;
+  Backend.Present(All);
+  Backend.PollEvents();
+  EXPECT_EQ(Tap.Keys, (std::vector<Platform::Event>{Platform::Event::MakeKey('a')}));
+  int MinW = 0, MinH = 0;
+  SDL_GetWindowMinimumSize(Backend.GetWindow(), &MinW, &MinH);
+  EXPECT_EQ(std::make_pair(MinW, MinH), std::make_pair(640, 480));
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+
+  Backend.CloseDisplay();
+  Platform::SetEventTap(nullptr);
+  Platform::SetBackend(nullptr);
 }
 
 TEST(SdlBackendOpen, NoDisplayGivesTheReason) {

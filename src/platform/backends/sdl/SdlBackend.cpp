@@ -114,7 +114,7 @@ bool SdlBackend::OpenDisplay(std::string& Why) {
   }
   // The minimum size and the hidden cursor wait for the first present
   // (FinishOpening): neither shows in the picture, and each costs a round
-  // trip to the X server.
+  // trip to the X server. So does fetching input (PollEvents).
   OpeningLeft = true;
   SDL_StartTextInput();
   XDisplay = X11Wait::ConnectionOf(Window);
@@ -214,10 +214,11 @@ void SdlBackend::Present(const Platform::Damage& D) {
     // The surface is gone for good (it happens to none we know of): draw
     // through a renderer from here on.
     std::string Why;
-    if (!CreateRenderer(Why, false)) return;
-    Platform::Damage All;
-    All.Full = true;
-    PresentThroughRenderer(All);
+    if (CreateRenderer(Why, false)) {
+      Platform::Damage All;
+      All.Full = true;
+      PresentThroughRenderer(All);
+    }
   } else if (Using != Way::Surface) {
     PresentThroughRenderer(D);
   }
@@ -313,7 +314,10 @@ void SdlBackend::PresentThroughRenderer(const Platform::Damage& D) {
 }
 
 void SdlBackend::PollEvents() {
-  if (Window == nullptr) return;
+  // Before the first present too: what the server says about the window
+  // opening (a dozen events, some asking it back) waits for the first
+  // picture; any wait fetches at once.
+  if (Window == nullptr || OpeningLeft) return;
   // A pass of the game polls several times within microseconds; asking the
   // X server each time costs more than the pass itself.
   if (MonotonicNs() - LastDrainNs < PollSpacingNs) return;

@@ -82,7 +82,8 @@ class SdlBackend : public Platform::Backend {
   // Off X11, the longest SDL wait between two looks for a signal.
   static constexpr int SignalSliceMs = 50;
   int64_t LastDrainNs = 0;
-  // What OpenDisplay leaves to the first present (FinishOpening).
+  // What OpenDisplay leaves to the first present (FinishOpening); until
+  // then PollEvents fetches nothing.
   bool OpeningLeft = false;
   bool Fullscreen = false;
   bool Focused = false;
