@@ -104,12 +104,12 @@ constexpr TMouseVar<T> InMouse(T F_Mouse::TState::*Var) {
   return {Var};
 }
 
-using W = TWire;
-using E = Engine::TState;
-using M = F_Mouse::TState;
-
 // clang-format off
-inline constexpr auto Fields = std::make_tuple(
+inline constexpr auto Fields = [] {
+  using W = TWire;
+  using E = Engine::TState;
+  using M = F_Mouse::TState;
+  return std::make_tuple(
     Field("year",              W::U16,     1, &TStart::Year,         TOutside{}),
     Field("month",             W::U8,      1, &TStart::Month,        TOutside{}),
     Field("day",               W::U8,      1, &TStart::Day,          TOutside{}),
@@ -137,6 +137,7 @@ inline constexpr auto Fields = std::make_tuple(
     Field("top list",          W::Records, 1, &TStart::Toplist,      InEngine(&E::Toplist)),
     Field("platform state",    W::Bytes,   1, &TStart::Core,         TCore{}, nullptr, "its start state is out of range"),
     Field("button bar",        W::BarRuns, 1, &TStart::BarXor,       TOutside{}, nullptr, "its button bar is out of range"));
+}();
 // clang-format on
 
 // How many of the fields a file of each format version holds. A field added
