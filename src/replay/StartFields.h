@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <tuple>
+#include <type_traits>
+#include <vector>
 
 #include "Engine.h"
 #include "F_Mouse.h"
@@ -168,6 +170,36 @@ constexpr bool VersionsAgree(const TList& List, const int (&Counts)[Versions]) {
   }
   return Ok;
 }
+// Each field's form holds its member's type exactly, and the program keeps
+// it in a variable of that same type: no field is cut short on its way.
+template <class T, class TLive>
+constexpr bool FormFits(const TField<T, TLive>& F) {
+  if constexpr (std::is_same_v<TLive, TEngineVar<T>> || std::is_same_v<TLive, TMouseVar<T>> ||
+                std::is_same_v<TLive, TCore> || std::is_same_v<TLive, TOutside>) {
+    switch (F.Wire) {
+      case TWire::U8: return std::is_same_v<T, uint8_t>;
+      case TWire::U16: return std::is_same_v<T, uint16_t>;
+      case TWire::U32: return std::is_same_v<T, uint32_t>;
+      case TWire::Var: return std::is_same_v<T, uint64_t>;
+      case TWire::SVar: return std::is_same_v<T, int64_t>;
+      case TWire::SVar32: return std::is_same_v<T, int32_t>;
+      case TWire::Flag: return std::is_same_v<T, bool>;
+      case TWire::Records: return std::is_same_v<T, Engine::TTop[Engine::TopCount]>;
+      case TWire::Bytes:
+      case TWire::BarRuns: return std::is_same_v<T, std::vector<uint8_t>>;
+    }
+  }
+  return false;
+}
+template <class TList>
+constexpr bool FormsFit(const TList& List) {
+  bool Ok = true;
+  auto Check = [&Ok](const auto& F) { Ok = Ok && FormFits(F); };
+  Visit(List, Check);
+  return Ok;
+}
+
+static_assert(FormsFit(Fields), "a start field whose form or variable does not hold its type");
 static_assert(VersionsAgree(Fields, FieldsOfVersion),
               "a start field added without a new format version, or a version without its count of fields");
 
