@@ -29,6 +29,7 @@ struct TTop {
   uint8_t NameLen;  // as read; a damaged file may hold more than NameMax
   char Name[NameMax];
   uint16_t Score;
+  bool operator==(const TTop&) const = default;
 };
 
 // ---- Constants ------------------------------------------------------------

@@ -21,7 +21,8 @@ struct TStep {
 };
 
 // Everything a game's course depends on at its start: the state of the
-// program when the pass that started the game began.
+// program when the pass that started the game began. StartFields.h lists
+// how each field is written and where the program keeps it.
 struct TStart {
   // When it was played: local date and time.
   uint16_t Year = 0;
@@ -52,6 +53,7 @@ struct TStart {
   // screen: the cells pressed before hold their fill colour where the fresh
   // bar holds the background's number. Empty: no difference.
   std::vector<uint8_t> BarXor;
+  bool operator==(const TStart&) const = default;
 };
 
 // The rows of the button bar, whose look before a game depends on the cells

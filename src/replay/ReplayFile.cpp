@@ -4,19 +4,14 @@
 //
 //   "RSREPLAY"           8 bytes, the magic
 //   version              u8, 1 or 2 (the rule of the result, below)
-//   year u16, month u8, day u8, hour u8, minute u8, second u8
-//   seed u32, draws varint
-//   clock origin svarint, monotonic origin svarint
-//   flags u8             bit 0 a game ran, 1 HitFlag, 2 mouse present, 3 pointer visible
-//   level u8, mouse buttons u8
-//   game start, target born, ticks last shown: svarint each
-//   target x, target y, points, points last shown, hits: u16 each
-//   top list             80 bytes, the records of Toplist.tpl
-//   core length varint, core state bytes (see Platform::SaveCoreState)
-//   the button bar's difference from the fresh main screen (rows 468..479,
-//   XOR of the colour numbers): pairs of varints, a run of unchanged bytes
-//   then a run of changed ones, each changed run followed by its bytes,
-//   until the 7680 bytes are covered (none at all: no difference)
+//   the start's fields, in the order and the forms StartFields.h lists:
+//   u8, u16 and u32 little-endian numbers, varints and svarints; a run of
+//   flags is one byte (the first bit 0); the top list is its 80 bytes as
+//   Toplist.tpl holds them; the platform state a varint length and its
+//   bytes; the button bar's difference from the fresh main screen (rows
+//   468..479, XOR of the colour numbers) pairs of varints, a run of
+//   unchanged bytes then a run of changed ones, each changed run followed by
+//   its bytes, until the 7680 bytes are covered (none at all: no difference)
 //   step count varint (after expanding repeats), then the steps
 //   result: score u16, hits u16, level u8, picture sum u64; version 1 gave
 //   a game left by a restart the fresh game's score 0 and level
@@ -35,11 +30,14 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <type_traits>
+#include <vector>
 
 #include "Bytes.h"
 #include "Files.h"
 #include "Replay.h"
 #include "ReplayInternal.h"
+#include "StartFields.h"
 
 namespace Replay {
 namespace {
@@ -48,7 +46,6 @@ constexpr char Magic[8] = {'R', 'S', 'R', 'E', 'P', 'L', 'A', 'Y'};
 constexpr int GapInline = 31;
 constexpr uint8_t RepeatKind = 7;
 constexpr uint64_t MaxCore = 4096;
-constexpr uint64_t MaxDraws = uint64_t{1} << 28;
 constexpr size_t MaxFile = 64u << 20;
 
 // Besides the little-endian numbers, variable-length ones (7 bits a byte,
@@ -91,12 +88,6 @@ class Reader : public Platform::ByteReader {
   int64_t SVar() {
     const uint64_t U = Var();
     return static_cast<int64_t>(U >> 1) ^ -static_cast<int64_t>(U & 1);
-  }
-  int32_t SVar32(const char* What) {
-    const int64_t V = SVar();
-    if (V < std::numeric_limits<int32_t>::min() || V > std::numeric_limits<int32_t>::max())
-      Fail(std::string("its ") + What + " is out of range");
-    return static_cast<int32_t>(V);
   }
 
  private:
@@ -147,7 +138,7 @@ void PutBar(Writer& W, const std::vector<uint8_t>& Xor) {
   }
 }
 
-void GetBar(Reader& R, std::vector<uint8_t>& Xor) {
+void GetBar(Reader& R, std::vector<uint8_t>& Xor, const char* Range) {
   std::vector<uint8_t> Bar;
   bool Any = false;
   while (R.Ok && Bar.size() < size_t(BarBytes)) {
@@ -156,13 +147,13 @@ void GetBar(Reader& R, std::vector<uint8_t>& Xor) {
     if (!R.Ok) return;
     if (Same + Changed == 0 || Same > uint64_t(BarBytes) - Bar.size() ||
         Changed > uint64_t(BarBytes) - Bar.size() - Same) {
-      R.Fail("its button bar is out of range");
+      R.Fail(Range);
       return;
     }
     Bar.insert(Bar.end(), static_cast<size_t>(Same), 0);
     for (uint64_t K = 0; K < Changed && R.Ok; ++K) {
       const uint8_t B = R.U8();
-      if (B == 0 || B > 15) R.Fail("its button bar is out of range");
+      if (B == 0 || B > 15) R.Fail(Range);
       Bar.push_back(B);
       Any = true;
     }
@@ -241,6 +232,131 @@ void PutStep(Writer& W, const TDelta& D) {
   }
 }
 
+
+// Writes the start's fields of a file of version Version, in the list's order.
+struct StartWriter {
+  Writer& W;
+  const TStart& S;
+  uint8_t Version;
+  uint32_t Flags = 0;
+  int Bit = 0;  // the next flag's bit in the run of flags under way
+  bool AnyFlag = false;
+
+  // A run of flags is one byte, written where the run ends.
+  void EndFlags() {
+    if (AnyFlag) W.U8(Flags);
+    Flags = 0;
+    Bit = 0;
+    AnyFlag = false;
+  }
+
+  template <class F>
+  void operator()(const F& Field) {
+    using Start::TWire;
+    if (Field.Wire != TWire::Flag) EndFlags();
+    if (Field.Since > Version) {
+      if (Field.Wire == TWire::Flag) ++Bit;
+      return;
+    }
+    const auto& V = S.*Field.Member;
+    using T = std::remove_cvref_t<decltype(V)>;
+    if constexpr (std::is_same_v<T, std::vector<uint8_t>>) {
+      if (Field.Wire == TWire::Bytes) {
+        W.Var(V.size());
+        W.Out.insert(W.Out.end(), V.begin(), V.end());
+      } else {
+        PutBar(W, V);
+      }
+    } else if constexpr (std::is_array_v<T>) {
+      PutList(W, V);
+    } else {
+      switch (Field.Wire) {
+        case TWire::U8: W.U8(static_cast<uint32_t>(V)); break;
+        case TWire::U16: W.U16(static_cast<uint32_t>(V)); break;
+        case TWire::U32: W.U32(static_cast<uint32_t>(V)); break;
+        case TWire::Var: W.Var(static_cast<uint64_t>(V)); break;
+        case TWire::SVar:
+        case TWire::SVar32: W.SVar(static_cast<int64_t>(V)); break;
+        case TWire::Flag:
+          if (V) Flags |= 1u << Bit;
+          ++Bit;
+          AnyFlag = true;
+          break;
+        case TWire::Records:
+        case TWire::Bytes:
+        case TWire::BarRuns: break;
+      }
+    }
+  }
+};
+
+// Reads them back, each field checked as soon as it is read.
+struct StartReader {
+  Reader& R;
+  TStart& S;
+  uint8_t Version;
+  uint32_t Flags = 0, Known = 0;
+  int Bit = 0;
+  bool HaveFlags = false;
+
+  void EndFlags() {
+    if (HaveFlags && R.Ok && (Flags & ~Known) != 0) R.Fail("its flags are unknown");
+    Flags = Known = 0;
+    Bit = 0;
+    HaveFlags = false;
+  }
+
+  template <class F>
+  void operator()(const F& Field) {
+    using Start::TWire;
+    if (Field.Wire != TWire::Flag) EndFlags();
+    if (Field.Since > Version) {
+      if (Field.Wire == TWire::Flag) ++Bit;
+      return;
+    }
+    auto& V = S.*Field.Member;
+    using T = std::remove_cvref_t<decltype(V)>;
+    if constexpr (std::is_same_v<T, std::vector<uint8_t>>) {
+      if (Field.Wire == TWire::Bytes) {
+        const uint64_t Size = R.Var();
+        if (R.Ok && (Size > MaxCore || Size > R.Left())) R.Fail(Field.Range);
+        for (uint64_t I = 0; R.Ok && I < Size; ++I) V.push_back(R.U8());
+      } else {
+        GetBar(R, V, Field.Range);
+      }
+    } else if constexpr (std::is_array_v<T>) {
+      GetList(R, V);
+    } else {
+      switch (Field.Wire) {
+        case TWire::U8: V = static_cast<T>(R.U8()); break;
+        case TWire::U16: V = static_cast<T>(R.U16()); break;
+        case TWire::U32: V = static_cast<T>(R.U32()); break;
+        case TWire::Var: V = static_cast<T>(R.Var()); break;
+        case TWire::SVar: V = static_cast<T>(R.SVar()); break;
+        case TWire::SVar32: {
+          const int64_t Wide = R.SVar();
+          if (Wide < std::numeric_limits<int32_t>::min() || Wide > std::numeric_limits<int32_t>::max())
+            R.Fail(Field.Range);
+          V = static_cast<T>(static_cast<int32_t>(Wide));
+          break;
+        }
+        case TWire::Flag:
+          if (!HaveFlags) Flags = R.U8();
+          HaveFlags = true;
+          Known |= 1u << Bit;
+          V = static_cast<T>((Flags >> Bit & 1) != 0);
+          ++Bit;
+          break;
+        case TWire::Records:
+        case TWire::Bytes:
+        case TWire::BarRuns: break;
+      }
+    }
+    if (Field.Check != nullptr && R.Ok)
+      if (const char* Why = Field.Check(S)) R.Fail(Why);
+  }
+};
+
 }  // namespace
 
 uint32_t Crc32(const uint8_t* Data, size_t Size) {
@@ -262,25 +378,10 @@ uint32_t Crc32(const uint8_t* Data, size_t Size) {
 std::vector<uint8_t> Encode(const TGame& Game) {
   std::vector<uint8_t> Bytes(Magic, Magic + sizeof Magic);
   Writer W{{Bytes}};
-  const TStart& S = Game.Start;
   W.U8(Game.Version);
-  W.U16(S.Year);
-  for (uint8_t V : {S.Month, S.Day, S.Hour, S.Minute, S.Second}) W.U8(V);
-  W.U32(S.Seed);
-  W.Var(S.Draws);
-  W.SVar(S.ClockOrigin);
-  W.SVar(S.MonoOrigin);
-  W.U8((S.Ran ? 1u : 0u) | (S.HitFlag ? 2u : 0u) | (S.MousePresent ? 4u : 0u) | (S.MouseVisible ? 8u : 0u));
-  W.U8(S.Level);
-  W.U8(S.NButton);
-  W.SVar(S.GameStart);
-  W.SVar(S.TargetBorn);
-  W.SVar(S.PrevTicks);
-  for (uint16_t V : {S.TargetX, S.TargetY, S.Points, S.OldPoints, S.Hits}) W.U16(V);
-  PutList(W, S.Toplist);
-  W.Var(S.Core.size());
-  W.Out.insert(W.Out.end(), S.Core.begin(), S.Core.end());
-  PutBar(W, S.BarXor);
+  StartWriter Put{W, Game.Start, Game.Version};
+  Start::Visit(Start::Fields, Put);
+  Put.EndFlags();
 
   W.Var(Game.Steps.size());
   uint64_t Point = 0;
@@ -360,44 +461,9 @@ bool Decode(const uint8_t* Data, size_t Size, TGame& Game, std::string& Why) {
   TGame G;
   G.Version = Version;
   TStart& S = G.Start;
-  S.Year = R.U16();
-  S.Month = R.U8();
-  S.Day = R.U8();
-  S.Hour = R.U8();
-  S.Minute = R.U8();
-  S.Second = R.U8();
-  if (R.Ok && (S.Month < 1 || S.Month > 12 || S.Day < 1 || S.Day > 31 || S.Hour > 23 || S.Minute > 59 ||
-               S.Second > 60))
-    R.Fail("its date is impossible");
-  S.Seed = R.U32();
-  S.Draws = R.Var();
-  if (R.Ok && S.Draws > MaxDraws) R.Fail("its random draws are out of range");
-  S.ClockOrigin = R.SVar();
-  S.MonoOrigin = R.SVar();
-  if (R.Ok && (S.ClockOrigin < -MaxClock || S.ClockOrigin > MaxClock || S.MonoOrigin < -MaxClock ||
-               S.MonoOrigin > MaxClock))
-    R.Fail("its clock is out of range");
-  const uint8_t Flags = R.U8();
-  if (R.Ok && Flags > 15) R.Fail("its flags are unknown");
-  S.Ran = Flags & 1;
-  S.HitFlag = Flags & 2;
-  S.MousePresent = Flags & 4;
-  S.MouseVisible = Flags & 8;
-  S.Level = R.U8();
-  S.NButton = R.U8();
-  S.GameStart = R.SVar32("game start");
-  S.TargetBorn = R.SVar32("target time");
-  S.PrevTicks = R.SVar32("clock shown");
-  S.TargetX = R.U16();
-  S.TargetY = R.U16();
-  S.Points = R.U16();
-  S.OldPoints = R.U16();
-  S.Hits = R.U16();
-  GetList(R, S.Toplist);
-  const uint64_t CoreSize = R.Var();
-  if (R.Ok && (CoreSize > MaxCore || CoreSize > R.Left())) R.Fail("its start state is out of range");
-  for (uint64_t I = 0; R.Ok && I < CoreSize; ++I) S.Core.push_back(R.U8());
-  GetBar(R, S.BarXor);
+  StartReader Get{R, S, Version};
+  Start::Visit(Start::Fields, Get);
+  Get.EndFlags();
   if (R.Ok)
     if (const char* Impossible = ImpossibleStart(S)) R.Fail(Impossible);
 

@@ -1,6 +1,9 @@
 // A game's start state taken from the running program and put back into it.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <type_traits>
 
 #include "Bytes.h"
 #include "Engine.h"
@@ -8,6 +11,7 @@
 #include "Graph.h"
 #include "Platform.h"
 #include "ReplayInternal.h"
+#include "StartFields.h"
 
 namespace Replay {
 
@@ -40,26 +44,50 @@ uint64_t PictureSum() {
   return H;
 }
 
+namespace {
+
+// Copies the fields the engine and the mouse layer keep between them and a
+// start, one way or the other.
+template <bool Taking>
+struct LiveCopy {
+  std::conditional_t<Taking, TStart, const TStart>& S;
+
+  template <class TTo, class TFrom>
+  static void Copy(TTo& To, const TFrom& From) {
+    if constexpr (std::is_array_v<TTo>)
+      std::copy(std::begin(From), std::end(From), std::begin(To));
+    else
+      To = From;
+  }
+  template <class TLive>
+  void Both(const auto& Field, TLive& Live) {
+    if constexpr (Taking)
+      Copy(S.*Field.Member, Live);
+    else
+      Copy(Live, S.*Field.Member);
+  }
+  template <class T, class U>
+  void operator()(const Start::TField<T, Start::TEngineVar<U>>& Field) {
+    Both(Field, Engine::State().*Field.Live.Var);
+  }
+  template <class T, class U>
+  void operator()(const Start::TField<T, Start::TMouseVar<U>>& Field) {
+    Both(Field, F_Mouse::State().*Field.Live.Var);
+  }
+  template <class T>
+  void operator()(const Start::TField<T, Start::TCore>& Field) {
+    // Put back by PutStart before the rest, which it checks against.
+    if constexpr (Taking) Platform::SaveCoreState(S.*Field.Member);
+  }
+  template <class T>
+  void operator()(const Start::TField<T, Start::TOutside>&) {}
+};
+
+}  // namespace
+
 void TakeStart(TStart& S) {
-  Engine::GetRandomState(S.Seed, S.Draws);
-  bool Started = false;
-  Engine::GetClockState(Started, S.ClockOrigin, S.MonoOrigin);
-  S.Ran = Engine::State().bRan;
-  S.Level = Engine::State().Level;
-  S.GameStart = Engine::State().GameStart;
-  S.TargetBorn = Engine::State().TargetBorn;
-  S.PrevTicks = Engine::State().PrevTicks;
-  S.TargetX = Engine::State().TargetX;
-  S.TargetY = Engine::State().TargetY;
-  S.Points = Engine::State().Points;
-  S.OldPoints = Engine::State().OldPoints;
-  S.Hits = Engine::State().Hits;
-  S.HitFlag = Engine::State().HitFlag;
-  std::memcpy(S.Toplist, Engine::State().Toplist, sizeof S.Toplist);
-  S.MousePresent = F_Mouse::State().MousePresent;
-  S.MouseVisible = F_Mouse::State().MouseVisible;
-  S.NButton = F_Mouse::State().NButton;
-  Platform::SaveCoreState(S.Core);
+  LiveCopy<true> Take{S};
+  Start::Visit(Start::Fields, Take);
 }
 
 namespace {
@@ -99,23 +127,12 @@ bool PutStart(const TStart& S) {
     }
   }
   if (!Platform::RestoreCoreState(S.Core) || !PossibleWithCore(S)) return false;
+  LiveCopy<false> Put{S};
+  Start::Visit(Start::Fields, Put);
+  // The generator follows its seed and draws; a start comes after the
+  // clock's first reading.
   Engine::SetRandomState(S.Seed, S.Draws);
-  Engine::SetClockState(true, S.ClockOrigin, S.MonoOrigin);
-  Engine::State().bRan = S.Ran;
-  Engine::State().Level = S.Level;
-  Engine::State().GameStart = S.GameStart;
-  Engine::State().TargetBorn = S.TargetBorn;
-  Engine::State().PrevTicks = S.PrevTicks;
-  Engine::State().TargetX = S.TargetX;
-  Engine::State().TargetY = S.TargetY;
-  Engine::State().Points = S.Points;
-  Engine::State().OldPoints = S.OldPoints;
-  Engine::State().Hits = S.Hits;
-  Engine::State().HitFlag = S.HitFlag;
-  std::memcpy(Engine::State().Toplist, S.Toplist, sizeof S.Toplist);
-  F_Mouse::State().MousePresent = S.MousePresent;
-  F_Mouse::State().MouseVisible = S.MouseVisible;
-  F_Mouse::State().NButton = S.NButton;
+  Engine::State().ClockStarted = true;
   return true;
 }
 
