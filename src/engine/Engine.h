@@ -124,10 +124,20 @@ struct TPress {
 // Is told of each such look, stamped with the clock's first reading after
 // it (a look comes before its pass reads the clock), or, should the game
 // read none before its next look, with the clock as it stands then.
+// A target as it appeared during a game: the level it lives at and its
+// birth in ticks since the game started, the same reading a press's
+// SinceStart - SinceBorn gives back.
+struct TShown {
+  uint8_t Level = 0;
+  int32_t SinceStart = 0;
+};
 class PressObserver {
  public:
   virtual ~PressObserver() = default;
   virtual void Pressed(const TPress& Press) = 0;
+  // Each target that appears while the game runs (not the one drawn after
+  // its end).
+  virtual void Appeared(const TShown&) {}
 };
 // The observer is told of a look still waiting for its time first.
 void SetPressObserver(PressObserver* Observer);

@@ -79,6 +79,7 @@ void RedrawTarget() {
   if (S.Hits % 10 == 0 && S.HitFlag) S.Level = static_cast<uint8_t>(S.Level + 1);
   S.HitFlag = false;
   if (S.Level > 10) S.Level = 10;
+  if (S.Presses != nullptr && S.bRan) S.Presses->Appeared({S.Level, Internal::Wrap32(int64_t{S.TargetBorn} - S.GameStart)});
 }
 
 int32_t TicksToNextChange() {

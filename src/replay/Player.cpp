@@ -146,14 +146,17 @@ void Player::Linger() {
 
 namespace {
 
-// Keeps what the engine makes of each press, for the aim statistics.
+// Keeps what the engine makes of each press, and each target shown, for the
+// aim statistics.
 class PressList : public Engine::PressObserver {
  public:
-  explicit PressList(std::vector<Engine::TPress>& Into) : Presses(Into) {}
+  PressList(std::vector<Engine::TPress>& Into, std::vector<Engine::TShown>& Shown) : Presses(Into), Targets(Shown) {}
   void Pressed(const Engine::TPress& Press) override { Presses.push_back(Press); }
+  void Appeared(const Engine::TShown& Target) override { Targets.push_back(Target); }
 
  private:
   std::vector<Engine::TPress>& Presses;
+  std::vector<Engine::TShown>& Targets;
 };
 
 // A fresh game of the engine and the mouse unit, bound to this thread while
@@ -202,7 +205,7 @@ bool RunOn(const TGame& Game, Player& B, TOutcome& Out, std::string& Why, bool W
     Platform::SetPaceEveryPresent(Outer->PaceEveryPresent);
   }
   Out = TOutcome{};
-  PressList Presses(Out.Presses);
+  PressList Presses(Out.Presses, Out.Targets);
   Engine::SetPressObserver(&Presses);
 
   Engine::InitProgram();

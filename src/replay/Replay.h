@@ -122,6 +122,7 @@ enum class TEnd : uint8_t { TimeUp, Restarted, Left, Stopped, RanOn };
 struct TOutcome {
   TResult Result;
   std::vector<Engine::TPress> Presses;  // every look CheckMouse took at presses
+  std::vector<Engine::TShown> Targets;  // every target that appeared, in order
   uint64_t StepsUsed = 0;               // steps delivered before the game ended
   bool StoppedEarly = false;            // watching: the player stopped it before its end
   uint64_t PointsUsed = 0;              // delivery points the re-run went through

@@ -5,7 +5,9 @@
 // their count, u64), the date (u16 year, u8 month, day, hour, minute,
 // second), the score (u16), the level (u8), the count of presses (u32), and
 // per press DX, DY (i16), the distance (u16), the points (u8), the flags
-// (u8: 1 in the field, 2 at a target already hit) and SinceBorn (i32).
+// (u8: 1 in the field, 2 at a target already hit), the level (u8),
+// SinceBorn and SinceStart (i32); the count of targets shown (u32) and per
+// target its level (u8) and SinceStart (i32).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,8 +68,8 @@ bool TFactsCache::Load(const std::string& Path) {
     F.Score = static_cast<uint16_t>(R.U16());
     F.Level = static_cast<uint8_t>(R.U8());
     const uint32_t Presses = R.U32();
-    // Each press takes 12 bytes: a count beyond what is left is damage.
-    if (!R.Ok || Presses > R.Left() / 12) return false;
+    // Each press takes 17 bytes: a count beyond what is left is damage.
+    if (!R.Ok || Presses > R.Left() / 17) return false;
     F.Presses.resize(Presses);
     for (Engine::TPress& P : F.Presses) {
       P.Count = 1;
@@ -78,7 +80,16 @@ bool TFactsCache::Load(const std::string& Path) {
       const uint32_t Flags = R.U8();
       P.InField = (Flags & 1) != 0;
       P.TargetWasHit = (Flags & 2) != 0;
+      P.Level = static_cast<uint8_t>(R.U8());
       P.SinceBorn = static_cast<int32_t>(R.U32());
+      P.SinceStart = static_cast<int32_t>(R.U32());
+    }
+    const uint32_t Targets = R.U32();
+    if (!R.Ok || Targets > R.Left() / 5) return false;
+    F.Targets.resize(Targets);
+    for (Engine::TShown& T : F.Targets) {
+      T.Level = static_cast<uint8_t>(R.U8());
+      T.SinceStart = static_cast<int32_t>(R.U32());
     }
     Read[K] = std::move(F);
   }
@@ -107,7 +118,14 @@ bool TFactsCache::Save(const std::string& Path, std::string& Why) const {
       W.U16(P.Distance);
       W.U8(P.Scored);
       W.U8((P.InField ? 1u : 0u) | (P.TargetWasHit ? 2u : 0u));
+      W.U8(P.Level);
       W.U32(static_cast<uint32_t>(P.SinceBorn));
+      W.U32(static_cast<uint32_t>(P.SinceStart));
+    }
+    W.U32(static_cast<uint32_t>(F.Targets.size()));
+    for (const Engine::TShown& T : F.Targets) {
+      W.U8(T.Level);
+      W.U32(static_cast<uint32_t>(T.SinceStart));
     }
   }
   std::error_code Error;

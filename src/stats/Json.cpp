@@ -59,6 +59,16 @@ void Row(std::string& Out, const TRow& R) {
   Out += ",\"medianReaction\":";
   Maybe(Out, R.MedianReaction);
   Out += ",\"level\":" + std::to_string(R.Level);
+  Out += ",\"shown\":" + std::to_string(R.Shown) + ",\"untouched\":" + std::to_string(R.Untouched);
+  Out += ",\"hitsPerTarget\":";
+  Maybe(Out, R.HitsPerTarget);
+  Out += ",\"meanX\":";
+  Maybe(Out, R.MeanDX);
+  Out += ",\"meanY\":";
+  Maybe(Out, R.MeanDY);
+  Out += ",\"offset\":";
+  Text(Out, OffsetText(R.MeanDX, R.MeanDY));
+  Out += std::string(",\"noPress\":") + (R.NoPress ? "true" : "false");
 }
 
 }  // namespace
@@ -79,7 +89,23 @@ std::string Json(const std::vector<TGameFacts>& Games, const std::vector<TSkippe
   }
   Out += "],\"all\":{";
   Row(Out, S.All);
-  Out += "},\"best\":" + std::to_string(S.Best) + ",\"bestGame\":" + std::to_string(S.BestGame) + ",\"mean\":";
+  Out += "},\"levels\":[";
+  for (size_t I = 0; I < S.Levels.size(); ++I) {
+    const TLevelRow& L = S.Levels[I];
+    Out += (I == 0 ? "{\"level\":" : ",{\"level\":") + std::to_string(L.Level);
+    Out += ",\"shown\":" + std::to_string(L.Shown) + ",\"aims\":" + std::to_string(L.Aims) +
+           ",\"hits\":" + std::to_string(L.Hits) + ",\"accuracy\":";
+    Maybe(Out, L.Accuracy);
+    Out += ",\"hitsPerTarget\":";
+    Maybe(Out, L.HitsPerTarget);
+    Out += ",\"medianDistance\":";
+    Maybe(Out, L.MedianDistance);
+    Out += ",\"medianReaction\":";
+    Maybe(Out, L.MedianReaction);
+    Out += "}";
+  }
+  Out += "],\"counted\":" + std::to_string(S.Counted);
+  Out += ",\"best\":" + std::to_string(S.Best) + ",\"bestGame\":" + std::to_string(S.BestGame) + ",\"mean\":";
   Number(Out, S.Mean);
   Out += ",\"trend\":{\"slope\":";
   Number(Out, S.Trend.Slope);

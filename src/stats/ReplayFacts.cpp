@@ -19,6 +19,7 @@ bool Facts(const Replay::TGame& Game, TGameFacts& Facts, std::string& Why) {
   Facts.Score = Outcome.Result.Score;
   Facts.Level = Outcome.Result.Level;
   Facts.Presses = std::move(Outcome.Presses);
+  Facts.Targets = std::move(Outcome.Targets);
   return true;
 }
 

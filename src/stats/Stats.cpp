@@ -3,7 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
 #include <string_view>
+
+#include "Clock.h"
 
 namespace Stats {
 
@@ -11,28 +16,87 @@ namespace {
 
 int RingIndex(uint16_t Scored) { return Scored == 10 ? 0 : Scored == 5 ? 1 : 2; }
 
-// Adds one game's presses to a row and its distances and reaction times.
-void Count(const TGameFacts& Game, TRow& Row, std::vector<double>& Distances, std::vector<double>& Reactions) {
+// What a row or a level gathers before its medians and means.
+struct TGather {
+  std::vector<double> Distances, Reactions;
+  double SumDX = 0, SumDY = 0;
+};
+
+bool IsAim(const Engine::TPress& P) { return P.InField && !P.TargetWasHit; }
+
+// No press at all, so no points either (facts that hold points without
+// presses are of a game played all the same).
+bool AnyPress(const TGameFacts& Game) { return !Game.Presses.empty() || Game.Score > 0; }
+
+// The births of the targets some aim fell on.
+std::set<int32_t> AimedAt(const TGameFacts& Game) {
+  std::set<int32_t> Births;
+  for (const Engine::TPress& P : Game.Presses)
+    if (IsAim(P)) Births.insert(Platform::Wrap32(int64_t{P.SinceStart} - P.SinceBorn));
+  return Births;
+}
+
+// Adds one game's presses and targets to a row and its gatherings.
+void Count(const TGameFacts& Game, TRow& Row, TGather& G) {
   for (const Engine::TPress& P : Game.Presses) {
     if (!P.InField) continue;
     if (P.TargetWasHit) {
       ++Row.AfterHit;
       continue;
     }
-    Distances.push_back(P.Distance);
+    G.Distances.push_back(P.Distance);
+    G.SumDX += P.X - P.CentreX;
+    G.SumDY += P.Y - P.CentreY;
     if (P.Scored == 0) {
       ++Row.Misses;
     } else {
       ++Row.Rings[RingIndex(P.Scored)];
-      Reactions.push_back(P.SinceBorn / 100.0);
+      G.Reactions.push_back(P.SinceBorn / 100.0);
     }
   }
+  const std::set<int32_t> Aimed = AimedAt(Game);
+  Row.Shown += static_cast<uint32_t>(Game.Targets.size());
+  for (const Engine::TShown& T : Game.Targets)
+    if (Aimed.count(T.SinceStart) == 0) ++Row.Untouched;
 }
 
-void Finish(TRow& Row, std::vector<double>& Distances, std::vector<double>& Reactions) {
-  if (Row.Aims() > 0) Row.Accuracy = static_cast<double>(Row.Hits()) / Row.Aims();
-  Row.MedianDistance = Median(Distances);
-  Row.MedianReaction = Median(Reactions);
+void Finish(TRow& Row, TGather& G) {
+  if (Row.Aims() > 0) {
+    Row.Accuracy = static_cast<double>(Row.Hits()) / Row.Aims();
+    Row.MeanDX = G.SumDX / Row.Aims();
+    Row.MeanDY = G.SumDY / Row.Aims();
+  }
+  if (Row.Shown > 0) Row.HitsPerTarget = static_cast<double>(Row.Hits()) / Row.Shown;
+  Row.MedianDistance = Median(G.Distances);
+  Row.MedianReaction = Median(G.Reactions);
+}
+
+std::vector<TLevelRow> Levels(const std::vector<TGameFacts>& Games) {
+  std::map<uint8_t, std::pair<TLevelRow, TGather>> By;
+  for (const TGameFacts& Game : Games) {
+    for (const Engine::TShown& T : Game.Targets) ++By[T.Level].first.Shown;
+    for (const Engine::TPress& P : Game.Presses) {
+      if (!IsAim(P)) continue;
+      auto& [L, G] = By[P.Level];
+      ++L.Aims;
+      G.Distances.push_back(P.Distance);
+      if (P.Scored > 0) {
+        ++L.Hits;
+        G.Reactions.push_back(P.SinceBorn / 100.0);
+      }
+    }
+  }
+  std::vector<TLevelRow> Out;
+  for (auto& [Level, Both] : By) {
+    auto& [L, G] = Both;
+    L.Level = Level;
+    if (L.Aims > 0) L.Accuracy = static_cast<double>(L.Hits) / L.Aims;
+    if (L.Shown > 0) L.HitsPerTarget = static_cast<double>(L.Hits) / L.Shown;
+    L.MedianDistance = Median(G.Distances);
+    L.MedianReaction = Median(G.Reactions);
+    Out.push_back(L);
+  }
+  return Out;
 }
 
 }  // namespace
@@ -57,19 +121,22 @@ std::optional<double> Median(std::vector<double>& Values) {
   return (Lower + Upper) / 2;
 }
 
-TTrend Trend(const std::vector<uint32_t>& Scores) {
+TTrend Trend(const std::vector<uint32_t>& Scores, const std::vector<bool>& Left) {
   TTrend T;
-  const size_t N = Scores.size();
+  std::vector<size_t> Kept;
+  for (size_t I = 0; I < Scores.size(); ++I)
+    if (I >= Left.size() || !Left[I]) Kept.push_back(I);
+  const size_t N = Kept.size();
   if (N == 0) return T;
   double MeanX = 0, MeanY = 0;
-  for (size_t I = 0; I < N; ++I) {
+  for (const size_t I : Kept) {
     MeanX += static_cast<double>(I + 1);
     MeanY += Scores[I];
   }
   MeanX /= static_cast<double>(N);
   MeanY /= static_cast<double>(N);
   double Sxx = 0, Sxy = 0;
-  for (size_t I = 0; I < N; ++I) {
+  for (const size_t I : Kept) {
     const double DX = static_cast<double>(I + 1) - MeanX;
     Sxx += DX * DX;
     Sxy += DX * (Scores[I] - MeanY);
@@ -78,7 +145,7 @@ TTrend Trend(const std::vector<uint32_t>& Scores) {
   T.Intercept = MeanY - T.Slope * MeanX;
   if (N < 3) return T;
   double Residuals = 0;
-  for (size_t I = 0; I < N; ++I) {
+  for (const size_t I : Kept) {
     const double E = Scores[I] - (T.Intercept + T.Slope * static_cast<double>(I + 1));
     Residuals += E * E;
   }
@@ -90,34 +157,57 @@ TTrend Trend(const std::vector<uint32_t>& Scores) {
 
 TRow GameRow(const TGameFacts& Game) {
   TRow Row;
-  std::vector<double> Distances, Reactions;
-  Count(Game, Row, Distances, Reactions);
-  Finish(Row, Distances, Reactions);
+  TGather G;
+  Count(Game, Row, G);
+  Finish(Row, G);
   Row.Score = Game.Score;
   Row.Level = Game.Level;
+  Row.NoPress = !AnyPress(Game);
   return Row;
 }
 
 TSummary Summarise(const std::vector<TGameFacts>& Games) {
   TSummary S;
-  std::vector<double> Distances, Reactions;
+  TGather Gathered;
   std::vector<uint32_t> Scores;
+  std::vector<bool> Left;
   Scores.reserve(Games.size());
+  uint64_t CountedScore = 0;
   for (const TGameFacts& G : Games) {
-    Count(G, S.All, Distances, Reactions);
+    Count(G, S.All, Gathered);
     S.All.Score += G.Score;
     S.All.Level = std::max(S.All.Level, G.Level);
     Scores.push_back(G.Score);
+    Left.push_back(!AnyPress(G));
     ++S.Games;
+    if (!Left.back()) {
+      ++S.Counted;
+      CountedScore += G.Score;
+    }
     if (S.BestGame == 0 || G.Score > S.Best) {
       S.Best = G.Score;
       S.BestGame = S.Games;
     }
   }
-  Finish(S.All, Distances, Reactions);
-  if (S.Games > 0) S.Mean = static_cast<double>(S.All.Score) / S.Games;
-  S.Trend = Trend(Scores);
+  Finish(S.All, Gathered);
+  S.All.NoPress = S.Counted == 0;
+  if (S.Counted > 0) S.Mean = static_cast<double>(CountedScore) / S.Counted;
+  S.Trend = Trend(Scores, Left);
+  S.Levels = Levels(Games);
   return S;
+}
+
+std::string OffsetText(const std::optional<double>& DX, const std::optional<double>& DY) {
+  if (!DX || !DY) return std::string();
+  // Rounded first, so that a tiny offset is "0.0 px", neither way.
+  const auto Side = [](double V, const char* Less, const char* More) {
+    char Buffer[48];
+    const double Shown = std::round(std::abs(V) * 10) / 10;
+    std::snprintf(Buffer, sizeof Buffer, "%.1f px%s%s", Shown, Shown == 0 ? "" : " ", Shown == 0 ? "" : V < 0 ? Less : More);
+    return std::string(Buffer);
+  };
+  // Screen y grows downwards: a positive DY is below the centre.
+  return Side(*DX, "left", "right") + ", " + Side(*DY, "high", "low");
 }
 
 TCharts Charts(const std::vector<TGameFacts>& Games) {
@@ -134,8 +224,9 @@ TCharts Charts(const std::vector<TGameFacts>& Games) {
       }
     }
     C.Scores.push_back(G.Score);
+    C.NoPress.push_back(!AnyPress(G));
   }
-  C.Trend = Trend(C.Scores);
+  C.Trend = Trend(C.Scores, C.NoPress);
   if (!Games.empty()) {
     C.First = Games.front().Played;
     C.Last = Games.back().Played;

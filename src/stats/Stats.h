@@ -16,7 +16,14 @@
 //   1 by its ring), a miss when it scored 0 (30 px or more from the centre);
 // - accuracy is hits / aims; the median distance is over all aims, as the
 //   game rounds it; the reaction time is the time from a target's
-//   appearance to the aim that hit it.
+//   appearance to the aim that hit it;
+// - a target shown is one that appeared while the game ran (Engine::TShown);
+//   it was missed entirely when no aim fell on it (an aim's target is the
+//   one born SinceStart - SinceBorn into the game); hits per target are
+//   hits / targets shown, beside the accuracy's hits per aim;
+// - the mean offset is over all aims, from the target's centre, y down;
+// - a game without any press is kept in the table, marked, but left out of
+//   the mean score and the trend.
 // When several presses fall between two looks only the last one is seen,
 // by the game as here.
 #pragma once
@@ -46,6 +53,7 @@ struct TGameFacts {
   uint16_t Score = 0;
   uint8_t Level = 0;
   std::vector<Engine::TPress> Presses;
+  std::vector<Engine::TShown> Targets;
 };
 
 // One row of the table.
@@ -60,6 +68,18 @@ struct TRow {
   std::optional<double> Accuracy;        // 0..1, none without aims
   std::optional<double> MedianDistance;  // pixels, none without aims
   std::optional<double> MedianReaction;  // seconds, none without hits
+  uint32_t Shown = 0;      // targets that appeared
+  uint32_t Untouched = 0;  // of those, the targets no aim fell on
+  std::optional<double> HitsPerTarget;   // 0..1, none without targets
+  std::optional<double> MeanDX, MeanDY;  // pixels, y down; none without aims
+  bool NoPress = false;                  // a game without any press
+};
+
+// The figures of the aims and targets of one level.
+struct TLevelRow {
+  uint8_t Level = 0;
+  uint32_t Shown = 0, Aims = 0, Hits = 0;
+  std::optional<double> Accuracy, HitsPerTarget, MedianDistance, MedianReaction;
 };
 
 // A least-squares line through the scores against the game's number (1, 2,
@@ -76,11 +96,15 @@ const char* VerdictText(TVerdict Verdict);
 struct TSummary {
   TRow All;
   uint32_t Games = 0;
+  uint32_t Counted = 0;   // games with a press: the mean's and the trend's
   uint32_t Best = 0;
   uint32_t BestGame = 0;  // its number, from 1
   double Mean = 0;
   TTrend Trend;
+  std::vector<TLevelRow> Levels;  // the levels played, lowest first
 };
+// The offset as words, "3.1 px left, 2.4 px low"; "" for none.
+std::string OffsetText(const std::optional<double>& DX, const std::optional<double>& DY);
 
 // The chart data, as drawn.
 struct TDot {
@@ -94,6 +118,7 @@ struct TCharts {
   std::vector<TDot> Dots;          // every press in the field, in the order of the games
   uint32_t Bins[BinCount] = {};    // hits by reaction time
   std::vector<uint32_t> Scores;    // per game, in the order played
+  std::vector<bool> NoPress;       // per game: left out of the trend
   TTrend Trend;
   TDate First, Last;               // the first and last game played
 };
@@ -125,7 +150,8 @@ std::optional<double> Median(std::vector<double>& Values);
 // The trend of scores in the order played; the verdict: fewer than three
 // games are too few; otherwise the slope counts only when it is more than
 // twice its standard error (then unlikely to be chance), else "steady".
-TTrend Trend(const std::vector<uint32_t>& Scores);
+// Games whose Left is true are left out (the others keep their numbers).
+TTrend Trend(const std::vector<uint32_t>& Scores, const std::vector<bool>& Left = {});
 
 TRow GameRow(const TGameFacts& Game);
 // Games in the order played.
@@ -169,14 +195,16 @@ bool ReadReplayBytes(const std::vector<uint8_t>& Bytes, TGameFacts& Facts, std::
 // re-run always yields the same facts. Kept in one file (CachePath); a
 // missing or damaged one is simply started afresh. Only what the figures
 // use is kept of each press: the offset from the centre (in X and Y, the
-// centre at 0), the distance, the points, the two flags and SinceBorn.
+// centre at 0), the distance, the points, the two flags, the level,
+// SinceBorn and SinceStart; and each target shown.
 class TFactsCache {
  public:
   // Bump when what a re-run reports changes: older files are then ignored.
   // 2: a press's time is the clock's first reading after the game saw it,
   // no longer the last reading of that pass (a hundredth less when the clock
   // turned in between).
-  static constexpr uint32_t Version = 2;
+  // 3: the targets shown; a press's level and SinceStart.
+  static constexpr uint32_t Version = 3;
   bool Load(const std::string& Path);
   bool Save(const std::string& Path, std::string& Why) const;
   // The file's facts: from the cache when its bytes are known, else from a

@@ -44,6 +44,10 @@ void Line(std::ostream& Out, const std::string& Number, const std::string& Playe
                 std::to_string(Row.Level).c_str());
 }
 
+std::string Percent(const std::optional<double>& Share) {
+  return Figure(Share ? std::optional<double>(*Share * 100) : std::nullopt, "%.1f %%");
+}
+
 }  // namespace
 
 void PrintTable(const std::vector<TGameFacts>& Games, const TSummary& Summary, std::ostream& Out) {
@@ -51,17 +55,36 @@ void PrintTable(const std::vector<TGameFacts>& Games, const TSummary& Summary, s
                         "Median", "Median", ""));
   Out << Printf(RowFormat, "Game", "Played", "Score", "10", "5", "1", "Misses", "Accuracy", "distance", "reaction",
                 "Level");
-  for (size_t I = 0; I < Games.size(); ++I)
-    Line(Out, std::to_string(I + 1), DateText(Games[I].Played), GameRow(Games[I]));
+  for (size_t I = 0; I < Games.size(); ++I) {
+    const TRow Row = GameRow(Games[I]);
+    // Marked after the level: "no press", left out of the mean and the trend.
+    Line(Out, std::to_string(I + 1) + (Row.NoPress ? "*" : ""), DateText(Games[I].Played), Row);
+  }
   Line(Out, "All", std::to_string(Summary.Games) + (Summary.Games == 1 ? " game" : " games"), Summary.All);
-  Out << "\n"
-      << Printf("Best score %u (game %u), mean %.1f. ", Summary.Best, Summary.BestGame, Summary.Mean);
+  Out << "\n";
+  if (Summary.Counted < Summary.Games)
+    Out << Printf("* no press at all: %u of the games, left out of the mean and the trend.\n",
+                  Summary.Games - Summary.Counted);
+  Out << Printf("Best score %u (game %u), mean %.1f. ", Summary.Best, Summary.BestGame, Summary.Mean);
   if (Summary.Trend.Verdict == TVerdict::TooFew) {
     Out << "Trend: " << VerdictText(Summary.Trend.Verdict) << ".\n";
   } else {
     Out << Printf("Trend: %+.2f points per game (standard error %.2f): %s.\n", Summary.Trend.Slope,
                   Summary.Trend.SlopeError, VerdictText(Summary.Trend.Verdict));
   }
+  const TRow& All = Summary.All;
+  if (All.Shown > 0)
+    Out << Printf("Targets shown %u, missed entirely %u; hits per target %s, per aim %s.\n", All.Shown, All.Untouched,
+                Percent(All.HitsPerTarget).c_str(), Percent(All.Accuracy).c_str());
+  if (All.MeanDX) Out << "Mean offset from the centre: " << OffsetText(All.MeanDX, All.MeanDY) << ".\n";
+  if (Summary.Levels.empty()) return;
+  Out << "\n" << Printf("%5s %8s %5s %9s %11s %10s %10s\n", "", "", "", "", "Hits per", "Median", "Median");
+  Out << Printf("%5s %8s %5s %9s %11s %10s %10s\n", "Level", "Targets", "Hits", "Accuracy", "target", "distance",
+                "reaction");
+  for (const TLevelRow& L : Summary.Levels)
+    Out << Printf("%5u %8u %5u %9s %11s %10s %10s\n", unsigned{L.Level}, L.Shown, L.Hits, Percent(L.Accuracy).c_str(),
+                  Percent(L.HitsPerTarget).c_str(), Figure(L.MedianDistance, "%.1f px").c_str(),
+                  Figure(L.MedianReaction, "%.2f s").c_str());
 }
 
 }  // namespace Stats

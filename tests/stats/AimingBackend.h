@@ -21,6 +21,8 @@ class AimingBackend : public Scripted::ScriptedBackend {
  public:
   // The aims of each game, in the order the games start.
   std::vector<std::vector<TAim>> Plans;
+  // The targets each game showed, as seen between its passes.
+  std::vector<size_t> Seen;
 
   void WaitEvents(int64_t DeadlineNs) override {
     Aim();
@@ -37,6 +39,8 @@ class AimingBackend : public Scripted::ScriptedBackend {
     }
     if (Engine::State().TargetBorn == Born) return;
     Born = Engine::State().TargetBorn;
+    Seen.resize(Game);
+    ++Seen[Game - 1];
     const std::vector<TAim>& Plan = Plans[Game - 1];
     if (Targets < Plan.size()) {
       const TAim& A = Plan[Targets];

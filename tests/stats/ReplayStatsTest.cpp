@@ -375,3 +375,97 @@ TEST_F(CachedCommandTest, AHugeCacheIsNotReadWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+using StatsTests::TAim;
+
+class FiguresTest : public ReplayStatsTest {};
+
+TEST_F(FiguresTest, TargetsMissedOffsetLevelsAndGamesWithoutAPress) {
+  // 1: ten 10-point hits low left after 0.40 s raise the level; at level 2
+  // a miss 35 px right, a 5-point hit above after 0.85 s and a 10-point hit
+  // after 0.25 s; every later target left alone.
+  std::vector<TAim> First(10, TAim{-4, 5, 40});
+  First.push_back({35, 0, 30});
+  First.push_back({0, -15, 85});
+  First.push_back({2, 2, 25});
+  // 2: no press at all; 3 and 4: one and two hits in the centre.
+  const std::vector<fs::path> Files =
+      Record({First, {}, {TAim{0, 0, 50}}, {TAim{0, 0, 50}, TAim{0, 0, 50}}});
+  ASSERT_EQ(Files.size(), 4u);
+  ASSERT_EQ(Aiming.Seen.size(), 4u);
+  for (const size_t Seen : Aiming.Seen) ASSERT_GT(Seen, 40u);
+
+  // A minute apart, in the order played.
+  const std::map<uint16_t, uint8_t> MinuteOf = {{115, 1}, {0, 2}, {10, 3}, {20, 4}};
+  for (const fs::path& F : Files) {
+    Replay::TGame Game;
+    std::string Why;
+    ASSERT_TRUE(Replay::Load(F.string(), Game, Why)) << Why;
+    ASSERT_EQ(MinuteOf.count(Game.Recorded.Score), 1u) << Game.Recorded.Score;
+    Game.Start.Year = 2026;
+    Game.Start.Month = 12;
+    Game.Start.Day = 24;
+    Game.Start.Hour = 9;
+    Game.Start.Minute = MinuteOf.at(Game.Recorded.Score);
+    Game.Start.Second = 0;
+    TestSupport::WriteFile(F, Replay::Encode(Game));
+  }
+
+  std::ostringstream Out, Err;
+  ASSERT_EQ(Stats::Main({"replays"}, Out, Err, Stats::ReadReplay), 0) << Err.str();
+  const std::string Table = Out.str();
+  const auto Shown = [&](size_t Game) { return Aiming.Seen[Game - 1]; };
+  const size_t All = Shown(1) + Shown(2) + Shown(3) + Shown(4);
+  const auto Line = [](const char* Format, auto... Args) {
+    char Buffer[200];
+    std::snprintf(Buffer, sizeof Buffer, Format, Args...);
+    return std::string(Buffer);
+  };
+  // 16 aims, 15 hits, each at a target of its own: the rest got away. The
+  // trend over games 1, 3 and 4 (115, 10 and 20 points): slope -1455/42,
+  // error 15.46. The mean offset of the 16 aims: x (-40 + 35 + 2) / 16
+  // left, y (50 - 15 + 2) / 16 below the centre (game 1 alone: / 13).
+  // Level 1: the first ten targets of game 1 and all of the others; level 2
+  // the rest of game 1, where 2 of 3 aims hit, at 35, 15 and 3 px, after
+  // 0.85 and 0.25 s.
+  for (const std::string& Want : std::vector<std::string>{
+           "   2*  2026-12-24 09:02:00      0     0    0    0       0         -          -          -      1\n",
+           "* no press at all: 1 of the games, left out of the mean and the trend.\n",
+           "Best score 115 (game 1), mean 48.3. Trend: -34.64 points per game (standard error 15.46): declining.\n",
+           Line("Targets shown %zu, missed entirely %zu; hits per target %.1f %%, per aim 93.8 %%.\n", All, All - 16,
+                1500.0 / static_cast<double>(All)),
+           "Mean offset from the centre: 0.2 px left, 2.3 px low.\n",
+           Line("    1 %8zu    13   100.0 %% %9.1f %%     6.0 px     0.40 s\n", All - Shown(1) + 10,
+                1300.0 / static_cast<double>(All - Shown(1) + 10)),
+           Line("    2 %8zu     2    66.7 %% %9.1f %%    15.0 px     0.55 s\n", Shown(1) - 10,
+                200.0 / static_cast<double>(Shown(1) - 10)),
+       })
+    EXPECT_NE(Table.find(Want), std::string::npos) << "no line\n" << Want << "in\n" << Table;
+
+  // The same figures for the page.
+  std::string Json = Stats::FolderJson("replays");
+  for (const std::string& Want : std::vector<std::string>{
+           "\"noPress\":true", "\"counted\":3", "\"offset\":\"0.2 px left, 2.8 px low\"",
+           Line("\"shown\":%zu,\"untouched\":%zu", Shown(1), Shown(1) - 13),
+           Line("\"shown\":%zu,\"untouched\":%zu", All, All - 16),
+           Line("{\"level\":2,\"shown\":%zu,\"aims\":3,\"hits\":2,\"accuracy\":0.6666666667", Shown(1) - 10)})
+    EXPECT_NE(Json.find(Want), std::string::npos) << Want << " not in " << Json;
+}
+
+TEST(OffsetText, SaysWhichWayAsOnScreen) {
+  struct TCase {
+    double DX, DY;
+    const char* Want;
+  } Cases[] = {
+      {-3.14, 2.4, "3.1 px left, 2.4 px low"},
+      {3.1, -2.4, "3.1 px right, 2.4 px high"},
+      {0.04, -0.04, "0.0 px, 0.0 px"},
+  };
+  for (const TCase& C : Cases) EXPECT_EQ(Stats::OffsetText(C.DX, C.DY), C.Want) << C.DX << ", " << C.DY;
+  EXPECT_EQ(Stats::OffsetText(std::nullopt, std::nullopt), "");
+}
+
+}  // namespace

@@ -247,7 +247,12 @@ TEST(Table, AlignedColumnsWithUnitsAndTheLineOverAllGames) {
             "    3  2026-12-22 08:00:59     11     1    0    1       0   100.0 %    13.0 px     0.92 s      2\n"
             "  All  3 games                 26     2    1    1       1    80.0 %    15.0 px     0.80 s      2\n"
             "\n"
-            "Best score 15 (game 1), mean 8.7. Trend: -2.00 points per game (standard error 7.51): steady.\n");
+            "Best score 15 (game 1), mean 8.7. Trend: -2.00 points per game (standard error 7.51): steady.\n"
+            "Mean offset from the centre: 13.8 px right, 3.2 px low.\n"
+            "\n"
+            "                                  Hits per     Median     Median\n"
+            "Level  Targets  Hits  Accuracy      target   distance   reaction\n"
+            "    1        0     4    80.0 %           -    15.0 px     0.80 s\n");
 }
 
 }  // namespace
@@ -268,13 +273,21 @@ TEST(Json, HoldsTheRowsTheSummaryAndWhatTheChartsDraw) {
             "{\"games\":["
             "{\"name\":\"a \\\"b\\\".replay\",\"played\":\"2026-12-21 18:05:09\",\"score\":20,\"rings\":[2,0,0],"
             "\"misses\":1,\"afterHit\":1,\"accuracy\":0.6666666667,\"medianDistance\":3,\"medianReaction\":0.475,"
-            "\"level\":2},"
+            "\"level\":2,\"shown\":0,\"untouched\":0,\"hitsPerTarget\":null,\"meanX\":-21.33333333,"
+            "\"meanY\":2.666666667,\"offset\":\"21.3 px left, 2.7 px low\",\"noPress\":false},"
+            // Without a press: marked, and left out of the mean and the trend.
             "{\"name\":\"c.replay\",\"played\":\"2026-12-22 07:30:00\",\"score\":0,\"rings\":[0,0,0],\"misses\":0,"
-            "\"afterHit\":0,\"accuracy\":null,\"medianDistance\":null,\"medianReaction\":null,\"level\":1}],"
+            "\"afterHit\":0,\"accuracy\":null,\"medianDistance\":null,\"medianReaction\":null,\"level\":1,"
+            "\"shown\":0,\"untouched\":0,\"hitsPerTarget\":null,\"meanX\":null,\"meanY\":null,\"offset\":\"\","
+            "\"noPress\":true}],"
             "\"all\":{\"score\":20,\"rings\":[2,0,0],\"misses\":1,\"afterHit\":1,\"accuracy\":0.6666666667,"
-            "\"medianDistance\":3,\"medianReaction\":0.475,\"level\":2},"
-            "\"best\":20,\"bestGame\":1,\"mean\":10,"
-            "\"trend\":{\"slope\":-20,\"intercept\":40,\"error\":0,\"verdict\":\"too few games for a trend\"},"
+            "\"medianDistance\":3,\"medianReaction\":0.475,\"level\":2,\"shown\":0,\"untouched\":0,"
+            "\"hitsPerTarget\":null,\"meanX\":-21.33333333,\"meanY\":2.666666667,"
+            "\"offset\":\"21.3 px left, 2.7 px low\",\"noPress\":false},"
+            "\"levels\":[{\"level\":1,\"shown\":0,\"aims\":3,\"hits\":2,\"accuracy\":0.6666666667,"
+            "\"hitsPerTarget\":null,\"medianDistance\":3,\"medianReaction\":0.475}],\"counted\":1,"
+            "\"best\":20,\"bestGame\":1,\"mean\":20,"
+            "\"trend\":{\"slope\":0,\"intercept\":20,\"error\":0,\"verdict\":\"too few games for a trend\"},"
             "\"binSeconds\":0.1,\"bins\":[0,0,0,0,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0],\"scores\":[20,0],"
             // Two presses on one place in the 10 ring are one dot; the miss sits on the edge.
             "\"dotRange\":50,\"ringRadii\":[10,20,30],\"places\":{\"after\":[1,1],\"miss\":[-50,8],\"1\":[],\"5\":[],\"10\":[3,0]},"
