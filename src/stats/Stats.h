@@ -174,7 +174,11 @@ void PrintTable(const std::vector<TGameFacts>& Games, const TSummary& Summary, s
 // "colours": {name: "#rrggbb"} (ChartColours.h), "skipped": [{"name",
 // "why"}]}; a row holds "name", "played", "score",
 // "rings" [10, 5, 1], "misses", "afterHit", "accuracy", "medianDistance",
-// "medianReaction" (null when there is none) and "level".
+// "medianReaction" (null when there is none), "level", "shown",
+// "untouched", "hitsPerTarget", "meanX", "meanY" (null when none),
+// "offset" (OffsetText) and "noPress"; "levels" holds a TLevelRow each
+// ("level", "shown", "aims", "hits", "accuracy", "hitsPerTarget",
+// "medianDistance", "medianReaction") and "counted" the games with a press.
 struct TSkipped {
   std::string Name, Why;
 };
