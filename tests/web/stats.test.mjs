@@ -230,15 +230,28 @@ describe('the charts on the page', () => {
     await waitFor('the game to take the press', () => page.evaluate(w => Module.ringshotStats.wakes > w, woke));
     await page.keyboard.press('F10');
     await waitFor('the charts', () => page.evaluate(() => !document.getElementById('charts').hidden));
-    await page.evaluate(() => window.Module.chartsDrawn);
+    const data = await page.evaluate(() => window.Module.chartsDrawn);
 
     const shown = await drawn(page);
     assert.deepEqual(shown.places, places);
     assert.deepEqual(shown.scores, [16]);
     assert.equal(shown.bins.reduce((a, b) => a + b, 0), 3, 'a reaction time for each of the three hits');
     const summary = await page.textContent('#charts-summary');
+    // Each press at a target of its own but the two at the third: the
+    // targets left alone, if any, are those the game showed beyond the three.
+    const all = data.all;
+    assert.ok(all.shown >= 3, `${all.shown} targets shown`);
+    assert.equal(all.untouched, all.shown - 3);
+    // The mean of the four aims' offsets, in words, y down as on the screen.
+    const aims = [places[5], places[1], places.miss, places[10]];
+    const mean = k => aims.reduce((sum, p) => sum + p[k], 0) / aims.length;
+    const way = (v, less, more) => `${Math.abs(v).toFixed(1)} px ${v < 0 ? less : more}`;
+    const offset = `${way(mean(0), 'left', 'right')}, ${way(mean(1), 'high', 'low')}`;
     for (const part of ['1 game, ', 'best 16, mean 16.0', 'hits 1 / 1 / 1 (10 / 5 / 1 points), 1 misses',
-      'accuracy 75.0 %', 'median distance 20.0 px']) {
+      'accuracy 75.0 %', 'median distance 20.0 px',
+      `Targets shown ${all.shown}, missed entirely ${all.shown - 3}; hits per target ${(300 / all.shown).toFixed(1)} %.`,
+      `Mean offset from the centre: ${offset}.`,
+      `By level: 1: ${all.shown} targets, 3 hits, accuracy 75.0 %, per target ${(300 / all.shown).toFixed(1)} %, median 20.0 px`]) {
       assert.ok(summary.includes(part), `"${part}" not in: ${summary}`);
     }
   }));

@@ -165,7 +165,15 @@ window.RingshotCharts = (function () {
       `hits ${all.rings[0]} / ${all.rings[1]} / ${all.rings[2]} (10 / 5 / 1 points), ${all.misses} misses, ` +
       `accuracy ${percent(all.accuracy)}` +
       (all.medianDistance === null ? '' : `, median distance ${all.medianDistance.toFixed(1)} px`) +
-      (all.medianReaction === null ? '' : `, median reaction ${all.medianReaction.toFixed(2)} s`) + '.';
+      (all.medianReaction === null ? '' : `, median reaction ${all.medianReaction.toFixed(2)} s`) + '. ' +
+      `Targets shown ${all.shown}, missed entirely ${all.untouched}; hits per target ${percent(all.hitsPerTarget)}.` +
+      (all.offset ? ` Mean offset from the centre: ${all.offset}.` : '') +
+      (data.counted < data.games.length
+        ? ` Without a press: ${data.games.length - data.counted} of the games, left out of the mean and the trend.` : '') +
+      (data.levels.length ? ' By level: ' + data.levels.map(l => `${l.level}: ${l.shown} targets, ${l.hits} hits, ` +
+        `accuracy ${percent(l.accuracy)}, per target ${percent(l.hitsPerTarget)}` +
+        (l.medianDistance === null ? '' : `, median ${l.medianDistance.toFixed(1)} px`) +
+        (l.medianReaction === null ? '' : `, ${l.medianReaction.toFixed(2)} s`)).join('; ') + '.' : '');
     // In the desktop picture's colours (the stylesheet names them).
     for (const [name, colour] of Object.entries(data.colours)) {
       if (/^[a-z0-9]+$/.test(name) && /^#[0-9a-f]{6}$/.test(colour)) box.style.setProperty(`--${name}`, colour);
