@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,60 @@ namespace {
 // The picture's colour map 0 holds the charts' colours, in their order.
 namespace Colour = ChartColour;
 
+// One more entry after the charts' colours: the density's shade, whose
+// opacity each cell sets.
+constexpr PLINT Shade = Colour::Count;
+
 void SetColours() {
-  plscmap0n(Colour::Count);
+  plscmap0n(Colour::Count + 1);
   for (PLINT I = 0; I < Colour::Count; ++I) plscol0(I, ChartColours[I].R, ChartColours[I].G, ChartColours[I].B);
+  plscol0(Shade, ChartColours[Colour::Bar].R, ChartColours[Colour::Bar].G, ChartColours[Colour::Bar].B);
+}
+
+// Where the presses pile up: each cell's shade grows with its share of the
+// fullest cell's count, so one stray press leaves its cell nearly clear.
+void Density(const TCharts& C) {
+  constexpr int Cells = 2 * DotRange / DensityCell;
+  std::vector<uint32_t> Count(static_cast<size_t>(Cells * Cells));
+  uint32_t Most = 0;
+  for (const TDot& D : C.Dots) {
+    if (std::abs(D.DX) >= DotRange || std::abs(D.DY) >= DotRange) continue;
+    const size_t Cell = static_cast<size_t>((D.DY + DotRange) / DensityCell * Cells + (D.DX + DotRange) / DensityCell);
+    Most = std::max(Most, ++Count[Cell]);
+  }
+  for (int Row = 0; Row < Cells; ++Row)
+    for (int Col = 0; Col < Cells; ++Col) {
+      const uint32_t N = Count[static_cast<size_t>(Row * Cells + Col)];
+      if (N == 0) continue;
+      const PLFLT X0 = Col * DensityCell - DotRange, Y0 = Row * DensityCell - DotRange;
+      const PLFLT Xs[] = {X0, X0 + DensityCell, X0 + DensityCell, X0}, Ys[] = {Y0, Y0, Y0 + DensityCell, Y0 + DensityCell};
+      const TChartColour& B = ChartColours[Colour::Bar];
+      plscol0a(Shade, B.R, B.G, B.B, 0.08 + 0.62 * N / Most);
+      plcol0(Shade);
+      plfill(4, Xs, Ys);
+    }
+}
+
+// Presses beyond DotRange, as crosses at FarAt, once per place.
+void FarPresses(const TCharts& C) {
+  std::vector<PLFLT> Xs, Ys;
+  std::vector<bool> Taken(static_cast<size_t>((2 * FarAt + 1) * (2 * FarAt + 1)));
+  for (const TDot& D : C.Dots) {
+    if (std::abs(D.DX) <= DotRange && std::abs(D.DY) <= DotRange) continue;
+    const auto Place = [](int V) { return V > DotRange ? FarAt : V < -DotRange ? -FarAt : V; };
+    const int X = Place(D.DX), Y = Place(D.DY);
+    const size_t Spot = static_cast<size_t>((Y + FarAt) * (2 * FarAt + 1) + X + FarAt);
+    if (Taken[Spot]) continue;
+    Taken[Spot] = true;
+    Xs.push_back(X);
+    Ys.push_back(Y);
+  }
+  if (Xs.empty()) return;
+  plcol0(Colour::Miss);
+  plwidth(2.0);
+  plssym(0, 1.2);
+  plpoin(static_cast<PLINT>(Xs.size()), Xs.data(), Ys.data(), 5);
+  plwidth(1.0);
 }
 
 bool HasDevice(const char* Name) {
@@ -89,15 +141,24 @@ void Dots(const TCharts& C, TDotFrame& Place) {
   plgvpd(&X1, &X2, &Y1, &Y2);
   Place.CentreX = (X1 + X2) / 2 * PictureWidth;
   Place.CentreY = (1 - (Y1 + Y2) / 2) * PictureHeight;
-  Place.Scale = (X2 - X1) * PictureWidth / (2 * DotRange);
+  Place.Scale = (X2 - X1) * PictureWidth / (2 * FarEdge);
   // y grows downwards, as on the screen.
-  plwind(-DotRange, DotRange, DotRange, -DotRange);
+  plwind(-FarEdge, FarEdge, FarEdge, -FarEdge);
+  Density(C);
   plcol0(Colour::Grid);
-  pljoin(-DotRange, 0, DotRange, 0);
-  pljoin(0, -DotRange, 0, DotRange);
+  pljoin(-FarEdge, 0, FarEdge, 0);
+  pljoin(0, -FarEdge, 0, FarEdge);
+  // The edge of the dots' range: beyond it only the far presses' crosses.
+  const PLFLT EdgeXs[] = {-DotRange, DotRange, DotRange, -DotRange, -DotRange};
+  const PLFLT EdgeYs[] = {-DotRange, -DotRange, DotRange, DotRange, -DotRange};
+  plline(5, EdgeXs, EdgeYs);
   const PLINT LayerColour[LayerCount] = {Colour::After, Colour::Miss, Colour::Ring1, Colour::Ring5,
                                          Colour::Ring10};
-  const std::vector<std::vector<TPlace>> Places = DotPlaces(C);
+  // The far presses are drawn as crosses in the margin instead.
+  TCharts Near;
+  std::copy_if(C.Dots.begin(), C.Dots.end(), std::back_inserter(Near.Dots),
+               [](const TDot& D) { return std::abs(D.DX) <= DotRange && std::abs(D.DY) <= DotRange; });
+  const std::vector<std::vector<TPlace>> Places = DotPlaces(Near);
   std::vector<PLFLT> Xs, Ys;
   plssym(0, 0.6);
   for (int L = 0; L < LayerCount; ++L) {
@@ -108,8 +169,10 @@ void Dots(const TCharts& C, TDotFrame& Place) {
       Ys.push_back(P.DY);
     }
     plcol0(LayerColour[L]);
+    plcol0(LayerColour[L]);
     if (!Xs.empty()) plpoin(static_cast<PLINT>(Xs.size()), Xs.data(), Ys.data(), 17);
   }
+  FarPresses(C);
   plcol0(Colour::Grid);
   plwidth(1.0);
   plschr(0, NoteText);
@@ -126,7 +189,7 @@ void Dots(const TCharts& C, TDotFrame& Place) {
   Key(24, -39, Colour::After, "after a hit");
   Frame("right of the centre (px)", "below the centre (px)", "Where the presses land",
         "every press around one target, to scale: rings at " + RingList() + " px",
-        "y down as on the screen; presses beyond 50 px on the edge");
+        "y down as on the screen; shaded where they pile up; x beyond " + std::to_string(DotRange) + " px");
 }
 
 void Reactions(const TCharts& C) {
@@ -264,12 +327,31 @@ bool WrittenWhole(int Fd, const std::string& Kind) {
   return false;
 }
 
+// The SVG's width and height in pixels, as drawn, where the library says
+// points: the same number of bytes, rewritten in place.
+bool InPixels(int Fd) {
+  std::vector<unsigned char> Head;
+  struct stat St;
+  if (::fstat(Fd, &St) != 0 || !ReadAt(Fd, Head, 0, std::min<size_t>(static_cast<size_t>(St.st_size), 1024))) return false;
+  const std::string Text(Head.begin(), Head.end());
+  const size_t Tag = Text.find("<svg");
+  for (const std::string& Attribute : {"width=\"" + std::to_string(PictureWidth) + "pt\"",
+                                      "height=\"" + std::to_string(PictureHeight) + "pt\""}) {
+    const size_t At = Text.find(Attribute, Tag == std::string::npos ? Text.size() : Tag);
+    if (At == std::string::npos) return false;
+    const off_t Unit = static_cast<off_t>(At + Attribute.size() - 3);
+    if (::pwrite(Fd, "px", 2, Unit) != 2) return false;
+  }
+  return true;
+}
+
 // Base.Kind through a temporary file of its own, made new here (never one
 // whose name someone could have linked elsewhere), renamed only when all
 // of it was written and reached the disk.
 bool WriteOne(const TCharts& C, const std::string& Kind, const std::string& Final, std::string& Why,
               TDotFrame& Frame) {
-  const std::string Device = Kind + "cairo";
+  // The library's own SVG keeps the words as text; cairo's draws them.
+  const std::string Device = Kind == "svg" ? "svg" : Kind + "cairo";
   if (!HasDevice(Device.c_str())) {
     Why = "the plotting library has no " + Device + " output";
     return false;
@@ -289,6 +371,7 @@ bool WriteOne(const TCharts& C, const std::string& Kind, const std::string& Fina
   int Err = 0;
   if (::fchmod(Fd, 0666 & ~Mask) != 0) Err = errno;
   if (Err == 0 && !Draw(C, Device.c_str(), Fd, Frame)) Err = errno != 0 ? errno : EIO;
+  if (Err == 0 && Kind == "svg" && !InPixels(Fd)) Err = EIO;
   if (Err == 0 && ::fsync(Fd) != 0) Err = errno;
   // Cut short by a full disk or a size limit: one more byte at its end
   // meets the same refusal, which names the cause.
@@ -315,7 +398,7 @@ bool DrawCharts(const TCharts& Charts, const std::string& Base, std::vector<std:
     TDotFrame Drawn;
     if (!WriteOne(Charts, Kind, Final, Why, Drawn)) {
       // The SVG is a bonus; the PNG is the picture.
-      if (std::string(Kind) == "svg" && Why.find("no svgcairo") != std::string::npos) return true;
+      if (std::string(Kind) == "svg" && Why.find("no svg output") != std::string::npos) return true;
       return false;
     }
     Written.push_back(Final);

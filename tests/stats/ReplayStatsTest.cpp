@@ -469,3 +469,70 @@ TEST(OffsetText, SaysWhichWayAsOnScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class PictureTest : public Harness::GameTest {};
+
+// The SVG's text with its character references read back.
+std::string Decoded(const std::string& Svg) {
+  std::string Out;
+  for (size_t I = 0; I < Svg.size(); ++I) {
+    if (Svg.compare(I, 3, "&#x") == 0) {
+      const size_t End = Svg.find(';', I);
+      if (End != std::string::npos) {
+        Out += static_cast<char>(std::stoi(Svg.substr(I + 3, End - I - 3), nullptr, 16));
+        I = End;
+        continue;
+      }
+    }
+    Out += Svg[I];
+  }
+  return Out;
+}
+
+TEST_F(PictureTest, FarMissesInTheMarginDensityShadedSvgInPixelsWithItsWordsAsText) {
+  Stats::TCharts C;
+  // A miss 80 px right, forty 1-point presses on one place low left, one
+  // up right.
+  C.Dots.push_back({80, -5, 0, false});
+  for (int I = 0; I < 40; ++I) C.Dots.push_back({-20, 20, 1, false});
+  C.Dots.push_back({20, -20, 1, false});
+  C.Scores = {0};
+  std::vector<std::string> Written;
+  std::string Why;
+  Stats::TDotFrame Frame;
+  ASSERT_TRUE(Stats::DrawCharts(C, "pic", Written, Why, &Frame)) << Why;
+  ASSERT_EQ(Written, (std::vector<std::string>{"pic.png", "pic.svg"}));
+
+  const StatsTests::TPicture Png = StatsTests::ReadPng(Dir / "pic.png");
+  ASSERT_TRUE(Png.Read);
+  const auto At = [&](double DX, double DY, int Radius) {
+    return Png.Part(static_cast<int>(Frame.CentreX + DX * Frame.Scale), static_cast<int>(Frame.CentreY + DY * Frame.Scale),
+                    Radius);
+  };
+  EXPECT_GT(At(Stats::FarAt, -5, 3).Near(40, 40, 40), 6) << "the far miss, in the margin";
+  // The bar colour over the paper at the fullest cell's opacity, 0.7,
+  // away from the dot itself; the cell of one press is nearly clear.
+  EXPECT_GT(At(-16.5, 23.5, 1).Near(137, 203, 240), 4) << "where the presses pile up";
+  EXPECT_EQ(At(23.5, -16.5, 1).Near(137, 203, 240), 0) << "one press";
+  EXPECT_GT(At(23.5, -16.5, 1).Near(255, 255, 255), 4) << "one press";
+
+  std::ifstream In(Dir / "pic.svg");
+  const std::string Svg((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  const size_t Tag = Svg.find("<svg");
+  ASSERT_NE(Tag, std::string::npos);
+  const std::string Head = Svg.substr(Tag, Svg.find('>', Tag) - Tag);
+  EXPECT_NE(Head.find("width=\"" + std::to_string(Stats::PictureWidth) + "px\""), std::string::npos) << Head;
+  EXPECT_NE(Head.find("height=\"" + std::to_string(Stats::PictureHeight) + "px\""), std::string::npos) << Head;
+  const std::string Text = Decoded(Svg);
+  for (const char* Words : {"Where the presses land", "Reaction times", "Score per game"}) {
+    const size_t Found = Text.find(Words);
+    ASSERT_NE(Found, std::string::npos) << Words;
+    EXPECT_LT(Text.rfind("<text", Found), Found) << Words;
+  }
+}
+
+}  // namespace
