@@ -222,6 +222,9 @@ struct TState {
   // Told by RunError before the program ends, while all of it still stands
   // (the replay recorder keeps the game the error cuts short); may be null.
   void (*LeavingAtOnce)() = nullptr;
+  // Told as a game ends, its "Game over." drawn, with its points, before
+  // any name entry (the program shows them beside the picture); may be null.
+  void (*GameEnded)(uint16_t Points) = nullptr;
 };
 
 // Binds State to the calling thread (nullptr: none); returns the one bound

@@ -112,6 +112,7 @@ void GameOver() {
   Graph::SetColor(Graph::Red);
   Graph::OutTextXY(I16(StateRect.X1 + 2), I16(StateRect.Y1 + 2), "Game over.");
   Graph::SetColor(Graph::LightGreen);
+  if (State().GameEnded != nullptr) State().GameEnded(State().Points);
   AddTop();
 }
 

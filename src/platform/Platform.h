@@ -77,6 +77,11 @@ class Backend {
   virtual LocalMoment LocalNow() = 0;
   // Shortest spacing of two presents (one display refresh).
   virtual int64_t RefreshIntervalNs() = 0;
+  // A line about the program beside the picture, never on it: the desktop's
+  // window title, the page's status line. What it is about lets a page show
+  // each its own way. By default nowhere.
+  enum class Note : uint8_t { LastGame, Watching, ReplayEnded };
+  virtual void ShowNote(Note, const std::string&) {}
 };
 
 // The backend the game runs on; set before the game starts. A backend

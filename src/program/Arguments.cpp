@@ -12,7 +12,10 @@ const Options::TOption Table[] = {
      "play in the data folder $XDG_DATA_HOME/ringshot (by default ~/.local/share/ringshot), which is made "
      "and given a copy of the installed initial list on the first run"},
     {"replay", Options::TTakes::OneValue, "FILE",
-     "play the recorded game FILE in the window at real speed; Esc or F10 stops it"},
+     "play the recorded game FILE in the window at real speed; Space pauses it, 1-4 set its speed (0.5x, 1x, "
+     "2x, 4x; + and - step), Esc or F10 stops it; its end stays shown until Esc"},
+    {"exit-at-end", Options::TTakes::Nothing, "",
+     "with --replay: exit as soon as the replay ends (for scripts and screen recorders)"},
     {"verify", Options::TTakes::Values, "FILE",
      "replay each recorded game FILE with no window, as fast as possible, and say whether it reproduces its "
      "score, hits, level and final picture"},

@@ -58,6 +58,8 @@ int RingshotCommandLine(std::span<const std::string> Args, const std::string& In
       Wrong = "--board: " + Wrong;
     if (Wrong.empty() && NameUse != nullptr && !BoardClient::CheckName(NameUse->Values.front(), Wrong))
       Wrong = "--name: " + Wrong;
+    if (Wrong.empty() && Line.Find("exit-at-end") != nullptr && Line.Find("replay") == nullptr)
+      Wrong = "option '--exit-at-end' goes with '--replay'";
     if (!Wrong.empty()) {
       Err << Program << ": " << Wrong << "\n"
           << "Try '" << Program << " --help' for more information.\n";
@@ -96,7 +98,7 @@ int RingshotCommandLine(std::span<const std::string> Args, const std::string& In
       Err << Program << ": no display to show the replay on\n";
       return 1;
     }
-    return Replay::WatchMain(Watch->Values.front(), *Shown, Err);
+    return Replay::WatchMain(Watch->Values.front(), *Shown, Err, Line.Find("exit-at-end") != nullptr);
   }
   if (!TakeDisplay(Display, Err)) return 1;
   Out.flush();

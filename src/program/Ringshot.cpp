@@ -10,6 +10,19 @@
 
 unsigned char PressedKey = 0;
 
+namespace {
+
+// The status box says "Game over." where the points stood: they go beside the picture.
+void ShowLastGame(uint16_t Points) {
+  if (Platform::Backend* B = Platform::CurrentBackend()) B->ShowNote(Platform::Backend::Note::LastGame, LastGameNote(Points));
+}
+
+}  // namespace
+
+std::string LastGameNote(uint16_t Points) {
+  return "last game " + std::to_string(Points) + (Points == 1 ? " point" : " points");
+}
+
 void MainLoopPass() {
   PressedKey = 255;  // no key this time round
   if (Crt::KeyPressed()) PressedKey = Crt::ReadKey();
@@ -43,6 +56,7 @@ void ResetProgram() {
 }
 
 int RingshotMain(PassWatcher* Watcher) {
+  Engine::State().GameEnded = &ShowLastGame;
   Engine::InitProgram();
   do {
     if (Watcher != nullptr) Watcher->BeforePass();

@@ -2,6 +2,9 @@
 // backend Platform::SetBackend chose; returns the exit code.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 extern unsigned char PressedKey;
 
 // One iteration of the main loop.
@@ -15,7 +18,10 @@ class PassWatcher {
   virtual void AfterPass() = 0;
 };
 
+// Shows each game's final score beside the picture (Backend::ShowNote).
 int RingshotMain(PassWatcher* Watcher = nullptr);
+// "last game 530 points"
+std::string LastGameNote(uint16_t Points);
 
 // The game a program plays binds its units' values to the calling thread
 // (the main thread, at start): they last as long as the program.

@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
   }
   if (const Options::TUse* Watch = Line.Find("replay")) {
     // The player's folder is one of its own: storage is never touched.
-    std::exit(Replay::WatchMain(Watch->Values.front(), Backend, std::cerr));
+    std::exit(Replay::WatchMain(Watch->Values.front(), Backend, std::cerr, Line.Find("exit-at-end") != nullptr));
   }
 
   std::string Why;

@@ -64,7 +64,7 @@ int VerifyMain(const std::vector<std::string>& Files, std::ostream& Out, std::os
   return Status;
 }
 
-int WatchMain(const std::string& File, Platform::Backend& Display, std::ostream& Err) {
+int WatchMain(const std::string& File, Platform::Backend& Display, std::ostream& Err, bool ExitAtEnd) {
   TGame Game;
   std::string Why;
   if (!Load(File, Game, Why)) {
@@ -72,6 +72,7 @@ int WatchMain(const std::string& File, Platform::Backend& Display, std::ostream&
     return 1;
   }
   Player B(Game, &Display);
+  B.SetExitAtEnd(ExitAtEnd);
   TOutcome Outcome;
   if (!RunOn(Game, B, Outcome, Why, true)) {
     Err << File << ": " << Why << "\n";

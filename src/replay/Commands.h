@@ -15,7 +15,9 @@ namespace Replay {
 int VerifyMain(const std::vector<std::string>& Files, std::ostream& Out, std::ostream& Err);
 
 // Plays the file on Display at real speed, the recorded pointer drawn; Esc,
-// F10 or closing the window stops it. 0 when it reproduced its result.
-int WatchMain(const std::string& File, Platform::Backend& Display, std::ostream& Err);
+// F10 or closing the window stops it, Space pauses it, 1-4 set its speed.
+// At its end it stays shown until stopped, or with ExitAtEnd ends there.
+// 0 when it reproduced its result (or was stopped before its end).
+int WatchMain(const std::string& File, Platform::Backend& Display, std::ostream& Err, bool ExitAtEnd = false);
 
 }  // namespace Replay

@@ -19,12 +19,8 @@ namespace Replay {
 namespace {
 
 using Platform::NsPerSec100;
-
-bool IsStopKey(const Platform::Event& E) {
-  return (E.What == Platform::Event::Kind::Key && E.Code == Keys::Esc) ||
-         (E.What == Platform::Event::Kind::ExtendedKey && E.Code == Keys::F10) ||
-         E.What == Platform::Event::Kind::Quit;
-}
+// The longest the watching waits on the display without looking at the clock.
+constexpr int64_t ListenSliceNs = 50'000'000;
 
 }  // namespace
 
@@ -65,21 +61,49 @@ void Player::ListenToDisplay(int64_t UntilNs) {
   }
 }
 
-void Player::Delivered(uint64_t, const Platform::Event& E) {
-  // Through the game's own exit, once listening ends; its list is in memory only.
-  if (IsStopKey(E)) StopAsked = true;
+void Player::Delivered(uint64_t, const Platform::Event& E) { Control(ControlOf(E)); }
+
+void Player::Control(const TControl& C) {
+  using K = TControl::Kind;
+  if (C.What == K::Stop) {
+    // Through the game's own exit, once listening ends; its list is in memory only.
+    StopAsked = true;
+    return;
+  }
+  if (Display == nullptr || C.What == K::None || EndShown) return;
+  const int64_t Now = Display->MonotonicNs();
+  switch (C.What) {
+    case K::Pause: Clock.SetPaused(!Clock.Paused(), Now); break;
+    case K::SetSpeed: Clock.SetSpeed(C.Speed, Now); break;
+    case K::Faster: Clock.SetSpeed(Clock.Speed() + 1, Now); break;
+    case K::Slower: Clock.SetSpeed(Clock.Speed() - 1, Now); break;
+    default: break;
+  }
+  Display->ShowNote(Platform::Backend::Note::Watching, WatchingNote(Clock));
 }
 
 void Player::SleepUntilDue(int64_t Sec100) {
-  if (!Paced) {
-    Paced = true;
-    WallAtStart = Display->MonotonicNs();
-    ReplayAtWall = Sec100;
+  if (!Clock.Started()) {
+    Clock.Start(Display->MonotonicNs(), Sec100 * NsPerSec100);
+    Display->ShowNote(Platform::Backend::Note::Watching, WatchingNote(Clock));
     return;
   }
-  const int64_t Due = WallAtStart + (Sec100 - ReplayAtWall) * NsPerSec100;
-  // Listening for Esc or F10 meanwhile.
-  while (!StopAsked && Display->MonotonicNs() < Due) ListenToDisplay(std::min(Due, Display->MonotonicNs() + 50'000'000));
+  // Listening for the controls meanwhile; paused, the picture stays shown.
+  for (;;) {
+    if (StopAsked) return;
+    const int64_t Now = Display->MonotonicNs();
+    const int64_t Due = Clock.WallAt(Sec100 * NsPerSec100);
+    if (Now >= Due) return;
+    ListenToDisplay(std::min(Due, Now + ListenSliceNs));
+    if (Clock.Paused()) ShowAgainIfExposed();
+  }
+}
+
+void Player::ShowAgainIfExposed() {
+  // A window exposed or resized meanwhile shows the picture again.
+  if (!Platform::PictureChanged()) return;
+  const Platform::Damage D = Platform::TakeDamage();
+  if (!D.Empty()) Display->Present(D);
 }
 
 bool Player::OpenDisplay(std::string& Why) { return Display == nullptr || Display->OpenDisplay(Why); }
@@ -136,12 +160,17 @@ void Player::Linger() {
     return;
   }
   QuitPosted = true;  // the game has ended: a stop only ends the watching
-  ListenToDisplay(Display->MonotonicNs() + 100'000'000);
-  // A window exposed or resized meanwhile shows the end again.
-  if (Platform::PictureChanged()) {
-    const Platform::Damage D = Platform::TakeDamage();
-    if (!D.Empty()) Display->Present(D);
+  if (!EndShown) {
+    EndShown = true;
+    ShowAgainIfExposed();
+    Display->ShowNote(Platform::Backend::Note::ReplayEnded, EndedNote);
   }
+  if (ExitAtEnd) {
+    StopAsked = true;
+    return;
+  }
+  ListenToDisplay(Display->MonotonicNs() + 100'000'000);
+  ShowAgainIfExposed();
 }
 
 namespace {

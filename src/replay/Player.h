@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Platform.h"
+#include "Playback.h"
 #include "Replay.h"
 
 namespace Replay {
@@ -22,8 +23,11 @@ class Player : public Platform::Backend, public Platform::EventTap {
   bool RanOut() const { return Exhausted; }
   bool Stopped() const { return StopAsked; }
   uint64_t StepsUsed() const { return Next; }
-  // After the end while watching: keeps the picture shown, listens for a stop.
+  // After the end while watching: keeps the picture shown, listens for a
+  // stop; with ExitAtEnd it stops at once.
   void Linger();
+  void SetExitAtEnd(bool On) { ExitAtEnd = On; }
+  const TPlaybackClock& Playback() const { return Clock; }
 
   bool OpenDisplay(std::string& Why) override;
   void CloseDisplay() override;
@@ -45,6 +49,8 @@ class Player : public Platform::Backend, public Platform::EventTap {
   // the replay's controls.
   void ListenToDisplay(int64_t UntilNs);
   void SleepUntilDue(int64_t Sec100);
+  void Control(const TControl& C);
+  void ShowAgainIfExposed();
 
   const TGame& Game;
   Platform::Backend* Display;
@@ -54,11 +60,11 @@ class Player : public Platform::Backend, public Platform::EventTap {
   bool Exhausted = false;
   bool StopAsked = false;
   bool QuitPosted = false;
-  // Watching: the wall clock (the display's monotonic clock) when the
-  // replay's clock stood at ReplayAtWall.
-  int64_t WallAtStart = 0;
-  int64_t ReplayAtWall = 0;
-  bool Paced = false;
+  // Watching: the replay's clock against the display's, from the first
+  // hundredth on.
+  TPlaybackClock Clock;
+  bool ExitAtEnd = false;
+  bool EndShown = false;
 };
 
 // Re-runs Game on Backend (a Player); Watch keeps the final picture shown

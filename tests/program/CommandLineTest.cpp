@@ -115,6 +115,8 @@ TEST_F(CommandLineTest, AnsweringOptions) {
        "ringshot: --name: the name holds a character the game cannot show\n" + TryHelp},
       {{"--board", "http://h", "--name", " "}, 2, "", "ringshot: --name: the name is empty\n" + TryHelp},
       {{"--help", "--board", "http://h"}, 2, "", "ringshot: option '--board' needs '--name'\n" + TryHelp},
+      {{"--exit-at-end"}, 2, "", "ringshot: option '--exit-at-end' goes with '--replay'\n" + TryHelp},
+      {{"--exit-at-end", "--help"}, 2, "", "ringshot: option '--exit-at-end' goes with '--replay'\n" + TryHelp},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Args.front());
@@ -136,6 +138,13 @@ TEST_F(CommandLineTest, BoardWithoutItsModuleStopsBeforeTheGame) {
   EXPECT_EQ(RingshotCommandLine({{"--board", "http://h", "--name", "Ann"}}, InstalledList, O, E, nullptr, NoModule), 1);
   EXPECT_EQ(E.str(), "ringshot: cannot load a part of the program: no ringshot-board.so\n");
   EXPECT_EQ(Backend.Presents(), 0) << "no game was started";
+}
+
+// The keys of a watched replay are found where its option is.
+TEST_F(CommandLineTest, HelpNamesTheKeysOfAWatchedReplay) {
+  ASSERT_EQ(Run({"--help"}, InstalledList), 0);
+  for (const char* Said : {"Space pauses", "1-4 set its speed", "0.5x, 1x, 2x, 4x", "--exit-at-end"})
+    EXPECT_NE(Out.find(Said), std::string::npos) << Said << " in\n" << Out;
 }
 
 TEST_F(CommandLineTest, HelpFitsATerminal) {

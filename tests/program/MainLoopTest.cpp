@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Clock.h"
 #include "Engine.h"
 #include "Keys.h"
 #include "F_Mouse.h"
@@ -307,6 +308,35 @@ TEST_F(MainLoopTest, RunsWithoutAMouse) {
   EXPECT_TRUE(Playing);
   EXPECT_FALSE(F_Mouse::State().MousePresent);
   EXPECT_FALSE(Platform::GraphicsOpen());
+}
+
+// The status box says "Game over." where the points stood; the points go
+// beside the picture as the game ends, before its name entry, and stay
+// there through the next game. A game cut short by a restart has no end
+// of its own.
+TEST_F(MainLoopTest, EachGamesEndShowsItsPointsBesideThePicture) {
+  Backend.FunctionKey(1, 10);
+  for (int64_t T = 100; T < 11000; T += 700) ClickTarget(T);
+  uint16_t PointsAtEnd = 0;
+  Backend.Do([&] { PointsAtEnd = State().Points; }, 12590);
+  Backend.Type("Ann", 12600);
+  Backend.Key(13, 12610);
+  Backend.FunctionKey(1, 12700);
+  ClickTarget(12800);
+  Backend.FunctionKey(1, 13000);  // a restart
+  Backend.FunctionKey(10, 13100);
+  RingshotMain();
+  ASSERT_GT(PointsAtEnd, 0);
+  std::vector<std::string> Said;
+  for (const auto& N : Backend.Notes()) {
+    EXPECT_EQ(N.What, Platform::Backend::Note::LastGame);
+    EXPECT_GE(N.AtNs, int64_t{12000} * Platform::NsPerSec100);
+    EXPECT_LT(N.AtNs, int64_t{12600} * Platform::NsPerSec100) << "told only after the name entry";
+    Said.push_back(N.Text);
+  }
+  EXPECT_EQ(Said, std::vector<std::string>{LastGameNote(PointsAtEnd)});
+  EXPECT_EQ(LastGameNote(PointsAtEnd), "last game " + std::to_string(PointsAtEnd) + " points");
+  EXPECT_EQ(LastGameNote(1), "last game 1 point");
 }
 
 }  // namespace

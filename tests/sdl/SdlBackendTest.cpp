@@ -339,6 +339,22 @@ TEST(SdlBackendOpen, TheFirstPictureComesBeforeInputAndFinishesTheOpening) {
   Platform::SetBackend(nullptr);
 }
 
+// What the program notes beside the picture is the window's title, also
+// when noted before the window opened.
+TEST_F(SdlBackendTest, NotesGoInTheWindowsTitle) {
+  EXPECT_STREQ(SDL_GetWindowTitle(Window), "Ringshot");
+  Backend.ShowNote(Platform::Backend::Note::LastGame, "last game 530 points");
+  EXPECT_STREQ(SDL_GetWindowTitle(Window), "Ringshot: last game 530 points");
+  Backend.ShowNote(Platform::Backend::Note::ReplayEnded, "Replay ended: Esc to close");
+  EXPECT_STREQ(SDL_GetWindowTitle(Window), "Ringshot: Replay ended: Esc to close");
+  Backend.CloseDisplay();
+  Backend.ShowNote(Platform::Backend::Note::LastGame, "last game 1 point");
+  std::string Why;
+  ASSERT_TRUE(Backend.OpenDisplay(Why)) << Why;
+  Window = Backend.GetWindow();
+  EXPECT_STREQ(SDL_GetWindowTitle(Window), "Ringshot: last game 1 point");
+}
+
 TEST(SdlBackendOpen, NoDisplayGivesTheReason) {
   ScopedEnv Driver("SDL_VIDEODRIVER", "no-such-driver");
   SdlBackend Backend;

@@ -74,6 +74,14 @@ class ScriptedBackend : public Platform::Backend {
   // then asked the program to quit, so a run always ends.
   bool RanOut() const { return RanOutOfScript; }
 
+  // Every note shown beside the picture, in order.
+  struct ShownNote {
+    Note What;
+    std::string Text;
+    int64_t AtNs;
+  };
+  const std::vector<ShownNote>& Notes() const { return NotesShown; }
+
   // ---- Platform::Backend ----
   bool OpenDisplay(std::string& Why) override;
   void CloseDisplay() override;
@@ -83,6 +91,7 @@ class ScriptedBackend : public Platform::Backend {
   int64_t MonotonicNs() override { return MonoNs; }
   Platform::LocalMoment LocalNow() override;
   int64_t RefreshIntervalNs() override { return RefreshNs; }
+  void ShowNote(Note What, const std::string& Text) override { NotesShown.push_back({What, Text, MonoNs}); }
 
  private:
   // An input event, or (with Action set) something the test does then.
@@ -107,6 +116,7 @@ class ScriptedBackend : public Platform::Backend {
   std::function<void()> PresentCheck;
   int WaitCount = 0;
   int EndlessWaitCount = 0;
+  std::vector<ShownNote> NotesShown;
 };
 
 }  // namespace Scripted

@@ -103,7 +103,7 @@ bool SdlBackend::OpenDisplay(std::string& Why) {
   if (SDL_GetDisplayUsableBounds(0, &Usable) == 0) {
     Scale = SdlView::FirstWindowScale(Usable.w, Usable.h);
   }
-  Window = SDL_CreateWindow("Ringshot", SDL_WINDOWPOS_CENTERED_DISPLAY(0),
+  Window = SDL_CreateWindow(Title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(0),
                             SDL_WINDOWPOS_CENTERED_DISPLAY(0), Platform::ScreenWidth * Scale,
                             Platform::ScreenHeight * Scale,
                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -415,6 +415,13 @@ Platform::LocalMoment SdlBackend::LocalNow() {
 }
 
 int64_t SdlBackend::RefreshIntervalNs() { return RefreshNs; }
+
+std::string SdlBackend::TitleFor(const std::string& Text) { return Text.empty() ? "Ringshot" : "Ringshot: " + Text; }
+
+void SdlBackend::ShowNote(Note, const std::string& Text) {
+  Title = TitleFor(Text);
+  if (Window != nullptr) SDL_SetWindowTitle(Window, Title.c_str());
+}
 
 void SdlBackend::UpdateRefreshInterval() {
   RefreshNs = DefaultRefreshNs;

@@ -25,6 +25,9 @@ class SdlBackend : public Platform::Backend {
   int64_t MonotonicNs() override;
   Platform::LocalMoment LocalNow() override;
   int64_t RefreshIntervalNs() override;
+  // In the window's title: "Ringshot: last game 530 points".
+  void ShowNote(Note What, const std::string& Text) override;
+  static std::string TitleFor(const std::string& Text);
 
   // The window while the display is open (tools and tests look at it).
   SDL_Window* GetWindow() const { return Window; }
@@ -71,6 +74,7 @@ class SdlBackend : public Platform::Backend {
   // The whole picture, composed for the whole-window way (empty otherwise).
   std::vector<uint32_t> Frame;
   bool WholeAsked = false;
+  std::string Title = TitleFor("");
   Way Using = Way::Surface;
   // The window surface last drawn on: another one (after a resize) is redrawn whole.
   SDL_Surface* LastSurface = nullptr;

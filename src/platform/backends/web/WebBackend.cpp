@@ -85,6 +85,16 @@ EM_JS(void, ElementRects, (double* Out), {
 
 EM_JS(void, FocusCanvas, (), { Module.canvas.focus(); });
 
+// What is noted beside the picture ('last-game', 'watching', 'replay-ended');
+// a fault of the page's must not stop the game.
+EM_JS(void, TellNote, (const char* What, const char* Text), {
+  try {
+    if (Module.onNote) Module.onNote(UTF8ToString(What), UTF8ToString(Text));
+  } catch (E) {
+    console.error('onNote:', E);
+  }
+});
+
 EM_JS(void, ToggleFullscreen, (), {
   if (document.fullscreenElement) {
     document.exitFullscreen().catch(() => {});
@@ -227,6 +237,11 @@ Platform::LocalMoment WebBackend::LocalNow() {
 }
 
 int64_t WebBackend::RefreshIntervalNs() { return RefreshNs; }
+
+void WebBackend::ShowNote(Note What, const std::string& Text) {
+  const char* Kind = What == Note::LastGame ? "last-game" : What == Note::Watching ? "watching" : "replay-ended";
+  TellNote(Kind, Text.c_str());
+}
 
 void WebBackend::Queue(const Platform::Event& E) {
   Pending.push_back(E);

@@ -29,6 +29,8 @@ class WebBackend : public Platform::Backend {
   int64_t MonotonicNs() override;
   Platform::LocalMoment LocalNow() override;
   int64_t RefreshIntervalNs() override;
+  // On the page's status line (Module.onNote).
+  void ShowNote(Note What, const std::string& Text) override;
 
  private:
   static EM_BOOL OnKeyDown(int Type, const EmscriptenKeyboardEvent* E, void* Self);
