@@ -67,8 +67,8 @@ void TPlaybackClock::SetPaused(bool On, int64_t WallNs) {
 }
 
 std::string WatchingNote(const TPlaybackClock& Clock) {
-  if (Clock.Paused()) return "replay paused: Space plays on, Esc stops";
-  return "replay at " + SpeedName(Clock.Speed()) + ": Space pauses, 1-4 speed 0.5x-4x, Esc stops";
+  if (Clock.Paused()) return "replay paused: Space plays on, Esc or F10 stops it";
+  return "replay at " + SpeedName(Clock.Speed()) + ": Space pauses, 1-4 set the speed (0.5x-4x), Esc or F10 stops it";
 }
 
 }  // namespace Replay

@@ -52,10 +52,11 @@ function launchOptions() {
 }
 
 // A browser whose profile (and so its IndexedDB) lives in profileDir, so
-// that a later launch with the same folder sees what this one stored.
-export async function launch(profileDir) {
+// that a later launch with the same folder sees what this one stored;
+// device may set another viewport, a touch screen (hasTouch), ...
+export async function launch(profileDir, device = {}) {
   const context = await chromium.launchPersistentContext(profileDir, {
-    ...launchOptions(), viewport: { width: 1280, height: 800 },
+    ...launchOptions(), viewport: { width: 1280, height: 800 }, ...device,
   });
   return context;
 }
@@ -86,8 +87,8 @@ export async function openGame(page, url) {
 // body(page, context), then fails on any error the page raised but those
 // matching expected (what the program throws when it aborts). init runs in
 // the page before its own scripts.
-export async function withGamePage(url, body, { profile = tempProfile(), init, expected = /^$/ } = {}) {
-  const context = await launch(profile.dir);
+export async function withGamePage(url, body, { profile = tempProfile(), init, expected = /^$/, device } = {}) {
+  const context = await launch(profile.dir, device);
   try {
     const page = context.pages()[0] || await context.newPage();
     if (init) await page.addInitScript(init);

@@ -332,7 +332,7 @@ describe('watching a replay', () => {
     await page.keyboard.press('F10');
     const end = await ended(page);
     assert.equal(end.code, 0);
-    assert.match(end.text, /has ended/);
+    assert.match(end.text, /was stopped/);
   }));
 
   test('a chosen replay plays at real speed to its score and name entry, and leaves the list alone',

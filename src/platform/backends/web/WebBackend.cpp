@@ -157,6 +157,11 @@ bool WebBackend::OpenDisplay(std::string& Why) {
   emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, OnMouseUp);
   emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, OnMouseMove);
   emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, OnBlur);
+  emscripten_set_touchstart_callback(StageTarget, this, true, OnTouch);
+  emscripten_set_touchend_callback(StageTarget, this, true, OnTouch);
+  emscripten_set_touchcancel_callback(StageTarget, this, true, OnTouch);
+  emscripten_set_touchmove_callback(StageTarget, this, true, OnTouch);
+  Finger = -1;
   Platform::MarkPictureChanged();
   return true;
 }
@@ -248,11 +253,9 @@ void WebBackend::Queue(const Platform::Event& E) {
   WakeWaiter();
 }
 
-WebBackend::Spot WebBackend::Locate(const EmscriptenMouseEvent& E) {
+WebBackend::Spot WebBackend::Locate(double X, double Y) {
   double R[8];
   ElementRects(R);
-  const double X = static_cast<double>(E.clientX);
-  const double Y = static_cast<double>(E.clientY);
   Spot S;
   // The screen pixel under the point; outside the picture (the black space
   // in fullscreen) the driver clamps it, as the desktop's bars do.
@@ -289,7 +292,7 @@ EM_BOOL WebBackend::OnMouseDown(int, const EmscriptenMouseEvent* E, void* Self) 
   const int Button = ButtonNumber(E->button);
   FocusCanvas();
   if (Button < 0) return EM_FALSE;
-  const Spot S = Locate(*E);
+  const Spot S = Locate(static_cast<double>(E->clientX), static_cast<double>(E->clientY));
   B->ButtonDown[Button] = true;
   B->Queue(Platform::Event::MakeMove(S.X, S.Y));
   B->Queue(Platform::Event::MakeButton(Button, true));
@@ -302,7 +305,7 @@ EM_BOOL WebBackend::OnMouseUp(int, const EmscriptenMouseEvent* E, void* Self) {
   const int Button = ButtonNumber(E->button);
   // Only a press the game saw gets its release.
   if (Button < 0 || !B->ButtonDown[Button]) return EM_FALSE;
-  const Spot S = Locate(*E);
+  const Spot S = Locate(static_cast<double>(E->clientX), static_cast<double>(E->clientY));
   B->ButtonDown[Button] = false;
   B->Queue(Platform::Event::MakeMove(S.X, S.Y));
   B->Queue(Platform::Event::MakeButton(Button, false));
@@ -311,7 +314,7 @@ EM_BOOL WebBackend::OnMouseUp(int, const EmscriptenMouseEvent* E, void* Self) {
 
 EM_BOOL WebBackend::OnMouseMove(int, const EmscriptenMouseEvent* E, void* Self) {
   auto* B = static_cast<WebBackend*>(Self);
-  const Spot S = Locate(*E);
+  const Spot S = Locate(static_cast<double>(E->clientX), static_cast<double>(E->clientY));
   // Outside the stage the pointer is not ours, unless a button held down
   // carries it along.
   const bool Held = B->ButtonDown[0] || B->ButtonDown[1] || B->ButtonDown[2];
@@ -329,10 +332,37 @@ EM_BOOL WebBackend::OnMouseMove(int, const EmscriptenMouseEvent* E, void* Self) 
 EM_BOOL WebBackend::OnBlur(int, const EmscriptenFocusEvent*, void* Self) {
   auto* B = static_cast<WebBackend*>(Self);
   // A release in another window never reaches the page; let go here.
+  B->Finger = -1;
   for (int Button = 0; Button < 3; ++Button) {
     if (!B->ButtonDown[Button]) continue;
     B->ButtonDown[Button] = false;
     B->Queue(Platform::Event::MakeButton(Button, false));
   }
   return EM_FALSE;
+}
+
+EM_BOOL WebBackend::OnTouch(int Type, const EmscriptenTouchEvent* E, void* Self) {
+  auto* B = static_cast<WebBackend*>(Self);
+  for (int I = 0; I < E->numTouches; ++I) {
+    const EmscriptenTouchPoint& T = E->touches[I];
+    if (!T.isChanged) continue;
+    const Spot S = Locate(static_cast<double>(T.clientX), static_cast<double>(T.clientY));
+    if (Type == EMSCRIPTEN_EVENT_TOUCHSTART) {
+      // One finger at a time is the button; the others are not ours.
+      if (B->Finger >= 0 || B->ButtonDown[0]) continue;
+      FocusCanvas();
+      B->Finger = static_cast<int>(T.identifier);
+      B->ButtonDown[0] = true;
+      B->Queue(Platform::Event::MakeMove(S.X, S.Y));
+      B->Queue(Platform::Event::MakeButton(0, true));
+    } else if (static_cast<int>(T.identifier) == B->Finger) {
+      B->Queue(Platform::Event::MakeMove(S.X, S.Y));
+      if (Type == EMSCRIPTEN_EVENT_TOUCHMOVE) continue;
+      B->Finger = -1;
+      B->ButtonDown[0] = false;
+      B->Queue(Platform::Event::MakeButton(0, false));
+    }
+  }
+  // No mouse events made up from the touch, no scrolling or zoom of the page.
+  return EM_TRUE;
 }

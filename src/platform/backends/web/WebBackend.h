@@ -38,6 +38,9 @@ class WebBackend : public Platform::Backend {
   static EM_BOOL OnMouseUp(int Type, const EmscriptenMouseEvent* E, void* Self);
   static EM_BOOL OnMouseMove(int Type, const EmscriptenMouseEvent* E, void* Self);
   static EM_BOOL OnBlur(int Type, const EmscriptenFocusEvent* E, void* Self);
+  // A finger on the stage is the left button pressed where it touches,
+  // released where it leaves.
+  static EM_BOOL OnTouch(int Type, const EmscriptenTouchEvent* E, void* Self);
 
   // A mouse event's screen pixel, and whether it is over the stage (the
   // canvas, and in fullscreen the black space around it).
@@ -45,7 +48,7 @@ class WebBackend : public Platform::Backend {
     int X = 0, Y = 0;
     bool OnStage = false;
   };
-  static Spot Locate(const EmscriptenMouseEvent& E);
+  static Spot Locate(double ClientX, double ClientY);
 
   // Input as it came from the page, posted at the next poll.
   void Queue(const Platform::Event& E);
@@ -55,4 +58,6 @@ class WebBackend : public Platform::Backend {
   std::vector<Platform::Event> Pending;
   std::vector<uint32_t> Frame;
   bool ButtonDown[3] = {false, false, false};
+  // The finger that holds the button down, or -1.
+  int Finger = -1;
 };

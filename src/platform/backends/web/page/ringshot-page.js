@@ -13,7 +13,8 @@
 
   // The largest whole number of device pixels per game pixel that fits, and
   // at least one CSS pixel per game pixel, so that every pixel can be
-  // pointed at.
+  // pointed at; on a page narrower than the picture, whatever fits it
+  // whole (a whole number of device pixels per game pixel where one does).
   function fit() {
     const ratio = window.devicePixelRatio || 1;
     let width, height;
@@ -26,8 +27,10 @@
       width = document.documentElement.clientWidth;
       height = window.innerHeight - around;
     }
-    const fits = Math.floor(Math.min(width * ratio / 640, height * ratio / 480));
-    const scale = Math.max(fits, Math.ceil(ratio - 1e-6), 1);
+    const room = Math.min(width * ratio / 640, height * ratio / 480);
+    const fits = Math.floor(room);
+    let scale = Math.max(fits, Math.ceil(ratio - 1e-6), 1);
+    if (width < 640) scale = fits >= 1 ? fits : Math.min(room, 1);
     canvas.style.width = (640 * scale / ratio) + 'px';
     canvas.style.height = (480 * scale / ratio) + 'px';
   }
@@ -152,6 +155,10 @@
     },
     // The game wrote a replay (under replayFolder).
     onReplaySaved: () => showCharts(),
+    // A line from the program beside the picture: the last game's points.
+    onNote: (what, text) => {
+      if (!errors.length) statusLine.textContent = text.charAt(0).toUpperCase() + text.slice(1) + '.';
+    },
     onDisplayOpened: () => {
       showCharts();
       if (!errors.length) statusLine.textContent = 'Click the game or press a key: it has the keyboard while it has focus.';

@@ -128,15 +128,138 @@
     choose(event.dataTransfer.files[0]);
   });
 
+  // ---- The replays kept in this browser -------------------------------------
+  // A list of every game's replay in the game's folder, newest first, kept
+  // with the top list across reloads: each to download, watch or delete.
+
+  const keptFolder = '/ringshot/replays';
+  const keptSection = document.getElementById('stored');
+  const keptRows = keptSection.querySelector('tbody');
+  let keptUrls = [];
+
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  function crc32(bytes, end) {
+    let c = 0xFFFFFFFF;
+    for (let i = 0; i < end; i++) c = crcTable[(c ^ bytes[i]) & 0xFF] ^ (c >>> 8);
+    return (c ^ 0xFFFFFFFF) >>> 0;
+  }
+
+  // When the game was played and how it ended, as the file says; null for
+  // a file that is not a whole replay. The date follows the format version;
+  // the result (score, hits, level, picture sum) and the checksum end it.
+  function summary(bytes) {
+    const n = bytes.length;
+    if (n < 16 + 17 || String.fromCharCode(...bytes.subarray(0, 8)) !== 'RSREPLAY') return null;
+    const view = new DataView(bytes.buffer, bytes.byteOffset, n);
+    if (crc32(bytes, n - 4) !== view.getUint32(n - 4, true)) return null;
+    const two = v => String(v).padStart(2, '0');
+    return {
+      date: `${view.getUint16(9, true)}-${two(bytes[11])}-${two(bytes[12])} ` +
+        `${two(bytes[13])}:${two(bytes[14])}:${two(bytes[15])}`,
+      score: view.getUint16(n - 17, true),
+      hits: view.getUint16(n - 15, true),
+    };
+  }
+
+  function cell(row, text, className) {
+    const td = document.createElement('td');
+    td.textContent = text;
+    if (className) td.className = className;
+    row.appendChild(td);
+    return td;
+  }
+
+  function action(into, text, label, act) {
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.className = 'link';
+    button.textContent = text;
+    button.setAttribute('aria-label', label);
+    button.addEventListener('click', act);
+    into.append(button, ' ');
+  }
+
+  function listKept() {
+    const FS = Module.FS;
+    let names = [];
+    try {
+      names = FS.readdir(keptFolder).filter(name => !name.startsWith('.') &&
+        FS.isFile(FS.stat(`${keptFolder}/${name}`).mode));
+    } catch { /* no folder yet */ }
+    // The names sort in the order the games were played.
+    names.sort().reverse();
+    for (const url of keptUrls) URL.revokeObjectURL(url);
+    keptUrls = [];
+    keptRows.replaceChildren();
+    for (const name of names) {
+      const path = `${keptFolder}/${name}`;
+      let bytes;
+      try {
+        bytes = FS.readFile(path);
+      } catch {
+        continue;
+      }
+      const facts = summary(bytes);
+      const row = document.createElement('tr');
+      row.dataset.name = name;
+      cell(row, facts ? facts.date : `${name} (damaged)`);
+      cell(row, facts ? String(facts.score) : '', 'number');
+      cell(row, facts ? String(facts.hits) : '', 'number');
+      const acts = cell(row, '');
+      const link = document.createElement('a');
+      link.textContent = 'Download';
+      link.download = name;
+      link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+      keptUrls.push(link.href);
+      link.setAttribute('aria-label', `Download ${name}`);
+      acts.append(link, ' ');
+      action(acts, 'Watch', `Watch ${name}`, () => {
+        try {
+          keep(name, toBase64(bytes));
+        } catch (error) {
+          say(`${name}: cannot be kept for watching (${error.name})`);
+          return;
+        }
+        history.replaceState(null, '', '#watch');
+        location.reload();
+      });
+      action(acts, 'Delete', `Delete ${name}`, () => {
+        try {
+          FS.unlink(path);
+        } catch (error) {
+          say(`${name}: cannot be deleted (${error.name})`);
+          return;
+        }
+        // Gone from IndexedDB too once this store is through.
+        if (Module.ringshotStore) Module.ringshotStore();
+        listKept();
+      });
+      keptRows.appendChild(row);
+    }
+    keptSection.hidden = keptRows.children.length === 0;
+  }
+
   // ---- Playing: every game's replay offered once written --------------------
 
   const earlier = Module.onReplaySaved;
   Module.onReplaySaved = path => {
     offerDownload(path);
+    listKept();
     if (earlier) earlier(path);
   };
 
-  if (mode === 'play') return;
+  if (mode === 'play') {
+    const shown = Module.onDisplayOpened;
+    Module.onDisplayOpened = () => {
+      shown();
+      listKept();
+    };
+    return;
+  }
   link.hidden = true;
 
   // ---- Watching or verifying the chosen replay ------------------------------
@@ -186,6 +309,12 @@
     document.getElementById('status').textContent =
       `Watching ${replay.name}: Esc or F10 stops it.`;
   };
+  // The program says how the replay plays and when it has reached its end.
+  let reachedEnd = false;
+  Module.onNote = (what, text) => {
+    if (what === 'replay-ended') reachedEnd = true;
+    document.getElementById('status').textContent = what === 'replay-ended' ? text : `Watching ${replay.name}: ${text}.`;
+  };
 
   // code is the program's exit status, or null when it stopped on its own
   // (stopped says how: out of memory, a trap).
@@ -203,7 +332,7 @@
     } else if (mode === 'verify') {
       text = code === 0 ? `${replay.name} verifies.` : `${replay.name} does not verify.`;
     } else {
-      text = code === 0 ? `The replay ${replay.name} has ended.`
+      text = code === 0 ? `The replay ${replay.name} ${reachedEnd ? 'has ended' : 'was stopped'}.`
         : `This replay cannot be played: ${complaints[complaints.length - 1] || `exit code ${code}`}`;
     }
     document.getElementById('replay-ended-text').textContent = text;
