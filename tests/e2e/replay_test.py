@@ -5,7 +5,8 @@ Usage: replay_test.py --program PATH [--artifacts DIR] [--keep DIR] CASE...
 
 record: a game played by hand leaves one replay in replays/, which --verify
 accepts with the score the status box showed; watch: --replay shows that
-game to the same final score in the window, and Esc ends it with exit 0;
+game to the same final score in the window, its title then saying it has
+ended, and Esc ends it with exit 0; with --exit-at-end it ends by itself;
 differs: --verify names what differs in edited copies and exits 1;
 crafted_files: every crafted replay is refused by --verify, --replay and
 --stats with one line each.
@@ -84,12 +85,24 @@ def case_watch(ctx):
 
         steps.wait_for_picture(watched, final_score, f"the replay at its final score {score}", timeout=30.0,
                                interval=0.25)
+        desktop.wait_until("the title saying the replay has ended",
+                           lambda: window_title(watched) == "Ringshot: Replay ended: Esc to close", timeout=30.0)
         watched.key("Escape")
         code = watched.wait_exit()
         if code != 0:
             raise Failure(f"--replay ended with exit code {code}{watched.output()}")
         if not watched.toplist_unchanged():
             raise Failure("Toplist.tpl changed while a replay was watched")
+    # For a screen recorder: at 4x it ends by itself, having reproduced.
+    with ctx.game(args=("--replay", replay, "--exit-at-end")) as recorded:
+        recorded.key("4")
+        code = recorded.wait_exit(timeout=30.0)
+        if code != 0:
+            raise Failure(f"--replay --exit-at-end ended with exit code {code}{recorded.output()}")
+
+
+def window_title(game):
+    return desktop.run(["xdotool", "getwindowname", str(game.window)], env=game.xserver.env).stdout.strip()
 
 
 def case_full_game(ctx):
