@@ -40,40 +40,26 @@ void SetColours() {
 // Where the presses pile up: each cell's shade grows with its share of the
 // fullest cell's count, so one stray press leaves its cell nearly clear.
 void Density(const TCharts& C) {
-  constexpr int Cells = 2 * DotRange / DensityCell;
-  std::vector<uint32_t> Count(static_cast<size_t>(Cells * Cells));
+  const std::vector<TCell> Cells = DensityCells(C);
   uint32_t Most = 0;
-  for (const TDot& D : C.Dots) {
-    if (std::abs(D.DX) >= DotRange || std::abs(D.DY) >= DotRange) continue;
-    const size_t Cell = static_cast<size_t>((D.DY + DotRange) / DensityCell * Cells + (D.DX + DotRange) / DensityCell);
-    Most = std::max(Most, ++Count[Cell]);
+  for (const TCell& Cell : Cells) Most = std::max(Most, Cell.Count);
+  for (const TCell& Cell : Cells) {
+    const PLFLT X0 = Cell.X0, Y0 = Cell.Y0;
+    const PLFLT Xs[] = {X0, X0 + DensityCell, X0 + DensityCell, X0};
+    const PLFLT Ys[] = {Y0, Y0, Y0 + DensityCell, Y0 + DensityCell};
+    const TChartColour& B = ChartColours[Colour::Bar];
+    plscol0a(Shade, B.R, B.G, B.B, 0.08 + 0.62 * Cell.Count / Most);
+    plcol0(Shade);
+    plfill(4, Xs, Ys);
   }
-  for (int Row = 0; Row < Cells; ++Row)
-    for (int Col = 0; Col < Cells; ++Col) {
-      const uint32_t N = Count[static_cast<size_t>(Row * Cells + Col)];
-      if (N == 0) continue;
-      const PLFLT X0 = Col * DensityCell - DotRange, Y0 = Row * DensityCell - DotRange;
-      const PLFLT Xs[] = {X0, X0 + DensityCell, X0 + DensityCell, X0}, Ys[] = {Y0, Y0, Y0 + DensityCell, Y0 + DensityCell};
-      const TChartColour& B = ChartColours[Colour::Bar];
-      plscol0a(Shade, B.R, B.G, B.B, 0.08 + 0.62 * N / Most);
-      plcol0(Shade);
-      plfill(4, Xs, Ys);
-    }
 }
 
-// Presses beyond DotRange, as crosses at FarAt, once per place.
+// Presses beyond DotRange, as crosses in the margin.
 void FarPresses(const TCharts& C) {
   std::vector<PLFLT> Xs, Ys;
-  std::vector<bool> Taken(static_cast<size_t>((2 * FarAt + 1) * (2 * FarAt + 1)));
-  for (const TDot& D : C.Dots) {
-    if (std::abs(D.DX) <= DotRange && std::abs(D.DY) <= DotRange) continue;
-    const auto Place = [](int V) { return V > DotRange ? FarAt : V < -DotRange ? -FarAt : V; };
-    const int X = Place(D.DX), Y = Place(D.DY);
-    const size_t Spot = static_cast<size_t>((Y + FarAt) * (2 * FarAt + 1) + X + FarAt);
-    if (Taken[Spot]) continue;
-    Taken[Spot] = true;
-    Xs.push_back(X);
-    Ys.push_back(Y);
+  for (const TPlace& P : FarPlaces(C)) {
+    Xs.push_back(P.DX);
+    Ys.push_back(P.DY);
   }
   if (Xs.empty()) return;
   plcol0(Colour::Miss);
@@ -155,10 +141,7 @@ void Dots(const TCharts& C, TDotFrame& Place) {
   const PLINT LayerColour[LayerCount] = {Colour::After, Colour::Miss, Colour::Ring1, Colour::Ring5,
                                          Colour::Ring10};
   // The far presses are drawn as crosses in the margin instead.
-  TCharts Near;
-  std::copy_if(C.Dots.begin(), C.Dots.end(), std::back_inserter(Near.Dots),
-               [](const TDot& D) { return std::abs(D.DX) <= DotRange && std::abs(D.DY) <= DotRange; });
-  const std::vector<std::vector<TPlace>> Places = DotPlaces(Near);
+  const std::vector<std::vector<TPlace>> Places = NearPlaces(C);
   std::vector<PLFLT> Xs, Ys;
   plssym(0, 0.6);
   for (int L = 0; L < LayerCount; ++L) {

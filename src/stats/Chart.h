@@ -13,12 +13,6 @@
 namespace Stats {
 
 constexpr int PictureWidth = 1800, PictureHeight = 680;  // pixels of the PNG and the SVG
-// The dot chart reaches FarEdge: presses beyond DotRange of the centre are
-// drawn as crosses in the margin between, at FarAt on the side they went
-// too far to; under the dots, cells of DensityCell pixels are shaded by how
-// many presses fell in them.
-constexpr int FarEdge = DotRange + 6, FarAt = DotRange + 3;
-constexpr int DensityCell = 5;
 
 // Writes the picture as Base + ".png" and, when the library offers it,
 // Base + ".svg" (its words as text, its size in pixels); each goes under a temporary name first, so a failure never

@@ -124,7 +124,8 @@ std::string Json(const std::vector<TGameFacts>& Games, const std::vector<TSkippe
   Out += "],\"dotRange\":" + std::to_string(DotRange) + ",\"ringRadii\":[";
   for (int R = 0; R < Engine::RingCount; ++R) Out += (R == 0 ? "" : ",") + std::to_string(Engine::RingRadius[R]);
   Out += "],\"places\":{";
-  const std::vector<std::vector<TPlace>> Places = DotPlaces(C);
+  // The far presses are crosses in the margin, not dots on the edge.
+  const std::vector<std::vector<TPlace>> Places = NearPlaces(C);
   for (int L = 0; L < LayerCount; ++L) {
     Out += L == 0 ? "" : ",";
     Text(Out, LayerNames[L]);
@@ -136,7 +137,20 @@ std::string Json(const std::vector<TGameFacts>& Games, const std::vector<TSkippe
     }
     Out += "]";
   }
-  Out += "},\"first\":";
+  Out += "},\"densityCell\":" + std::to_string(DensityCell) + ",\"cells\":[";
+  bool First = true;
+  for (const TCell& Cell : DensityCells(C)) {
+    Out += (First ? "" : ",") + std::to_string(Cell.X0) + "," + std::to_string(Cell.Y0) + "," +
+           std::to_string(Cell.Count);
+    First = false;
+  }
+  Out += "],\"farAt\":" + std::to_string(FarAt) + ",\"farEdge\":" + std::to_string(FarEdge) + ",\"far\":[";
+  First = true;
+  for (const TPlace& P : FarPlaces(C)) {
+    Out += (First ? "" : ",") + std::to_string(P.DX) + "," + std::to_string(P.DY);
+    First = false;
+  }
+  Out += "],\"first\":";
   Text(Out, Games.empty() ? std::string() : DateText(C.First));
   Out += ",\"last\":";
   Text(Out, Games.empty() ? std::string() : DateText(C.Last));

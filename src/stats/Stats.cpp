@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
+#include <iterator>
 #include <set>
 #include <string_view>
 
@@ -249,6 +251,49 @@ std::vector<std::vector<TPlace>> DotPlaces(const TCharts& Charts) {
     Layers[static_cast<size_t>(Layer)].push_back({static_cast<int8_t>(X), static_cast<int8_t>(Y)});
   }
   return Layers;
+}
+
+bool IsFar(const TDot& D) { return std::abs(D.DX) > DotRange || std::abs(D.DY) > DotRange; }
+
+std::vector<std::vector<TPlace>> NearPlaces(const TCharts& Charts) {
+  TCharts Near;
+  std::copy_if(Charts.Dots.begin(), Charts.Dots.end(), std::back_inserter(Near.Dots),
+               [](const TDot& D) { return !IsFar(D); });
+  return DotPlaces(Near);
+}
+
+std::vector<TPlace> FarPlaces(const TCharts& Charts) {
+  constexpr int Side = 2 * FarAt + 1;
+  std::vector<TPlace> Places;
+  std::vector<bool> Taken(static_cast<size_t>(Side * Side));
+  const auto Place = [](int V) { return V > DotRange ? FarAt : V < -DotRange ? -FarAt : V; };
+  for (const TDot& D : Charts.Dots) {
+    if (!IsFar(D)) continue;
+    const int X = Place(D.DX), Y = Place(D.DY);
+    const size_t Spot = static_cast<size_t>((Y + FarAt) * Side + X + FarAt);
+    if (Taken[Spot]) continue;
+    Taken[Spot] = true;
+    Places.push_back({static_cast<int8_t>(X), static_cast<int8_t>(Y)});
+  }
+  return Places;
+}
+
+std::vector<TCell> DensityCells(const TCharts& Charts) {
+  // The cells cover -DotRange to DotRange - 1: a press on the edge's
+  // last pixel has no cell.
+  constexpr int Cells = 2 * DotRange / DensityCell;
+  std::vector<uint32_t> Count(static_cast<size_t>(Cells * Cells));
+  for (const TDot& D : Charts.Dots) {
+    if (std::abs(D.DX) >= DotRange || std::abs(D.DY) >= DotRange) continue;
+    ++Count[static_cast<size_t>((D.DY + DotRange) / DensityCell * Cells + (D.DX + DotRange) / DensityCell)];
+  }
+  std::vector<TCell> Out;
+  for (int Row = 0; Row < Cells; ++Row)
+    for (int Col = 0; Col < Cells; ++Col)
+      if (const uint32_t N = Count[static_cast<size_t>(Row * Cells + Col)])
+        Out.push_back({static_cast<int8_t>(Col * DensityCell - DotRange),
+                       static_cast<int8_t>(Row * DensityCell - DotRange), N});
+  return Out;
 }
 
 bool NameBefore(const std::string& A, const std::string& B) {

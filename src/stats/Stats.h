@@ -144,6 +144,26 @@ struct TPlace {
 };
 std::vector<std::vector<TPlace>> DotPlaces(const TCharts& Charts);
 
+// The dot chart reaches FarEdge: presses beyond DotRange of the centre are
+// drawn as crosses in the margin between, at FarAt on the side they went
+// too far to; under the dots, cells of DensityCell pixels are shaded by how
+// many presses fell in them.
+constexpr int FarEdge = DotRange + 6, FarAt = DotRange + 3;
+constexpr int DensityCell = 5;
+bool IsFar(const TDot& D);
+// DotPlaces of the presses within DotRange only.
+std::vector<std::vector<TPlace>> NearPlaces(const TCharts& Charts);
+// The far presses' crosses, each place once, in the order first pressed.
+std::vector<TPlace> FarPlaces(const TCharts& Charts);
+// A cell with presses in it: its corner nearest (-DotRange, -DotRange).
+struct TCell {
+  int8_t X0, Y0;
+  uint32_t Count;
+  bool operator==(const TCell&) const = default;
+};
+// The cells within DotRange that hold presses, row by row from the top.
+std::vector<TCell> DensityCells(const TCharts& Charts);
+
 // Median of the values (the mean of the middle two for an even count);
 // reorders them. None for no values.
 std::optional<double> Median(std::vector<double>& Values);

@@ -289,8 +289,11 @@ TEST(Json, HoldsTheRowsTheSummaryAndWhatTheChartsDraw) {
             "\"best\":20,\"bestGame\":1,\"mean\":20,"
             "\"trend\":{\"slope\":0,\"intercept\":20,\"error\":0,\"verdict\":\"too few games for a trend\"},"
             "\"binSeconds\":0.1,\"bins\":[0,0,0,0,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0],\"scores\":[20,0],"
-            // Two presses on one place in the 10 ring are one dot; the miss sits on the edge.
-            "\"dotRange\":50,\"ringRadii\":[10,20,30],\"places\":{\"after\":[1,1],\"miss\":[-50,8],\"1\":[],\"5\":[],\"10\":[3,0]},"
+            // Two presses on one place in the 10 ring are one dot; the far miss is
+            // no dot but a cross in the margin, left of the range at its own height.
+            "\"dotRange\":50,\"ringRadii\":[10,20,30],\"places\":{\"after\":[1,1],\"miss\":[],\"1\":[],\"5\":[],\"10\":[3,0]},"
+            // The three near presses share the cell from (0, 0) to (5, 5).
+            "\"densityCell\":5,\"cells\":[0,0,3],\"farAt\":53,\"farEdge\":56,\"far\":[-53,8],"
             "\"first\":\"2026-12-21 18:05:09\",\"last\":\"2026-12-22 07:30:00\","
             // The colours the desktop picture draws in, for the page's charts.
             "\"colours\":{\"paper\":\"#ffffff\",\"ink\":\"#000000\",\"ring10\":\"#d55e00\",\"ring5\":\"#e69f00\","

@@ -256,3 +256,57 @@ describe('the charts on the page', () => {
     }
   }));
 });
+
+describe('the dot chart', () => {
+  // Figures the program made of a recorded game, with the dot chart's part
+  // replaced by known presses: a dense cell and a sparse one, and two far
+  // presses, one to the right and one beyond a corner.
+  test('shades where presses pile up and draws far presses as crosses in the margin', () => withPage(async page => {
+    const [first] = goldenFiles;
+    const data = {
+      ...await moduleJson(page, { [first]: goldenBytes[first] }),
+      places: { after: [], miss: [], 1: [], 5: [12, 12, -31, 7], 10: [2, 3] },
+      cells: [-35, 5, 1, 0, 0, 6, 10, 10, 1],
+      far: [53, -5, -53, -53],
+    };
+    const shown = await page.evaluate(async data => {
+      if (!window.RingshotCharts) {
+        await new Promise((done, fail) => {
+          const script = Object.assign(document.createElement('script'), { src: 'ringshot-charts.js' });
+          script.onload = done;
+          script.onerror = fail;
+          document.head.appendChild(script);
+        });
+      }
+      window.RingshotCharts.draw(data);
+      const chart = document.getElementById('chart-dots');
+      const box = e => { const b = e.getBBox(); return { x1: b.x, y1: b.y, x2: b.x + b.width, y2: b.y + b.height }; };
+      const layers = [...chart.children].map(e => e.getAttribute('class'));
+      const cellsAt = layers.indexOf('cells');
+      return {
+        frame: box(chart.querySelector('.frame')),
+        edge: box(chart.querySelector('.edge')),
+        crosses: [...chart.querySelectorAll('.far path')].map(p => ({ at: [+p.dataset.x, +p.dataset.y], ...box(p) })),
+        cells: [...chart.querySelectorAll('.cells rect')].map(r => ({
+          at: [+r.dataset.x, +r.dataset.y], opacity: +getComputedStyle(r).fillOpacity,
+        })),
+        cellsUnderDots: cellsAt >= 0 && cellsAt < layers.findIndex(c => /^dots/.test(c)),
+      };
+    }, data);
+
+    assert.deepEqual(shown.crosses.map(c => c.at), [[53, -5], [-53, -53]]);
+    for (const c of shown.crosses) {
+      const x = (c.x1 + c.x2) / 2, y = (c.y1 + c.y2) / 2;
+      const inFrame = x > shown.frame.x1 && x < shown.frame.x2 && y > shown.frame.y1 && y < shown.frame.y2;
+      const inRange = x > shown.edge.x1 && x < shown.edge.x2 && y > shown.edge.y1 && y < shown.edge.y2;
+      assert.ok(inFrame && !inRange, `the cross for ${c.at} at ${x},${y} is in the margin`);
+    }
+    const right = shown.crosses[0];
+    assert.ok(right.x1 > shown.edge.x2 && right.x2 < shown.frame.x2, 'clear of both the range\'s edge and the frame');
+    assert.deepEqual(shown.cells.map(c => c.at), [[-35, 5], [0, 0], [10, 10]]);
+    const [sparse, dense, alsoSparse] = shown.cells.map(c => c.opacity);
+    assert.ok(dense > sparse && sparse > 0, `the dense cell (${dense}) darker than a sparse one (${sparse})`);
+    assert.equal(alsoSparse, sparse);
+    assert.ok(shown.cellsUnderDots, 'the shading lies under the dots');
+  }));
+});

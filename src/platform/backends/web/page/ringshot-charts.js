@@ -62,18 +62,32 @@ window.RingshotCharts = (function () {
   }
 
   function dots(data) {
-    const R = data.dotRange;
-    const box = { x: 62, y: 48, w: 300, h: 300 };
-    const k = box.w / (2 * R);
-    const x = v => box.x + (v + R) * k;
-    const y = v => box.y + (v + R) * k;  // down, as on the screen
-    const s = svg(380, 400, 'Where the presses land');
+    const R = data.dotRange, E = data.farEdge;
+    // The frame reaches farEdge: the margin beyond dotRange holds the far presses.
+    const k = 3;
+    const box = { x: 62, y: 48, w: 2 * E * k, h: 2 * E * k };
+    const x = v => box.x + (v + E) * k;
+    const y = v => box.y + (v + E) * k;  // down, as on the screen
+    const s = svg(box.x + box.w + 18, box.y + box.h + 52, 'Where the presses land');
     s.id = 'chart-dots';
     const even = [-40, -20, 0, 20, 40];
     axes(s, box, x, y, even, even, 'right of the centre (px)', 'below the centre (px)', 'Where the presses land',
-         'around one target, to scale; y down as on the screen');
-    s.appendChild(element('line', { x1: x(-R), x2: x(R), y1: y(0), y2: y(0), class: 'grid' }));
-    s.appendChild(element('line', { x1: x(0), x2: x(0), y1: y(-R), y2: y(R), class: 'grid' }));
+         `to scale, y down as on the screen; shaded where they pile up; x beyond ${R} px`);
+    // Under the dots: each cell's shade grows with its share of the fullest cell.
+    const cells = element('g', { class: 'cells' });
+    let most = 0;
+    for (let i = 2; i < data.cells.length; i += 3) most = Math.max(most, data.cells[i]);
+    for (let i = 0; i < data.cells.length; i += 3) {
+      const [cx, cy, n] = data.cells.slice(i, i + 3);
+      cells.appendChild(element('rect', {
+        x: x(cx), y: y(cy), width: data.densityCell * k, height: data.densityCell * k,
+        'fill-opacity': (0.08 + 0.62 * n / most).toFixed(3), 'data-x': cx, 'data-y': cy, 'data-count': n,
+      }));
+    }
+    s.appendChild(cells);
+    s.appendChild(element('line', { x1: x(-E), x2: x(E), y1: y(0), y2: y(0), class: 'grid' }));
+    s.appendChild(element('line', { x1: x(0), x2: x(0), y1: y(-E), y2: y(E), class: 'grid' }));
+    s.appendChild(element('rect', { x: x(-R), y: y(-R), width: 2 * R * k, height: 2 * R * k, class: 'edge' }));
     for (const layer of Layers) {
       const g = element('g', { class: `dots layer-${layer.key}`, 'data-layer': layer.key });
       const places = data.places[layer.key];
@@ -84,12 +98,23 @@ window.RingshotCharts = (function () {
       }
       s.appendChild(g);
     }
+    const far = element('g', { class: 'far' });
+    const arm = 3.5;
+    for (let i = 0; i < data.far.length; i += 2) {
+      const [fx, fy] = [data.far[i], data.far[i + 1]];
+      const [px, py] = [x(fx), y(fy)];
+      far.appendChild(element('path', {
+        d: `M${px - arm},${py - arm}L${px + arm},${py + arm}M${px - arm},${py + arm}L${px + arm},${py - arm}`,
+        'data-x': fx, 'data-y': fy,
+      }));
+    }
+    s.appendChild(far);
     for (const r of data.ringRadii) {
       s.appendChild(element('circle', { cx: x(0), cy: y(0), r: r * k, class: 'ring' }));
       s.appendChild(element('text', { x: x(r * 0.72) + 2, y: y(-r * 0.72) - 2, class: 'ring-label' }, String(r)));
     }
     Layers.slice().reverse().forEach((layer, i) => {
-      const ky = box.y + 12 + 15 * (i % 3), kx = box.x + (i < 3 ? 10 : 210);
+      const ky = y(-45) + 15 * (i % 3), kx = x(i < 3 ? -46 : 24);
       s.appendChild(element('circle', { cx: kx, cy: ky, r: 4, class: `key layer-${layer.key}` }));
       s.appendChild(element('text', { x: kx + 9, y: ky + 4, class: 'key-label' }, layer.name));
     });
