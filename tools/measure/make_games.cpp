@@ -2,11 +2,13 @@
 // and --stats in bulk: the program plays them on the scripted backend, a
 // press after a human-looking pause (0.3 to 0.9 s), a few pixels off the
 // target's centre, now and then a wide miss or a second press at a target
-// already hit. The same count gives the same files.
+// already hit; a few games a sitting, each sitting a program run of its
+// own. The same count gives the same files.
 //
 //   make_games COUNT FOLDER
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -49,31 +51,38 @@ int main(int argc, char** argv) {
       List.write(Record, sizeof Record);
     }
   }
-  Scripted::ScriptedBackend Backend;
-  TestSupport::BindOwnCore();
-  Platform::SetBackend(&Backend);
-  TestSupport::ResetProgram();
   std::mt19937 Gen(17);
   auto Uniform = [&Gen](int N) { return static_cast<int>(Gen() % static_cast<uint32_t>(N)); };
+  // A player's sitting: a few games, then the program ends.
+  constexpr long PerSitting = 8;
   constexpr int64_t Slot = Engine::GameTime + 300;
-  for (long G = 0; G < Count; ++G) {
-    const int64_t Start = 100 + G * Slot;
-    Backend.FunctionKey(1, Start);
-    for (int64_t T = Start + 40 + Uniform(40); T < Start + Engine::GameTime; T += 30 + Uniform(35) + Uniform(35)) {
-      const int DX = Uniform(13) + Uniform(13) - 12 + (Uniform(20) == 0 ? 35 : 0);
-      const int DY = Uniform(13) + Uniform(13) - 12;
-      const bool Twice = Uniform(25) == 0;
-      Backend.Do([&Backend, DX, DY] { Backend.Click(Engine::State().TargetX + 40 + DX, Engine::State().TargetY + 40 + DY); }, T);
-      if (Twice)
-        Backend.Do([&Backend, DX, DY] { Backend.Click(Engine::State().TargetX + 40 + DY, Engine::State().TargetY + 40 + DX); }, T + 8);
+  for (long First = 0; First < Count; First += PerSitting) {
+    const long Games = std::min(PerSitting, Count - First);
+    Scripted::ScriptedBackend Backend;
+    TestSupport::BindOwnCore();
+    Platform::SetBackend(&Backend);
+    TestSupport::ResetProgram();
+    // Each sitting an hour after the one before: the files' names differ.
+    Backend.JumpWallClock(First / PerSitting * 360'000);
+    for (long G = 0; G < Games; ++G) {
+      const int64_t Start = 100 + G * Slot;
+      Backend.FunctionKey(1, Start);
+      for (int64_t T = Start + 40 + Uniform(40); T < Start + Engine::GameTime; T += 30 + Uniform(35) + Uniform(35)) {
+        const int DX = Uniform(13) + Uniform(13) - 12 + (Uniform(20) == 0 ? 35 : 0);
+        const int DY = Uniform(13) + Uniform(13) - 12;
+        const bool Twice = Uniform(25) == 0;
+        Backend.Do([&Backend, DX, DY] { Backend.Click(Engine::State().TargetX + 40 + DX, Engine::State().TargetY + 40 + DY); }, T);
+        if (Twice)
+          Backend.Do([&Backend, DX, DY] { Backend.Click(Engine::State().TargetX + 40 + DY, Engine::State().TargetY + 40 + DX); }, T + 8);
+      }
     }
+    Backend.FunctionKey(10, 100 + Games * Slot);
+    {
+      Replay::Recorder Recorder("replays");
+      RingshotMain(&Recorder);
+    }
+    Platform::SetBackend(nullptr);
   }
-  Backend.FunctionKey(10, 100 + Count * Slot);
-  {
-    Replay::Recorder Recorder("replays");
-    RingshotMain(&Recorder);
-  }
-  Platform::SetBackend(nullptr);
   long Moved = 0;
   for (const fs::directory_entry& E : fs::directory_iterator(Work / "replays", Error)) {
     fs::rename(E.path(), Folder / E.path().filename(), Error);
