@@ -22,6 +22,9 @@ const Options::TOption Table[] = {
     {"stats", Options::TTakes::AnyValues, "FILE|FOLDER",
      "print the aim statistics of the recorded games (by default those in replays/) and draw them in "
      "ringshot-stats.png and ringshot-stats.svg"},
+    {"jobs", Options::TTakes::OneValue, "N",
+     "with --verify or --stats: re-run N recorded games at once (by default one for each core); the output "
+     "is the same whatever N"},
     {"no-replays", Options::TTakes::Nothing, "", "do not record the games in replays/"},
     {"board", Options::TTakes::OneValue, "URL",
      "play for the shared board at URL: each game started with F1 takes a seed the board issued, and each "

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "Arguments.h"
 #include "BoardClient.h"
@@ -20,6 +21,25 @@
 namespace {
 
 using Arguments::Program;
+
+constexpr unsigned MostJobs = 256;
+
+// --jobs N: N from 1 to MostJobs; 0 (one for each core) when not given.
+bool ReadJobs(const Options::TUse* Use, unsigned& Jobs, std::string& Wrong) {
+  Jobs = 0;
+  if (Use == nullptr) return true;
+  const std::string& Text = Use->Values.front();
+  unsigned long N = 0;
+  bool Digits = !Text.empty() && Text.size() <= 4;
+  for (const char C : Text) Digits = Digits && C >= '0' && C <= '9';
+  if (Digits) N = std::stoul(Text);
+  if (!Digits || N < 1 || N > MostJobs) {
+    Wrong = "--jobs: '" + Text + "' is not a count from 1 to " + std::to_string(MostJobs);
+    return false;
+  }
+  Jobs = static_cast<unsigned>(N);
+  return true;
+}
 
 // Sets the backend from Display, when there is one to ask; false when it has none.
 bool TakeDisplay(const TDisplaySource& Display, std::ostream& Err) {
@@ -47,8 +67,12 @@ int RingshotCommandLine(std::span<const std::string> Args, const std::string& In
   const Options::TUse* BoardUse = Line.Find("board");
   const Options::TUse* NameUse = Line.Find("name");
   std::string BoardBase;
+  unsigned Jobs = 0;
   {
     std::string Wrong;
+    const Options::TUse* JobsUse = Line.Find("jobs");
+    if (JobsUse != nullptr && Line.Find("verify") == nullptr && Line.Find("stats") == nullptr)
+      Wrong = "option '--jobs' goes with '--verify' or '--stats'";
     if (BoardUse != nullptr && NameUse == nullptr) Wrong = "option '--board' needs '--name'";
     if (BoardUse == nullptr && NameUse != nullptr) Wrong = "option '--name' goes with '--board'";
     if (BoardUse != nullptr && Line.Find("no-replays") != nullptr)
@@ -60,6 +84,7 @@ int RingshotCommandLine(std::span<const std::string> Args, const std::string& In
       Wrong = "--name: " + Wrong;
     if (Wrong.empty() && Line.Find("exit-at-end") != nullptr && Line.Find("replay") == nullptr)
       Wrong = "option '--exit-at-end' goes with '--replay'";
+    if (Wrong.empty()) ReadJobs(JobsUse, Jobs, Wrong);
     if (!Wrong.empty()) {
       Err << Program << ": " << Wrong << "\n"
           << "Try '" << Program << " --help' for more information.\n";
@@ -89,8 +114,8 @@ int RingshotCommandLine(std::span<const std::string> Args, const std::string& In
       return 1;
     }
   }
-  if (const Options::TUse* Verify = Line.Find("verify")) return Replay::VerifyMain(Verify->Values, Out, Err);
-  if (const Options::TUse* Figures = Line.Find("stats")) return Stats::Main(Figures->Values, Out, Err);
+  if (const Options::TUse* Verify = Line.Find("verify")) return Replay::VerifyMain(Verify->Values, Out, Err, Jobs);
+  if (const Options::TUse* Figures = Line.Find("stats")) return Stats::Main(Figures->Values, Out, Err, Jobs);
   if (const Options::TUse* Watch = Line.Find("replay")) {
     if (!TakeDisplay(Display, Err)) return 1;
     Platform::Backend* Shown = Platform::CurrentBackend();

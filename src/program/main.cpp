@@ -17,9 +17,7 @@
 #include "Switches.h"
 
 int main(int argc, char** argv) {
-  // The game's platform core; the switches below are its settings.
-  static Platform::TCore Core;
-  Platform::BindCore(&Core);
+  // The game, platform core and all; the switches below are its settings.
   BindProgramState();
   const std::vector<std::string> Args(argv + (argc > 0 ? 1 : 0), argv + argc);
   Switches::TChoice Chosen;

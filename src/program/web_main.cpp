@@ -183,9 +183,7 @@ namespace PageArguments {
 }  // namespace PageArguments
 
 int main(int argc, char** argv) {
-  // The game's platform core; the switches are its settings.
-  static Platform::TCore Core;
-  Platform::BindCore(&Core);
+  // The game, platform core and all; the switches are its settings.
   BindProgramState();
   Switches::TChoice Chosen;
   const Options::TCommandLine Line = PageArguments::Read(argc, argv, Chosen);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "InOrder.h"
 #include "Player.h"
 #include "Replay.h"
 
@@ -37,30 +38,37 @@ std::string Summary(const TGame& G) {
 
 }  // namespace
 
-int VerifyMain(const std::vector<std::string>& Files, std::ostream& Out, std::ostream& Err) {
+int VerifyMain(const std::vector<std::string>& Files, std::ostream& Out, std::ostream& Err, unsigned Jobs) {
   if (Files.empty()) {
     Err << "ringshot: --verify needs at least one replay file\n";
     return 2;
   }
-  int Status = 0;
-  for (const std::string& File : Files) {
-    TGame Game;
+  // What one file gives: its line for Out, or its reason for Err.
+  struct TChecked {
+    std::string Line;
     std::string Why;
-    if (!Load(File, Game, Why)) {
-      Err << File << ": " << Why << "\n";
-      Status = 1;
-      continue;
-    }
-    TOutcome Outcome;
-    if (!Run(Game, Outcome, Why)) {
-      Err << File << ": " << Why << "\n";
-      Status = 1;
-      continue;
-    }
-    const std::string Verdict = Compare(Outcome.Result, Game.Recorded);
-    Out << File << ": " << Summary(Game) << "  " << Verdict << "\n";
-    if (Verdict != "ok") Status = 1;
-  }
+    bool Good = false;
+  };
+  int Status = 0;
+  InOrder<TChecked>(
+      Files.size(), ThreadsFor(Files.size(), Jobs),
+      [&Files](size_t I) {
+        TChecked C;
+        TGame Game;
+        TOutcome Outcome;
+        if (!Load(Files[I], Game, C.Why) || !Run(Game, Outcome, C.Why)) return C;
+        const std::string Verdict = Compare(Outcome.Result, Game.Recorded);
+        C.Line = Files[I] + ": " + Summary(Game) + "  " + Verdict + "\n";
+        C.Good = Verdict == "ok";
+        return C;
+      },
+      [&](size_t I, TChecked&& C) {
+        if (C.Line.empty())
+          Err << Files[I] << ": " << C.Why << "\n";
+        else
+          Out << C.Line;
+        if (!C.Good) Status = 1;
+      });
   return Status;
 }
 

@@ -11,8 +11,9 @@ namespace Replay {
 
 // Re-runs each file with no window and prints, a line each, its date,
 // score, hits, level and "ok" or what differs. 0 only when every file
-// reproduced its recorded result and final picture.
-int VerifyMain(const std::vector<std::string>& Files, std::ostream& Out, std::ostream& Err);
+// reproduced its recorded result and final picture. Jobs files are re-run
+// at once (0: one per core); the lines come in the files' order whatever it is.
+int VerifyMain(const std::vector<std::string>& Files, std::ostream& Out, std::ostream& Err, unsigned Jobs = 1);
 
 // Plays the file on Display at real speed, the recorded pointer drawn; Esc,
 // F10 or closing the window stops it, Space pauses it, 1-4 set its speed.

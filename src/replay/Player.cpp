@@ -12,6 +12,7 @@
 #include "Files.h"
 #include "Heap.h"
 #include "Keys.h"
+#include "Machine.h"
 #include "ReplayInternal.h"
 #include "Ringshot.h"
 
@@ -188,29 +189,6 @@ class PressList : public Engine::PressObserver {
   std::vector<Engine::TShown>& Targets;
 };
 
-// A fresh game of the engine and the mouse unit, bound to this thread while
-// it lives; the values bound before come back after.
-class FreshGame {
- public:
-  FreshGame()
-      : EngineState(std::make_unique<Engine::TState>()),
-        MouseState(std::make_unique<F_Mouse::TState>()),
-        EngineBefore(Engine::Bind(EngineState.get())),
-        MouseBefore(F_Mouse::Bind(MouseState.get())) {}
-  ~FreshGame() {
-    Engine::Bind(EngineBefore);
-    F_Mouse::Bind(MouseBefore);
-  }
-  FreshGame(const FreshGame&) = delete;
-  FreshGame& operator=(const FreshGame&) = delete;
-
- private:
-  std::unique_ptr<Engine::TState> EngineState;
-  std::unique_ptr<F_Mouse::TState> MouseState;
-  Engine::TState* EngineBefore;
-  F_Mouse::TState* MouseBefore;
-};
-
 }  // namespace
 
 bool RunOn(const TGame& Game, Player& B, TOutcome& Out, std::string& Why, bool Watch) {
@@ -221,14 +199,14 @@ bool RunOn(const TGame& Game, Player& B, TOutcome& Out, std::string& Why, bool W
   for (int K = 0; K < Engine::TopCount; ++K)
     Engine::RecordToBytes(Game.Start.Toplist[K], List.data() + Engine::RecordSize * K);
   Memory.Put(Engine::TopFileName, std::move(List));
-  // A platform core of its own, so the caller's is left as it was; it keeps
-  // the caller's wake and pacing rules.
-  auto Core = std::make_unique<Platform::TCore>();
-  Platform::TCore* const Outer = Platform::BindCore(Core.get());
+  // A game of its own, so the caller's is left as it was; it keeps the
+  // caller's wake and pacing rules.
+  Platform::TCore* const Outer = Platform::BindCore(nullptr);
+  Platform::BindCore(Outer);
+  const auto Fresh = std::make_unique<Machine::TMachine>();
+  const Machine::TBinding Bound(*Fresh);
   Platform::SetFileStore(&Memory);
   Platform::SetBackend(&B);
-  const FreshGame Fresh;
-  ResetProgram();
   if (Outer != nullptr) {
     Platform::SetWakeEveryHundredth(Outer->EveryHundredth);
     Platform::SetPaceEveryPresent(Outer->PaceEveryPresent);
@@ -286,7 +264,6 @@ bool RunOn(const TGame& Game, Player& B, TOutcome& Out, std::string& Why, bool W
   Engine::SetPressObserver(nullptr);
   Engine::CleanUp();
   Out.PointsUsed = Platform::DeliveryPoint();
-  Platform::BindCore(Outer);
   return Ok;
 }
 

@@ -25,6 +25,7 @@
 // nothing for a quit; the change of the clock since the time step before,
 // svarint. A repeat byte (low bits 0) is followed by a varint N: the step
 // before happens N more times, with the same gap and the same changes.
+#include <array>
 #include <cstdio>
 #include <cerrno>
 #include <cstring>
@@ -359,17 +360,19 @@ struct StartReader {
 
 }  // namespace
 
-uint32_t Crc32(const uint8_t* Data, size_t Size) {
-  static uint32_t Table[256];
-  static bool Made = false;
-  if (!Made) {
-    for (uint32_t I = 0; I < 256; ++I) {
-      uint32_t C = I;
-      for (int K = 0; K < 8; ++K) C = (C & 1) ? 0xEDB88320u ^ (C >> 1) : C >> 1;
-      Table[I] = C;
-    }
-    Made = true;
+// Made once, before main: replays are checked on many threads at once.
+constexpr auto Crc32Table = [] {
+  std::array<uint32_t, 256> Table{};
+  for (uint32_t I = 0; I < 256; ++I) {
+    uint32_t C = I;
+    for (int K = 0; K < 8; ++K) C = (C & 1) ? 0xEDB88320u ^ (C >> 1) : C >> 1;
+    Table[I] = C;
   }
+  return Table;
+}();
+
+uint32_t Crc32(const uint8_t* Data, size_t Size) {
+  const auto& Table = Crc32Table;
   uint32_t C = 0xFFFFFFFFu;
   for (size_t I = 0; I < Size; ++I) C = Table[(C ^ Data[I]) & 0xFF] ^ (C >> 8);
   return C ^ 0xFFFFFFFFu;

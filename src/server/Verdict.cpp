@@ -62,8 +62,8 @@ int64_t NsBetween(std::chrono::steady_clock::time_point A, std::chrono::steady_c
 }  // namespace
 
 bool Rerun(const Replay::TGame& Game, Replay::TOutcome& Out, std::string& Why, int64_t& RunNs) {
-  static std::mutex OneAtATime;
-  const std::lock_guard<std::mutex> Hold(OneAtATime);
+  // Each re-run is a game of its own on the calling thread: the workers
+  // re-run at once.
   const auto T0 = std::chrono::steady_clock::now();
   const bool Ran = Replay::Run(Game, Out, Why);
   RunNs = NsBetween(T0, std::chrono::steady_clock::now());

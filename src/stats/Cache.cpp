@@ -153,6 +153,20 @@ bool TFactsCache::Save(const std::string& Path, std::string& Why) const {
 }
 
 bool TFactsCache::Read(const std::string& Path, TGameFacts& Facts, std::string& Why) {
+  std::optional<TKey> Fresh;
+  if (!Look(Path, Facts, Why, Fresh)) return false;
+  if (Fresh) Keep(*Fresh, Facts);
+  return true;
+}
+
+void TFactsCache::Keep(const TKey& K, const TGameFacts& Facts) {
+  Known[K] = Facts;
+  Dirty = true;
+}
+
+bool TFactsCache::Look(const std::string& Path, TGameFacts& Facts, std::string& Why,
+                       std::optional<TKey>& Fresh) const {
+  Fresh.reset();
   std::vector<uint8_t> Bytes;
   switch (Platform::ReadWholeFile(Path, MaxReplay, Bytes)) {
     case Platform::WholeFile::Read:
@@ -177,8 +191,7 @@ bool TFactsCache::Read(const std::string& Path, TGameFacts& Facts, std::string& 
   }
   ++Runs;
   if (!ReadReplayBytes(Bytes, Facts, Why)) return false;
-  Known[K] = Facts;
-  Dirty = true;
+  Fresh = K;
   return true;
 }
 

@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "Chart.h"
+#include "InOrder.h"
 #include "Stats.h"
 
 namespace Stats {
@@ -54,7 +58,7 @@ bool Gather(const std::vector<std::string>& Paths, std::vector<std::string>& Fil
 }  // namespace
 
 int Main(const std::vector<std::string>& Paths, std::ostream& Out, std::ostream& Err, TReader Read,
-         TCharts* Drawn, TDotFrame* Frame) {
+         TCharts* Drawn, TDotFrame* Frame, unsigned Jobs) {
   // Past a file size limit a write then fails and is reported, instead of
   // the signal ending the program with the picture half written.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -76,16 +80,26 @@ int Main(const std::vector<std::string>& Paths, std::ostream& Out, std::ostream&
 
   std::vector<TGameFacts> Games;
   Games.reserve(Files.size());
-  for (const std::string& F : Files) {
+  struct TRead {
     TGameFacts Facts;
     std::string Why;
-    if (Read(F, Facts, Why)) {
-      Facts.Name = F;
-      Games.push_back(std::move(Facts));
-    } else {
-      Err << "Skipped " << F << ": " << Why << "\n";
-    }
-  }
+    bool Ok = false;
+  };
+  Replay::InOrder<TRead>(
+      Files.size(), Replay::ThreadsFor(Files.size(), Jobs),
+      [&Files, &Read](size_t I) {
+        TRead R;
+        R.Ok = Read(Files[I], R.Facts, R.Why);
+        return R;
+      },
+      [&](size_t I, TRead&& R) {
+        if (R.Ok) {
+          R.Facts.Name = Files[I];
+          Games.push_back(std::move(R.Facts));
+        } else {
+          Err << "Skipped " << Files[I] << ": " << R.Why << "\n";
+        }
+      });
   if (Games.empty()) {
     Err << "None of the " << Files.size() << (Files.size() == 1 ? " file is" : " files are")
         << " a recorded game.\n";
@@ -117,13 +131,25 @@ int Main(const std::vector<std::string>& Paths, std::ostream& Out, std::ostream&
   return 0;
 }
 
-int Main(const std::vector<std::string>& Paths, std::ostream& Out, std::ostream& Err) {
+int Main(const std::vector<std::string>& Paths, std::ostream& Out, std::ostream& Err, unsigned Jobs) {
   TFactsCache Cache;
   const std::string Kept = CachePath();
   Cache.Load(Kept);
-  const int Status = Main(Paths, Out, Err, [&Cache](const std::string& Path, TGameFacts& Facts, std::string& Why) {
-    return Cache.Read(Path, Facts, Why);
-  });
+  // Only looked into while the files are read, on many threads; what they
+  // re-ran is kept after, on this one.
+  std::mutex FreshLock;
+  std::vector<std::pair<TFactsCache::TKey, TGameFacts>> Fresh;
+  const TReader Look = [&](const std::string& Path, TGameFacts& Facts, std::string& Why) {
+    std::optional<TFactsCache::TKey> Key;
+    if (!Cache.Look(Path, Facts, Why, Key)) return false;
+    if (Key) {
+      const std::lock_guard<std::mutex> Hold(FreshLock);
+      Fresh.emplace_back(*Key, Facts);
+    }
+    return true;
+  };
+  const int Status = Main(Paths, Out, Err, Look, nullptr, nullptr, Jobs);
+  for (const auto& [Key, Facts] : Fresh) Cache.Keep(Key, Facts);
   std::string Why;
   if (Cache.Changed() && !Kept.empty() && !Cache.Save(Kept, Why))
     Err << "The figures are not kept for next time: " << Why << "\n";

@@ -28,6 +28,7 @@
 // by the game as here.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -229,26 +230,32 @@ class TFactsCache {
   // turned in between).
   // 3: the targets shown; a press's level and SinceStart.
   static constexpr uint32_t Version = 3;
-  bool Load(const std::string& Path);
-  bool Save(const std::string& Path, std::string& Why) const;
-  // The file's facts: from the cache when its bytes are known, else from a
-  // re-run, then kept.
-  bool Read(const std::string& Path, TGameFacts& Facts, std::string& Why);
-  bool Changed() const { return Dirty; }
-  size_t Reruns() const { return Runs; }
-
- private:
+  // A replay by its bytes.
   struct TKey {
     uint64_t Hash;
     uint64_t Size;
     bool operator==(const TKey&) const = default;
   };
+  bool Load(const std::string& Path);
+  bool Save(const std::string& Path, std::string& Why) const;
+  // The file's facts: from the cache when its bytes are known, else from a
+  // re-run, then kept.
+  bool Read(const std::string& Path, TGameFacts& Facts, std::string& Why);
+  // The same, but nothing kept: when they come from a re-run, Fresh is the
+  // key to Keep them under. Safe on many threads at once while nothing is
+  // kept or loaded.
+  bool Look(const std::string& Path, TGameFacts& Facts, std::string& Why, std::optional<TKey>& Fresh) const;
+  void Keep(const TKey& K, const TGameFacts& Facts);
+  bool Changed() const { return Dirty; }
+  size_t Reruns() const { return Runs; }
+
+ private:
   struct THash {
     size_t operator()(const TKey& K) const { return static_cast<size_t>(K.Hash ^ (K.Size * 0x9E3779B97F4A7C15ull)); }
   };
   std::unordered_map<TKey, TGameFacts, THash> Known;
   bool Dirty = false;
-  size_t Runs = 0;
+  mutable std::atomic<size_t> Runs = 0;
 };
 // $XDG_CACHE_HOME/ringshot/stats.cache, or ~/.cache/ringshot/stats.cache;
 // "" when there is no home.
@@ -261,9 +268,12 @@ std::string CachePath();
 // when the table was printed or the folders hold no files; 1 when a path
 // is missing, no file is a recorded game, or the picture could not be
 // written.
-int Main(const std::vector<std::string>& Paths, std::ostream& Out, std::ostream& Err);
-// With another reader; Drawn and Frame receive what the picture shows.
+// Jobs files are read at once (0: one per core), Err's lines in the files'
+// order whatever it is.
+int Main(const std::vector<std::string>& Paths, std::ostream& Out, std::ostream& Err, unsigned Jobs = 1);
+// With another reader, which must be safe on Jobs threads at once; Drawn
+// and Frame receive what the picture shows.
 int Main(const std::vector<std::string>& Paths, std::ostream& Out, std::ostream& Err, TReader Read,
-         TCharts* Drawn = nullptr, TDotFrame* Frame = nullptr);
+         TCharts* Drawn = nullptr, TDotFrame* Frame = nullptr, unsigned Jobs = 1);
 
 }  // namespace Stats

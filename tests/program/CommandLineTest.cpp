@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "FreshProgram.h"
 #include "Harness.h"
 #include "Locations.h"
+#include "Replay.h"
 
 namespace {
 
@@ -117,6 +119,15 @@ TEST_F(CommandLineTest, AnsweringOptions) {
       {{"--help", "--board", "http://h"}, 2, "", "ringshot: option '--board' needs '--name'\n" + TryHelp},
       {{"--exit-at-end"}, 2, "", "ringshot: option '--exit-at-end' goes with '--replay'\n" + TryHelp},
       {{"--exit-at-end", "--help"}, 2, "", "ringshot: option '--exit-at-end' goes with '--replay'\n" + TryHelp},
+      // How many games are re-run at once: a count, and only where games are re-run.
+      {{"--jobs", "4"}, 2, "", "ringshot: option '--jobs' goes with '--verify' or '--stats'\n" + TryHelp},
+      {{"--stats", "--jobs", "0"}, 2, "", "ringshot: --jobs: '0' is not a count from 1 to 256\n" + TryHelp},
+      {{"--verify", "a", "--jobs", "257"}, 2, "", "ringshot: --jobs: '257' is not a count from 1 to 256\n" + TryHelp},
+      {{"--stats", "--jobs=-3"}, 2, "", "ringshot: --jobs: '-3' is not a count from 1 to 256\n" + TryHelp},
+      {{"--stats", "--jobs", "two"}, 2, "", "ringshot: --jobs: 'two' is not a count from 1 to 256\n" + TryHelp},
+      {{"--stats", "--jobs", "99999999999999999999"}, 2, "",
+       "ringshot: --jobs: '99999999999999999999' is not a count from 1 to 256\n" + TryHelp},
+      {{"--stats", "--jobs="}, 2, "", "ringshot: --jobs: '' is not a count from 1 to 256\n" + TryHelp},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Args.front());
@@ -185,6 +196,73 @@ TEST_F(CommandLineTest, WithoutAListTheHintSaysWhereToGetOne) {
     SCOPED_TRACE(C.What);
     EXPECT_EXIT(Run({}, C.Installed), ::testing::ExitedWithCode(2),
                 std::string("^Runtime error 2 at open of Toplist\\.tpl\\.\n") + C.Hint + "\n$");
+  }
+}
+
+// Games re-run at once say what they say one at a time, in the same order:
+// good ones, ones whose recorded result is wrong, and damaged files.
+TEST_F(CommandLineTest, JobsChangeNothingInWhatIsSaid) {
+  const fs::path Golden = fs::path(RINGSHOT_SOURCE_DIR) / "tests/replay/golden";
+  fs::create_directories(Dir / "many");
+  std::vector<std::string> Files;
+  int N = 0;
+  auto Add = [&](const std::vector<uint8_t>& Bytes) {
+    char Name[64];
+    std::snprintf(Name, sizeof Name, "game-%03d.replay", N++);
+    TestSupport::WriteFile(Dir / "many" / Name, Bytes);
+    Files.push_back((Dir / "many" / Name).string());
+  };
+  for (const char* F : {"desktop-full-game.replay", "desktop-short-game.replay", "web-hit-and-quit.replay",
+                        "web-whole-game.replay"}) {
+    Replay::TGame Game;
+    std::string Why;
+    ASSERT_TRUE(Replay::Load((Golden / F).string(), Game, Why)) << Why;
+    for (uint32_t K = 0; K < 12; ++K) {
+      Replay::TGame Copy = Game;
+      Copy.Start.Minute = static_cast<uint8_t>(K);
+      if (K % 4 == 1) Copy.Start.Seed += K;  // another game: it differs from its record
+      std::vector<uint8_t> Bytes = Replay::Encode(Copy);
+      if (K % 4 == 2) Bytes.resize(Bytes.size() / 2);      // cut short
+      if (K % 6 == 3) Bytes = {'n', 'o', 't', ' ', 'a'};   // no replay at all
+      Add(Bytes);
+    }
+  }
+  struct Said {
+    int Status;
+    std::string Out, Err;
+    bool operator==(const Said&) const = default;
+  };
+  auto RunWith = [&](std::vector<std::string> Args, const char* Jobs) {
+    Args.push_back("--jobs");
+    Args.push_back(Jobs);
+    // A cache of its own each time: every file re-run.
+    const ScopedEnv Cache("XDG_CACHE_HOME", (Dir / "cache" / Jobs).string());
+    const int Status = Run(Args, InstalledList);
+    return Said{Status, Out, Err};
+  };
+  std::vector<std::string> Verify = {"--verify"};
+  Verify.insert(Verify.end(), Files.begin(), Files.end());
+  const Said VerifyOne = RunWith(Verify, "1");
+  EXPECT_EQ(VerifyOne.Status, 1);
+  EXPECT_NE(VerifyOne.Out.find("ok\n"), std::string::npos) << VerifyOne.Out;
+  EXPECT_NE(VerifyOne.Out.find("differs"), std::string::npos) << VerifyOne.Out;
+  EXPECT_NE(VerifyOne.Err.find("game-002.replay: "), std::string::npos) << VerifyOne.Err;
+  for (const char* Jobs : {"2", "8", "256"}) {
+    SCOPED_TRACE(Jobs);
+    const Said Many = RunWith(Verify, Jobs);
+    EXPECT_EQ(Many.Status, VerifyOne.Status);
+    EXPECT_EQ(Many.Out, VerifyOne.Out);
+    EXPECT_EQ(Many.Err, VerifyOne.Err);
+  }
+  const Said StatsOne = RunWith({"--stats", (Dir / "many").string()}, "1");
+  EXPECT_EQ(StatsOne.Status, 0) << StatsOne.Err;
+  EXPECT_NE(StatsOne.Err.find("Skipped "), std::string::npos) << StatsOne.Err;
+  for (const char* Jobs : {"3", "8"}) {
+    SCOPED_TRACE(Jobs);
+    const Said Many = RunWith({"--stats", (Dir / "many").string()}, Jobs);
+    EXPECT_EQ(Many.Status, StatsOne.Status);
+    EXPECT_EQ(Many.Out, StatsOne.Out);
+    EXPECT_EQ(Many.Err, StatsOne.Err);
   }
 }
 

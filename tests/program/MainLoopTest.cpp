@@ -15,6 +15,7 @@
 #include "Harness.h"
 #include "Heap.h"
 #include "Platform.h"
+#include "Machine.h"
 #include "Ringshot.h"
 
 namespace {
@@ -219,7 +220,7 @@ TEST_P(IgnoredKeyTest, ChangesNothingInAGame) {
   Backend.FunctionKey(10, 152);
   EXPECT_EQ(RingshotMain(), 0);
   EXPECT_TRUE(Unchanged);
-  EXPECT_EQ(PressedKey, Keys::F10);  // the last key read was F10's scan code
+  EXPECT_EQ(Machine::Block().PressedKey, Keys::F10);  // the last key read was F10's scan code
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -5,6 +5,7 @@
 #include "F_Mouse.h"
 #include "Files.h"
 #include "Graph.h"
+#include "Machine.h"
 #include "Platform.h"
 #include "Ringshot.h"
 
@@ -17,6 +18,7 @@ namespace {
 thread_local Platform::TCore* OwnCore = nullptr;
 thread_local Engine::TState* OwnEngine = nullptr;
 thread_local F_Mouse::TState* OwnMouse = nullptr;
+thread_local Machine::TProgramBlock* OwnBlock = nullptr;
 
 }  // namespace
 
@@ -31,6 +33,8 @@ void ResetProgram() {
   if (OwnMouse == nullptr) OwnMouse = new F_Mouse::TState;
   Engine::Bind(OwnEngine);
   F_Mouse::Bind(OwnMouse);
+  if (OwnBlock == nullptr) OwnBlock = new Machine::TProgramBlock;
+  Machine::Bind(OwnBlock);
   Platform::SetFileStore(nullptr);
   ::ResetProgram();
 }

@@ -1,14 +1,14 @@
 // The program block: start-up, the main loop, shut-down.
 #include "Ringshot.h"
 
+#include "Core.h"
 #include "Crt.h"
 #include "Dos.h"
 #include "Engine.h"
 #include "F_Mouse.h"
 #include "Keys.h"
+#include "Machine.h"
 #include "Platform.h"
-
-unsigned char PressedKey = 0;
 
 namespace {
 
@@ -24,6 +24,7 @@ std::string LastGameNote(uint16_t Points) {
 }
 
 void MainLoopPass() {
+  unsigned char& PressedKey = Machine::Block().PressedKey;
   PressedKey = 255;  // no key this time round
   if (Crt::KeyPressed()) PressedKey = Crt::ReadKey();
   // Only function keys F1..F10 mean something; other keys are dropped.
@@ -40,13 +41,15 @@ void MainLoopPass() {
 }
 
 void BindProgramState() {
-  static Engine::TState EngineState;
-  static F_Mouse::TState MouseState;
-  Engine::Bind(&EngineState);
-  F_Mouse::Bind(&MouseState);
+  // Never freed: what runs at exit still finds the game.
+  auto* const Program = new Machine::TMachine;
+  Platform::BindCore(&Program->Core);
+  F_Mouse::Bind(&Program->Mouse);
+  Engine::Bind(&Program->Engine);
+  Machine::Bind(&Program->Program);
 }
 
-void ResetProgramBlock() { PressedKey = 0; }
+void ResetProgramBlock() { Machine::Block() = Machine::TProgramBlock{}; }
 
 void ResetProgram() {
   Platform::Reset();

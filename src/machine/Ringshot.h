@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <string>
 
-extern unsigned char PressedKey;
-
 // One iteration of the main loop.
 void MainLoopPass();
 
@@ -23,8 +21,8 @@ int RingshotMain(PassWatcher* Watcher = nullptr);
 // "last game 530 points"
 std::string LastGameNote(uint16_t Points);
 
-// The game a program plays binds its units' values to the calling thread
-// (the main thread, at start): they last as long as the program.
+// The game a program plays: one machine bound to the calling thread (the
+// main thread, at start) for as long as the program lasts.
 void BindProgramState();
 
 // The program block's variables as at program start.

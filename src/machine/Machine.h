@@ -1,0 +1,46 @@
+// The one value of a running game: the platform core, the mouse unit's and
+// the engine's states and the program block's, bound together to a thread.
+#pragma once
+
+#include "Core.h"
+#include "Engine.h"
+#include "F_Mouse.h"
+
+namespace Machine {
+
+// The program block's variables.
+struct TProgramBlock {
+  unsigned char PressedKey = 0;
+};
+
+// Binds Block to the calling thread; returns the one bound before.
+TProgramBlock* Bind(TProgramBlock* Block);
+// The calling thread's; with none bound the program ends with a message.
+TProgramBlock& Block();
+
+// A default-made machine is a game at program start. Large (the core holds
+// two screens): make it on the heap.
+struct TMachine {
+  Platform::TCore Core;
+  F_Mouse::TState Mouse;
+  Engine::TState Engine;
+  TProgramBlock Program;
+};
+
+// Binds a machine's parts to the calling thread while it lives; what was
+// bound before comes back after.
+class TBinding {
+ public:
+  explicit TBinding(TMachine& M);
+  ~TBinding();
+  TBinding(const TBinding&) = delete;
+  TBinding& operator=(const TBinding&) = delete;
+
+ private:
+  Platform::TCore* CoreBefore;
+  F_Mouse::TState* MouseBefore;
+  Engine::TState* EngineBefore;
+  TProgramBlock* ProgramBefore;
+};
+
+}  // namespace Machine
