@@ -3,9 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include "FreshProgram.h"
-#include "Graph.h"
-#include "Platform.h"
-#include "ScriptedBackend.h"
+#include "platform/Graph.h"
+#include "platform/Platform.h"
+#include "platform/backends/scripted/ScriptedBackend.h"
 
 namespace {
 

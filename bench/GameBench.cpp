@@ -10,13 +10,13 @@
 #include <cstdlib>
 #include <vector>
 
-#include "Dos.h"
-#include "Engine.h"
+#include "platform/Dos.h"
+#include "engine/Engine.h"
 #include "FreshProgram.h"
-#include "Platform.h"
-#include "Ringshot.h"
+#include "platform/Platform.h"
+#include "machine/Ringshot.h"
 #include "Records.h"
-#include "ScriptedBackend.h"
+#include "platform/backends/scripted/ScriptedBackend.h"
 #include "TestFiles.h"
 
 namespace {

@@ -9,15 +9,15 @@
 #include <fstream>
 #include <string>
 
-#include "Engine.h"
+#include "engine/Engine.h"
 #include "FreshProgram.h"
-#include "F_Mouse.h"
-#include "Platform.h"
-#include "Player.h"
-#include "Recorder.h"
-#include "Replay.h"
-#include "Ringshot.h"
-#include "ScriptedBackend.h"
+#include "f_mouse/F_Mouse.h"
+#include "platform/Platform.h"
+#include "replay/Player.h"
+#include "replay/Recorder.h"
+#include "replay/Replay.h"
+#include "machine/Ringshot.h"
+#include "platform/backends/scripted/ScriptedBackend.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <utility>
 
 #include "FreshProgram.h"
-#include "Dos.h"
-#include "Graph.h"
-#include "Platform.h"
-#include "SdlBackend.h"
+#include "platform/Dos.h"
+#include "platform/Graph.h"
+#include "platform/Platform.h"
+#include "platform/backends/sdl/SdlBackend.h"
 
 namespace {
 

@@ -16,16 +16,16 @@
 #include <string>
 #include <vector>
 
-#include "Chart.h"
-#include "Engine.h"
+#include "stats/Chart.h"
+#include "engine/Engine.h"
 #include "FreshProgram.h"
-#include "F_Mouse.h"
-#include "Platform.h"
-#include "Recorder.h"
-#include "Replay.h"
-#include "Ringshot.h"
-#include "ScriptedBackend.h"
-#include "Stats.h"
+#include "f_mouse/F_Mouse.h"
+#include "platform/Platform.h"
+#include "replay/Recorder.h"
+#include "replay/Replay.h"
+#include "machine/Ringshot.h"
+#include "platform/backends/scripted/ScriptedBackend.h"
+#include "stats/Stats.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "BoardClient.h"
+#include "board/BoardClient.h"
 
-#include "Cp437.h"
-#include "Engine.h"
-#include "BoardJson.h"
-#include "Utf8.h"
+#include "platform/Cp437.h"
+#include "engine/Engine.h"
+#include "board/BoardJson.h"
+#include "platform/Utf8.h"
 
 namespace BoardClient {
 namespace {

@@ -17,10 +17,10 @@
 #include <thread>
 #include <vector>
 
-#include "BoardSeeding.h"
-#include "BoardHttp.h"
-#include "Recorder.h"
-#include "Ringshot.h"
+#include "board/BoardSeeding.h"
+#include "board/BoardHttp.h"
+#include "replay/Recorder.h"
+#include "machine/Ringshot.h"
 
 namespace BoardClient {
 

@@ -1,4 +1,4 @@
-#include "BoardJson.h"
+#include "board/BoardJson.h"
 
 #include <cstddef>
 

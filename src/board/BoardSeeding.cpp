@@ -1,7 +1,7 @@
-#include "BoardSeeding.h"
+#include "board/BoardSeeding.h"
 
-#include "Engine.h"
-#include "Platform.h"
+#include "engine/Engine.h"
+#include "platform/Platform.h"
 
 namespace BoardClient {
 

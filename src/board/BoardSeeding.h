@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "Recorder.h"
-#include "Ringshot.h"
+#include "replay/Recorder.h"
+#include "machine/Ringshot.h"
 
 namespace BoardClient {
 

@@ -1,4 +1,4 @@
-#include "CurlHttp.h"
+#include "board/CurlHttp.h"
 
 #include <curl/curl.h>
 

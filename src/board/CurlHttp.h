@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "BoardHttp.h"
+#include "board/BoardHttp.h"
 
 namespace BoardClient {
 

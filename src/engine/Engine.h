@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "Heap.h"
+#include "platform/Heap.h"
 
 namespace Engine {
 

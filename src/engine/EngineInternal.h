@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "Clock.h"
-#include "Engine.h"
+#include "platform/Clock.h"
+#include "engine/Engine.h"
 
 namespace Engine::Internal {
 

@@ -1,7 +1,7 @@
 // The main screen: title strip, status box, play field and button bar.
-#include "Engine.h"
-#include "EngineInternal.h"
-#include "Graph.h"
+#include "engine/Engine.h"
+#include "engine/EngineInternal.h"
+#include "platform/Graph.h"
 
 namespace Engine {
 

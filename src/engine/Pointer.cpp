@@ -2,10 +2,10 @@
 // the button bar run the cell's command after the button is let go.
 #include <cmath>
 
-#include "Engine.h"
-#include "EngineInternal.h"
-#include "F_Mouse.h"
-#include "Graph.h"
+#include "engine/Engine.h"
+#include "engine/EngineInternal.h"
+#include "f_mouse/F_Mouse.h"
+#include "platform/Graph.h"
 
 namespace Engine {
 

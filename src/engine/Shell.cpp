@@ -1,9 +1,9 @@
 // Start-up, shut-down and the commands of the function keys and the button bar.
-#include "Engine.h"
-#include "EngineInternal.h"
-#include "F_Mouse.h"
-#include "Graph.h"
-#include "Heap.h"
+#include "engine/Engine.h"
+#include "engine/EngineInternal.h"
+#include "f_mouse/F_Mouse.h"
+#include "platform/Graph.h"
+#include "platform/Heap.h"
 
 namespace Engine {
 

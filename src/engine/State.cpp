@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <random>
 
-#include "Dos.h"
-#include "Engine.h"
-#include "EngineInternal.h"
+#include "platform/Dos.h"
+#include "engine/Engine.h"
+#include "engine/EngineInternal.h"
 
 namespace Engine {
 

@@ -1,9 +1,9 @@
 // The status box: remaining time and score, redrawn only when they change.
 #include <string>
 
-#include "Engine.h"
-#include "EngineInternal.h"
-#include "Graph.h"
+#include "engine/Engine.h"
+#include "engine/EngineInternal.h"
+#include "platform/Graph.h"
 
 namespace Engine {
 

@@ -1,7 +1,7 @@
 // The target: drawn once at start-up and kept as an image to copy around.
-#include "Engine.h"
-#include "Graph.h"
-#include "Heap.h"
+#include "engine/Engine.h"
+#include "platform/Graph.h"
+#include "platform/Heap.h"
 
 namespace Engine {
 

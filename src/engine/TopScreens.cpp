@@ -4,12 +4,12 @@
 #include <cstring>
 #include <string>
 
-#include "Crt.h"
-#include "Engine.h"
-#include "EngineInternal.h"
-#include "F_Mouse.h"
-#include "Graph.h"
-#include "Keys.h"
+#include "platform/Crt.h"
+#include "engine/Engine.h"
+#include "engine/EngineInternal.h"
+#include "f_mouse/F_Mouse.h"
+#include "platform/Graph.h"
+#include "platform/Keys.h"
 
 namespace Engine {
 

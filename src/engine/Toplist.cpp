@@ -14,9 +14,9 @@
 #include <string>
 #include <utility>
 
-#include "Engine.h"
-#include "EngineInternal.h"
-#include "Files.h"
+#include "engine/Engine.h"
+#include "engine/EngineInternal.h"
+#include "platform/Files.h"
 
 namespace Engine {
 

@@ -1,4 +1,4 @@
-#include "F_Mouse.h"
+#include "f_mouse/F_Mouse.h"
 
 #include <cstdio>
 #include <cstdlib>

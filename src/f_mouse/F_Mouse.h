@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "Dos.h"
+#include "platform/Dos.h"
 
 namespace F_Mouse {
 

@@ -1,14 +1,14 @@
 // The program block: start-up, the main loop, shut-down.
-#include "Ringshot.h"
+#include "machine/Ringshot.h"
 
-#include "Core.h"
-#include "Crt.h"
-#include "Dos.h"
-#include "Engine.h"
-#include "F_Mouse.h"
-#include "Keys.h"
-#include "Machine.h"
-#include "Platform.h"
+#include "platform/Core.h"
+#include "platform/Crt.h"
+#include "platform/Dos.h"
+#include "engine/Engine.h"
+#include "f_mouse/F_Mouse.h"
+#include "platform/Keys.h"
+#include "machine/Machine.h"
+#include "platform/Platform.h"
 
 namespace {
 

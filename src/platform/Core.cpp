@@ -1,5 +1,5 @@
 // Which core the calling thread's platform calls act on.
-#include "Core.h"
+#include "platform/Core.h"
 
 #include <cstdio>
 #include <cstdlib>

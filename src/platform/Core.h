@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "Graph.h"
-#include "Platform.h"
+#include "platform/Graph.h"
+#include "platform/Platform.h"
 
 namespace Platform {
 

@@ -2,7 +2,7 @@
 // shared by the parts of the core, not for game code.
 #pragma once
 
-#include "Bytes.h"
+#include "platform/Bytes.h"
 
 namespace Platform::Internal {
 

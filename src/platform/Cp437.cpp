@@ -3,7 +3,7 @@
 // The IBM PC character set: codes 1..31 and 127 show graphic glyphs,
 // 128..255 the IBM extended characters, 255 a no-break space.
 
-#include "Cp437.h"
+#include "platform/Cp437.h"
 
 #include <algorithm>
 #include <iterator>

@@ -2,11 +2,11 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "Crt.h"
-#include "Core.h"
-#include "CoreStateCodec.h"
-#include "Keys.h"
-#include "PlatformInternal.h"
+#include "platform/Crt.h"
+#include "platform/Core.h"
+#include "platform/CoreStateCodec.h"
+#include "platform/Keys.h"
+#include "platform/PlatformInternal.h"
 
 namespace Platform {
 namespace {

@@ -1,8 +1,8 @@
 // The DOS and BIOS services: time of day from the backend, the game's
 // monotonic clock (which only Time events move), and the software
 // interrupts: the mouse driver on 33h, the video BIOS mode query on 10h.
-#include "Dos.h"
-#include "PlatformInternal.h"
+#include "platform/Dos.h"
+#include "platform/PlatformInternal.h"
 
 namespace Dos {
 

@@ -1,5 +1,5 @@
 // The file stores: which one is in use, POSIX files, files in memory.
-#include "Files.h"
+#include "platform/Files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <csignal>
 #include <cstring>
 
-#include "Core.h"
+#include "platform/Core.h"
 
 namespace Platform {
 

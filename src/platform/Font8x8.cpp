@@ -56,7 +56,7 @@
 //   0xED U+03C6 'φ'
 //   0xEE U+03B5 'ε'
 
-#include "Font8x8.h"
+#include "platform/Font8x8.h"
 
 namespace Font8x8 {
 

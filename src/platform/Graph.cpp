@@ -1,4 +1,4 @@
-#include "Graph.h"
+#include "platform/Graph.h"
 
 #include <algorithm>
 #include <array>
@@ -10,10 +10,10 @@
 #include <initializer_list>
 #include <utility>
 
-#include "Font8x8.h"
-#include "Core.h"
-#include "CoreStateCodec.h"
-#include "PlatformInternal.h"
+#include "platform/Font8x8.h"
+#include "platform/Core.h"
+#include "platform/CoreStateCodec.h"
+#include "platform/PlatformInternal.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "Heap.h"
+#include "platform/Heap.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "Core.h"
+#include "platform/Core.h"
 
 namespace Heap {
 namespace {

@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "Dos.h"
-#include "Core.h"
-#include "CoreStateCodec.h"
-#include "PlatformInternal.h"
+#include "platform/Dos.h"
+#include "platform/Core.h"
+#include "platform/CoreStateCodec.h"
+#include "platform/PlatformInternal.h"
 
 namespace Platform {
 namespace {

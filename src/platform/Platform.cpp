@@ -1,6 +1,6 @@
 // The backend seam, presentation pacing and idle waiting, and the picture
 // composed for presentation.
-#include "Platform.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,10 +10,10 @@
 #include <memory>
 #include <vector>
 
-#include "Clock.h"
-#include "Core.h"
-#include "CoreStateCodec.h"
-#include "PlatformInternal.h"
+#include "platform/Clock.h"
+#include "platform/Core.h"
+#include "platform/CoreStateCodec.h"
+#include "platform/PlatformInternal.h"
 
 namespace Platform {
 

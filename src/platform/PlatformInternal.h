@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "Dos.h"
-#include "Platform.h"
+#include "platform/Dos.h"
+#include "platform/Platform.h"
 
 namespace Platform::Internal {
 

@@ -1,4 +1,4 @@
-#include "Arguments.h"
+#include "program/Arguments.h"
 
 #ifndef RINGSHOT_VERSION
 #error "RINGSHOT_VERSION must be the version of the program"

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "Options.h"
+#include "program/Options.h"
 
 namespace Arguments {
 

@@ -1,6 +1,6 @@
 // The options and what they do. Without any, the game runs exactly as it
 // always has: in the current folder.
-#include "CommandLine.h"
+#include "program/CommandLine.h"
 
 #include <unistd.h>
 
@@ -8,15 +8,15 @@
 #include <cstring>
 #include <string>
 
-#include "Arguments.h"
-#include "BoardClient.h"
-#include "Engine.h"
-#include "Locations.h"
-#include "Commands.h"
-#include "Platform.h"
-#include "Recorder.h"
-#include "Ringshot.h"
-#include "Stats.h"
+#include "program/Arguments.h"
+#include "board/BoardClient.h"
+#include "engine/Engine.h"
+#include "program/Locations.h"
+#include "replay/Commands.h"
+#include "platform/Platform.h"
+#include "replay/Recorder.h"
+#include "machine/Ringshot.h"
+#include "stats/Stats.h"
 
 namespace {
 

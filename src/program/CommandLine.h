@@ -8,8 +8,8 @@
 #include <span>
 #include <string>
 
-#include "BoardHttp.h"
-#include "Platform.h"
+#include "board/BoardHttp.h"
+#include "platform/Platform.h"
 
 // Where the game and --replay get their display, asked only by them: the
 // backend, or nullptr with a one-line reason.

@@ -1,7 +1,7 @@
 // Finding the installed files from the program's own place, so one build
 // works under any install prefix, and the player's data folder by the XDG
 // base directory rules.
-#include "Locations.h"
+#include "program/Locations.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -14,8 +14,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "Engine.h"
-#include "Files.h"
+#include "engine/Engine.h"
+#include "platform/Files.h"
 
 namespace Locations {
 

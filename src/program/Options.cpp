@@ -1,6 +1,6 @@
 // The option parser: the messages are worded as GNU getopt_long words them,
 // so ringshot answers a mistake the way other programs do.
-#include "Options.h"
+#include "program/Options.h"
 
 #include <algorithm>
 #include <cstddef>

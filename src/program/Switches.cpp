@@ -1,8 +1,8 @@
-#include "Switches.h"
+#include "program/Switches.h"
 
 #include <cstring>
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 namespace Switches {
 namespace {

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "CommandLine.h"
-#include "Core.h"
-#include "Locations.h"
-#include "Modules.h"
-#include "Platform.h"
-#include "Ringshot.h"
-#include "Switches.h"
+#include "program/CommandLine.h"
+#include "platform/Core.h"
+#include "program/Locations.h"
+#include "platform/Modules.h"
+#include "platform/Platform.h"
+#include "machine/Ringshot.h"
+#include "program/Switches.h"
 
 int main(int argc, char** argv) {
   // The game, platform core and all; the switches below are its settings.

@@ -16,17 +16,17 @@
 #include <utility>
 #include <vector>
 
-#include "Arguments.h"
-#include "BoardSeeding.h"
-#include "Commands.h"
-#include "Core.h"
-#include "Engine.h"
-#include "Platform.h"
-#include "Recorder.h"
-#include "Ringshot.h"
-#include "ScoreFolder.h"
-#include "Switches.h"
-#include "WebBackend.h"
+#include "program/Arguments.h"
+#include "board/BoardSeeding.h"
+#include "replay/Commands.h"
+#include "platform/Core.h"
+#include "engine/Engine.h"
+#include "platform/Platform.h"
+#include "replay/Recorder.h"
+#include "machine/Ringshot.h"
+#include "platform/backends/web/ScoreFolder.h"
+#include "program/Switches.h"
+#include "platform/backends/web/WebBackend.h"
 
 namespace {
 

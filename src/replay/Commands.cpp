@@ -1,11 +1,11 @@
-#include "Commands.h"
+#include "replay/Commands.h"
 
 #include <cstdio>
 #include <string>
 
-#include "InOrder.h"
-#include "Player.h"
-#include "Replay.h"
+#include "replay/InOrder.h"
+#include "replay/Player.h"
+#include "replay/Replay.h"
 
 namespace Replay {
 namespace {

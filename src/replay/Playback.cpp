@@ -1,9 +1,9 @@
-#include "Playback.h"
+#include "replay/Playback.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "Keys.h"
+#include "platform/Keys.h"
 
 namespace Replay {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 namespace Replay {
 

@@ -1,20 +1,20 @@
-#include "Player.h"
+#include "replay/Player.h"
 
 #include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
 
-#include "Clock.h"
-#include "Core.h"
-#include "Engine.h"
-#include "F_Mouse.h"
-#include "Files.h"
-#include "Heap.h"
-#include "Keys.h"
-#include "Machine.h"
-#include "ReplayInternal.h"
-#include "Ringshot.h"
+#include "platform/Clock.h"
+#include "platform/Core.h"
+#include "engine/Engine.h"
+#include "f_mouse/F_Mouse.h"
+#include "platform/Files.h"
+#include "platform/Heap.h"
+#include "platform/Keys.h"
+#include "machine/Machine.h"
+#include "replay/ReplayInternal.h"
+#include "machine/Ringshot.h"
 
 namespace Replay {
 namespace {

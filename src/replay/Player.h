@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "Platform.h"
-#include "Playback.h"
-#include "Replay.h"
+#include "platform/Platform.h"
+#include "replay/Playback.h"
+#include "replay/Replay.h"
 
 namespace Replay {
 

@@ -1,4 +1,4 @@
-#include "Recorder.h"
+#include "replay/Recorder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Engine.h"
-#include "Files.h"
-#include "ReplayInternal.h"
+#include "engine/Engine.h"
+#include "platform/Files.h"
+#include "replay/ReplayInternal.h"
 
 namespace Replay {
 namespace {

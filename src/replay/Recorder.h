@@ -18,10 +18,10 @@
 #include <thread>
 #include <vector>
 
-#include "Platform.h"
-#include "Replay.h"
-#include "ReplayInternal.h"
-#include "Ringshot.h"
+#include "platform/Platform.h"
+#include "replay/Replay.h"
+#include "replay/ReplayInternal.h"
+#include "machine/Ringshot.h"
 
 namespace Replay {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "Clock.h"
-#include "Engine.h"
-#include "Platform.h"
+#include "platform/Clock.h"
+#include "engine/Engine.h"
+#include "platform/Platform.h"
 
 namespace Replay {
 

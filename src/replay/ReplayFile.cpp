@@ -34,11 +34,11 @@
 #include <type_traits>
 #include <vector>
 
-#include "Bytes.h"
-#include "Files.h"
-#include "Replay.h"
-#include "ReplayInternal.h"
-#include "StartFields.h"
+#include "platform/Bytes.h"
+#include "platform/Files.h"
+#include "replay/Replay.h"
+#include "replay/ReplayInternal.h"
+#include "replay/StartFields.h"
 
 namespace Replay {
 namespace {

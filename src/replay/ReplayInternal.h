@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Replay.h"
+#include "replay/Replay.h"
 
 namespace Replay {
 

@@ -5,13 +5,13 @@
 #include <iterator>
 #include <type_traits>
 
-#include "Bytes.h"
-#include "Engine.h"
-#include "F_Mouse.h"
-#include "Graph.h"
-#include "Platform.h"
-#include "ReplayInternal.h"
-#include "StartFields.h"
+#include "platform/Bytes.h"
+#include "engine/Engine.h"
+#include "f_mouse/F_Mouse.h"
+#include "platform/Graph.h"
+#include "platform/Platform.h"
+#include "replay/ReplayInternal.h"
+#include "replay/StartFields.h"
 
 namespace Replay {
 

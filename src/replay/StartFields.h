@@ -10,9 +10,9 @@
 #include <type_traits>
 #include <vector>
 
-#include "Engine.h"
-#include "F_Mouse.h"
-#include "Replay.h"
+#include "engine/Engine.h"
+#include "f_mouse/F_Mouse.h"
+#include "replay/Replay.h"
 
 namespace Replay::Start {
 

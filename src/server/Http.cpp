@@ -1,4 +1,4 @@
-#include "Http.h"
+#include "server/Http.h"
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -13,10 +13,10 @@
 #include <optional>
 #include <thread>
 
-#include "Site.h"
-#include "Store.h"
-#include "Text.h"
-#include "Verdict.h"
+#include "server/Site.h"
+#include "server/Store.h"
+#include "server/Text.h"
+#include "server/Verdict.h"
 
 namespace Board {
 namespace {

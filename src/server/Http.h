@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "Options.h"
+#include "server/Options.h"
 
 namespace Board {
 

@@ -1,4 +1,4 @@
-#include "Site.h"
+#include "server/Site.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,10 +1,10 @@
-#include "Text.h"
+#include "server/Text.h"
 
 #include <cstdio>
 
-#include "Cp437.h"
-#include "Engine.h"
-#include "Utf8.h"
+#include "platform/Cp437.h"
+#include "engine/Engine.h"
+#include "platform/Utf8.h"
 
 namespace Board {
 namespace {

@@ -1,4 +1,4 @@
-#include "Verdict.h"
+#include "server/Verdict.h"
 
 #include <algorithm>
 #include <chrono>

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "Replay.h"
+#include "replay/Replay.h"
 
 namespace Board {
 

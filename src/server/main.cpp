@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "Http.h"
-#include "Options.h"
+#include "server/Http.h"
+#include "server/Options.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> Args(argv + 1, argv + argc);

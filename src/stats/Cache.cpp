@@ -20,9 +20,9 @@
 #include <system_error>
 #include <vector>
 
-#include "Bytes.h"
-#include "Files.h"
-#include "Stats.h"
+#include "platform/Bytes.h"
+#include "platform/Files.h"
+#include "stats/Stats.h"
 
 namespace Stats {
 

@@ -1,4 +1,4 @@
-#include "Chart.h"
+#include "stats/Chart.h"
 
 #include <fcntl.h>
 #include <plplot.h>
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "ChartColours.h"
+#include "stats/ChartColours.h"
 
 namespace Stats {
 

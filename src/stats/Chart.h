@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Stats.h"
+#include "stats/Stats.h"
 
 namespace Stats {
 

@@ -1,6 +1,6 @@
 // The program's DrawCharts: the drawing module loaded at the first picture.
-#include "Chart.h"
-#include "Modules.h"
+#include "stats/Chart.h"
+#include "platform/Modules.h"
 
 namespace Stats {
 

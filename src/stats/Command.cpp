@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "Chart.h"
-#include "InOrder.h"
-#include "Stats.h"
+#include "stats/Chart.h"
+#include "replay/InOrder.h"
+#include "stats/Stats.h"
 
 namespace Stats {
 

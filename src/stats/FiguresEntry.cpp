@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "Stats.h"
+#include "stats/Stats.h"
 
 extern "C" EMSCRIPTEN_KEEPALIVE const char* ringshot_stats(const char* Folder) {
   static std::string Result;

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-#include "Stats.h"
+#include "stats/Stats.h"
 
 namespace Stats {
 

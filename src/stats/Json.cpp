@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <string>
 
-#include "ChartColours.h"
-#include "Stats.h"
+#include "stats/ChartColours.h"
+#include "stats/Stats.h"
 
 namespace Stats {
 

@@ -1,6 +1,6 @@
 // The facts of a recorded game, from its re-run.
-#include "Replay.h"
-#include "Stats.h"
+#include "replay/Replay.h"
+#include "stats/Stats.h"
 
 namespace Stats {
 

@@ -1,5 +1,5 @@
 // The figures: pure functions of the games' facts.
-#include "Stats.h"
+#include "stats/Stats.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include <set>
 #include <string_view>
 
-#include "Clock.h"
+#include "platform/Clock.h"
 
 namespace Stats {
 

@@ -37,7 +37,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Engine.h"
+#include "engine/Engine.h"
 
 namespace Stats {
 

@@ -2,7 +2,7 @@
 // checking that both builds agree on the same replays.
 #include <iostream>
 
-#include "Stats.h"
+#include "stats/Stats.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

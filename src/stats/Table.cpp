@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-#include "Stats.h"
+#include "stats/Stats.h"
 
 namespace Stats {
 

@@ -19,13 +19,13 @@
 #include <thread>
 #include <vector>
 
-#include "BoardClient.h"
-#include "CurlHttp.h"
-#include "Engine.h"
+#include "board/BoardClient.h"
+#include "board/CurlHttp.h"
+#include "engine/Engine.h"
 #include "Harness.h"
-#include "Recorder.h"
-#include "Replay.h"
-#include "Ringshot.h"
+#include "replay/Recorder.h"
+#include "replay/Replay.h"
+#include "machine/Ringshot.h"
 #include "TestFiles.h"
 
 namespace {

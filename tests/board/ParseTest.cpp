@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "BoardClient.h"
-#include "BoardJson.h"
+#include "board/BoardClient.h"
+#include "board/BoardJson.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 
 #include <cstdint>
 
-#include "Engine.h"
-#include "F_Mouse.h"
-#include "Graph.h"
+#include "engine/Engine.h"
+#include "f_mouse/F_Mouse.h"
+#include "platform/Graph.h"
 #include "Harness.h"
-#include "Heap.h"
-#include "Platform.h"
+#include "platform/Heap.h"
+#include "platform/Platform.h"
 
 namespace EngineTests {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
-#include "Font8x8.h"
+#include "platform/Font8x8.h"
 
 namespace {
 

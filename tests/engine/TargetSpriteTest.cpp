@@ -5,7 +5,7 @@
 #include <string>
 
 #include "EngineFixture.h"
-#include "Font8x8.h"
+#include "platform/Font8x8.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Crt.h"
+#include "platform/Crt.h"
 #include "Harness.h"
 
 using namespace std::string_literals;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "Files.h"
+#include "platform/Files.h"
 #include "Harness.h"
 
 namespace fs = std::filesystem;

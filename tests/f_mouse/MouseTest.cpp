@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <ostream>
 
-#include "F_Mouse.h"
-#include "Graph.h"
-#include "Platform.h"
+#include "f_mouse/F_Mouse.h"
+#include "platform/Graph.h"
+#include "platform/Platform.h"
 #include "ScriptedTest.h"
 
 namespace {

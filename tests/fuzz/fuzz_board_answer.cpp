@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "BoardJson.h"
+#include "board/BoardJson.h"
 #include "FuzzSupport.h"
-#include "Utf8.h"
+#include "platform/Utf8.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "FreshProgram.h"
-#include "Crt.h"
-#include "Dos.h"
+#include "platform/Crt.h"
+#include "platform/Dos.h"
 #include "FuzzSupport.h"
-#include "Graph.h"
-#include "Platform.h"
-#include "ScriptedBackend.h"
+#include "platform/Graph.h"
+#include "platform/Platform.h"
+#include "platform/backends/scripted/ScriptedBackend.h"
 
 namespace {
 

@@ -19,17 +19,17 @@
 #include <string>
 #include <vector>
 
-#include "Engine.h"
-#include "F_Mouse.h"
+#include "engine/Engine.h"
+#include "f_mouse/F_Mouse.h"
 #include "FreshProgram.h"
 #include "FuzzSupport.h"
-#include "Graph.h"
-#include "Heap.h"
-#include "Keys.h"
-#include "Platform.h"
-#include "Ringshot.h"
+#include "platform/Graph.h"
+#include "platform/Heap.h"
+#include "platform/Keys.h"
+#include "platform/Platform.h"
+#include "machine/Ringshot.h"
 #include "Records.h"
-#include "ScriptedBackend.h"
+#include "platform/backends/scripted/ScriptedBackend.h"
 #include "TestFiles.h"
 
 namespace {

@@ -13,16 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "Engine.h"
+#include "engine/Engine.h"
 #include "FreshProgram.h"
-#include "F_Mouse.h"
+#include "f_mouse/F_Mouse.h"
 #include "FuzzSupport.h"
-#include "Platform.h"
-#include "Recorder.h"
-#include "Replay.h"
-#include "ReplayInternal.h"
-#include "Ringshot.h"
-#include "ScriptedBackend.h"
+#include "platform/Platform.h"
+#include "replay/Recorder.h"
+#include "replay/Replay.h"
+#include "replay/ReplayInternal.h"
+#include "machine/Ringshot.h"
+#include "platform/backends/scripted/ScriptedBackend.h"
 #include "TestFiles.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "Engine.h"
+#include "engine/Engine.h"
 #include "FreshProgram.h"
 #include "FuzzSupport.h"
 #include "Records.h"

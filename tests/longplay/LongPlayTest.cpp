@@ -16,14 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "Engine.h"
-#include "Keys.h"
-#include "Graph.h"
+#include "engine/Engine.h"
+#include "platform/Keys.h"
+#include "platform/Graph.h"
 #include "Harness.h"
-#include "Heap.h"
-#include "Platform.h"
-#include "Ringshot.h"
-#include "ScriptedBackend.h"
+#include "platform/Heap.h"
+#include "platform/Platform.h"
+#include "machine/Ringshot.h"
+#include "platform/backends/scripted/ScriptedBackend.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)

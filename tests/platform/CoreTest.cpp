@@ -8,15 +8,15 @@
 #include <string>
 #include <thread>
 
-#include "Core.h"
-#include "Crt.h"
-#include "Dos.h"
-#include "Files.h"
+#include "platform/Core.h"
+#include "platform/Crt.h"
+#include "platform/Dos.h"
+#include "platform/Files.h"
 #include "FreshProgram.h"
-#include "Graph.h"
-#include "Heap.h"
-#include "Platform.h"
-#include "ScriptedBackend.h"
+#include "platform/Graph.h"
+#include "platform/Heap.h"
+#include "platform/Platform.h"
+#include "platform/backends/scripted/ScriptedBackend.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <tuple>
 #include <vector>
 
-#include "Crt.h"
-#include "Dos.h"
-#include "Graph.h"
-#include "Platform.h"
+#include "platform/Crt.h"
+#include "platform/Dos.h"
+#include "platform/Graph.h"
+#include "platform/Platform.h"
 #include "PrintRect.h"
 #include "ScriptedTest.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Files.h"
+#include "platform/Files.h"
 #include "FreshProgram.h"
 #include "TestFiles.h"
 

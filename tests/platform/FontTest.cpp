@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Cp437.h"
-#include "Font8x8.h"
+#include "platform/Cp437.h"
+#include "platform/Font8x8.h"
 
 namespace {
 

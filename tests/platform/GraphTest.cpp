@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "Font8x8.h"
-#include "Graph.h"
-#include "Platform.h"
-#include "PlatformInternal.h"
+#include "platform/Font8x8.h"
+#include "platform/Graph.h"
+#include "platform/Platform.h"
+#include "platform/PlatformInternal.h"
 #include "ScriptedTest.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The key codes every backend and the game share are the PC's: characters
 // as their byte, the other keys as 0 and the scan code.
-#include "Keys.h"
+#include "platform/Keys.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // and the video mode query.
 #include <gtest/gtest.h>
 
-#include "Dos.h"
-#include "Graph.h"
-#include "Platform.h"
+#include "platform/Dos.h"
+#include "platform/Graph.h"
+#include "platform/Platform.h"
 #include "ScriptedTest.h"
 
 namespace {

@@ -3,11 +3,11 @@
 
 #include <vector>
 
-#include "Crt.h"
-#include "Dos.h"
-#include "Graph.h"
-#include "Keys.h"
-#include "Platform.h"
+#include "platform/Crt.h"
+#include "platform/Dos.h"
+#include "platform/Graph.h"
+#include "platform/Keys.h"
+#include "platform/Platform.h"
 #include "ScriptedTest.h"
 
 namespace {

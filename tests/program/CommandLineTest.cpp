@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "CommandLine.h"
-#include "Engine.h"
+#include "program/CommandLine.h"
+#include "engine/Engine.h"
 #include "FreshProgram.h"
 #include "Harness.h"
-#include "Locations.h"
-#include "Replay.h"
+#include "program/Locations.h"
+#include "replay/Replay.h"
 
 namespace {
 

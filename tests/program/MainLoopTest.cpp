@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "Clock.h"
-#include "Engine.h"
-#include "Keys.h"
-#include "F_Mouse.h"
+#include "platform/Clock.h"
+#include "engine/Engine.h"
+#include "platform/Keys.h"
+#include "f_mouse/F_Mouse.h"
 #include "Harness.h"
-#include "Heap.h"
-#include "Platform.h"
-#include "Machine.h"
-#include "Ringshot.h"
+#include "platform/Heap.h"
+#include "platform/Platform.h"
+#include "machine/Machine.h"
+#include "machine/Ringshot.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "Switches.h"
+#include "program/Switches.h"
 
 namespace {
 

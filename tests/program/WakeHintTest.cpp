@@ -13,13 +13,13 @@
 #include <tuple>
 #include <vector>
 
-#include "Engine.h"
-#include "F_Mouse.h"
+#include "engine/Engine.h"
+#include "f_mouse/F_Mouse.h"
 #include "Harness.h"
-#include "Heap.h"
-#include "Platform.h"
-#include "Ringshot.h"
-#include "ScriptedBackend.h"
+#include "platform/Heap.h"
+#include "platform/Platform.h"
+#include "machine/Ringshot.h"
+#include "platform/backends/scripted/ScriptedBackend.h"
 
 namespace {
 

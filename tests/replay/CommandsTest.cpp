@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "Commands.h"
+#include "replay/Commands.h"
 #include "Harness.h"
-#include "Keys.h"
-#include "Platform.h"
-#include "Player.h"
-#include "Replay.h"
+#include "platform/Keys.h"
+#include "platform/Platform.h"
+#include "replay/Player.h"
+#include "replay/Replay.h"
 
 namespace {
 

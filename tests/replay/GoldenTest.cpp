@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Replay.h"
+#include "replay/Replay.h"
 
 namespace {
 

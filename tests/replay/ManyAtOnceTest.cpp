@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "Replay.h"
+#include "replay/Replay.h"
 
 namespace {
 

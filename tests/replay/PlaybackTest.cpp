@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "Clock.h"
-#include "Commands.h"
+#include "platform/Clock.h"
+#include "replay/Commands.h"
 #include "Harness.h"
-#include "Keys.h"
-#include "Platform.h"
-#include "Playback.h"
-#include "Player.h"
-#include "Replay.h"
+#include "platform/Keys.h"
+#include "platform/Platform.h"
+#include "replay/Playback.h"
+#include "replay/Player.h"
+#include "replay/Replay.h"
 
 namespace {
 

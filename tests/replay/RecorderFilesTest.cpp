@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "Engine.h"
+#include "engine/Engine.h"
 #include "Harness.h"
-#include "Recorder.h"
-#include "Replay.h"
-#include "Ringshot.h"
+#include "replay/Recorder.h"
+#include "replay/Replay.h"
+#include "machine/Ringshot.h"
 #include "TestFiles.h"
 
 namespace {

@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "Engine.h"
+#include "engine/Engine.h"
 #include "FreshProgram.h"
-#include "F_Mouse.h"
+#include "f_mouse/F_Mouse.h"
 #include "Harness.h"
-#include "Platform.h"
-#include "Commands.h"
-#include "Recorder.h"
-#include "Replay.h"
-#include "ReplayInternal.h"
-#include "Ringshot.h"
+#include "platform/Platform.h"
+#include "replay/Commands.h"
+#include "replay/Recorder.h"
+#include "replay/Replay.h"
+#include "replay/ReplayInternal.h"
+#include "machine/Ringshot.h"
 
 namespace {
 

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "Commands.h"
-#include "Engine.h"
+#include "replay/Commands.h"
+#include "engine/Engine.h"
 #include "Harness.h"
-#include "Keys.h"
-#include "Platform.h"
-#include "Recorder.h"
-#include "Replay.h"
-#include "Ringshot.h"
+#include "platform/Keys.h"
+#include "platform/Platform.h"
+#include "replay/Recorder.h"
+#include "replay/Replay.h"
+#include "machine/Ringshot.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include <tuple>
 #include <vector>
 
-#include "F_Mouse.h"
+#include "f_mouse/F_Mouse.h"
 #include "FreshProgram.h"
-#include "Platform.h"
-#include "Replay.h"
-#include "ReplayInternal.h"
-#include "ScriptedBackend.h"
-#include "StartFields.h"
+#include "platform/Platform.h"
+#include "replay/Replay.h"
+#include "replay/ReplayInternal.h"
+#include "platform/backends/scripted/ScriptedBackend.h"
+#include "replay/StartFields.h"
 
 namespace {
 

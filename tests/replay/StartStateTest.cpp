@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Replay.h"
+#include "replay/Replay.h"
 
 namespace {
 

@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "ScopedEnv.h"
-#include "Dos.h"
+#include "platform/Dos.h"
 #include "FreshProgram.h"
-#include "Graph.h"
-#include "Platform.h"
+#include "platform/Graph.h"
+#include "platform/Platform.h"
 #include "PrintRect.h"
-#include "RendererChoice.h"
-#include "Scaling.h"
-#include "SdlBackend.h"
+#include "platform/backends/sdl/RendererChoice.h"
+#include "platform/backends/sdl/Scaling.h"
+#include "platform/backends/sdl/SdlBackend.h"
 
 namespace {
 

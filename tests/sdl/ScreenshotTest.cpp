@@ -1,4 +1,4 @@
-#include "Screenshot.h"
+#include "platform/backends/sdl/Screenshot.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform.h"
+#include "platform/Platform.h"
 #include "TestFiles.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // its queue must reach the platform as keys, pointer moves, button presses
 // and quit requests, and window keys must stay away from the game.
 #include "ScopedEnv.h"
-#include "SdlBackend.h"
+#include "platform/backends/sdl/SdlBackend.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,10 +15,10 @@
 #include <utility>
 #include <vector>
 
-#include "Crt.h"
-#include "Dos.h"
-#include "Keys.h"
-#include "Platform.h"
+#include "platform/Crt.h"
+#include "platform/Dos.h"
+#include "platform/Keys.h"
+#include "platform/Platform.h"
 #include "FreshProgram.h"
 
 namespace {

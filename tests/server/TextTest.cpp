@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "Text.h"
+#include "server/Text.h"
 
 namespace {
 

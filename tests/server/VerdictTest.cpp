@@ -5,7 +5,7 @@
 #include <string>
 
 #include "BoardGames.h"
-#include "Verdict.h"
+#include "server/Verdict.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "Engine.h"
-#include "ScriptedBackend.h"
+#include "engine/Engine.h"
+#include "platform/backends/scripted/ScriptedBackend.h"
 
 namespace StatsTests {
 

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "Chart.h"
+#include "stats/Chart.h"
 #include "Harness.h"
-#include "Stats.h"
+#include "stats/Stats.h"
 
 namespace {
 

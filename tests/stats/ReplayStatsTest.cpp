@@ -21,14 +21,14 @@
 #include <vector>
 
 #include "AimingBackend.h"
-#include "Chart.h"
+#include "stats/Chart.h"
 #include "Harness.h"
 #include "Picture.h"
-#include "Recorder.h"
-#include "Replay.h"
-#include "Ringshot.h"
+#include "replay/Recorder.h"
+#include "replay/Replay.h"
+#include "machine/Ringshot.h"
 #include "ScopedEnv.h"
-#include "Stats.h"
+#include "stats/Stats.h"
 
 namespace {
 

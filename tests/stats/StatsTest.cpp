@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Engine.h"
-#include "Stats.h"
+#include "engine/Engine.h"
+#include "stats/Stats.h"
 
 namespace {
 

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "Engine.h"
-#include "F_Mouse.h"
-#include "Files.h"
-#include "Font8x8.h"
+#include "engine/Engine.h"
+#include "f_mouse/F_Mouse.h"
+#include "platform/Files.h"
+#include "platform/Font8x8.h"
 #include "FreshProgram.h"
-#include "Graph.h"
-#include "Heap.h"
-#include "Platform.h"
-#include "ScriptedBackend.h"
+#include "platform/Graph.h"
+#include "platform/Heap.h"
+#include "platform/Platform.h"
+#include "platform/backends/scripted/ScriptedBackend.h"
 #include "ScriptedTest.h"
 #include "Records.h"
 #include "TestFiles.h"

@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 namespace Platform {
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "FreshProgram.h"
-#include "Graph.h"
-#include "Platform.h"
-#include "ScriptedBackend.h"
+#include "platform/Graph.h"
+#include "platform/Platform.h"
+#include "platform/backends/scripted/ScriptedBackend.h"
 
 namespace Harness {
 

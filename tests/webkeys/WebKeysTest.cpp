@@ -1,6 +1,6 @@
 // The browser's key names to what the game reads, built natively: the
 // translation is plain C++.
-#include "WebKeys.h"
+#include "platform/backends/web/WebKeys.h"
 
 #include <gtest/gtest.h>
 

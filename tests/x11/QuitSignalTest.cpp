@@ -10,10 +10,10 @@
 #include <ostream>
 #include <string>
 
-#include "Platform.h"
+#include "platform/Platform.h"
 #include "ScopedEnv.h"
-#include "SdlBackend.h"
-#include "X11Wait.h"
+#include "platform/backends/sdl/SdlBackend.h"
+#include "platform/backends/sdl/X11Wait.h"
 #include "FreshProgram.h"
 
 // Last: its macros (None, Bool) clash with names in the headers above.

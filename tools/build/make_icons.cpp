@@ -22,12 +22,12 @@
 #include <utility>
 #include <vector>
 
-#include "Core.h"
-#include "Engine.h"
-#include "Graph.h"
-#include "Heap.h"
-#include "Platform.h"
-#include "ScriptedBackend.h"
+#include "platform/Core.h"
+#include "engine/Engine.h"
+#include "platform/Graph.h"
+#include "platform/Heap.h"
+#include "platform/Platform.h"
+#include "platform/backends/scripted/ScriptedBackend.h"
 
 namespace {
 

@@ -16,12 +16,12 @@
 #include <random>
 #include <string>
 
-#include "Engine.h"
+#include "engine/Engine.h"
 #include "FreshProgram.h"
-#include "Platform.h"
-#include "Recorder.h"
-#include "Ringshot.h"
-#include "ScriptedBackend.h"
+#include "platform/Platform.h"
+#include "replay/Recorder.h"
+#include "machine/Ringshot.h"
+#include "platform/backends/scripted/ScriptedBackend.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

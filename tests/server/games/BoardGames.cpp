@@ -3,13 +3,13 @@
 #include <optional>
 #include <stdexcept>
 
-#include "Engine.h"
+#include "engine/Engine.h"
 #include "FreshProgram.h"
-#include "Platform.h"
+#include "platform/Platform.h"
 #include "Records.h"
-#include "Recorder.h"
-#include "Ringshot.h"
-#include "ScriptedBackend.h"
+#include "replay/Recorder.h"
+#include "machine/Ringshot.h"
+#include "platform/backends/scripted/ScriptedBackend.h"
 #include "TestFiles.h"
 
 namespace BoardGames {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Replay.h"
+#include "replay/Replay.h"
 
 namespace BoardGames {
 

@@ -1,7 +1,7 @@
-#include "ScriptedBackend.h"
+#include "platform/backends/scripted/ScriptedBackend.h"
 
-#include "Clock.h"
-#include "Keys.h"
+#include "platform/Clock.h"
+#include "platform/Keys.h"
 
 #include <algorithm>
 #include <chrono>

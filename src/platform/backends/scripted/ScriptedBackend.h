@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Clock.h"
-#include "Platform.h"
+#include "platform/Clock.h"
+#include "platform/Platform.h"
 
 namespace Scripted {
 

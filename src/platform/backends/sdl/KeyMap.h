@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "Keys.h"
+#include "platform/Keys.h"
 
 namespace SdlKeys {
 
@@ -23,8 +23,8 @@ void TranslateText(const char* Utf8, F&& Emit);
 
 }  // namespace SdlKeys
 
-#include "Cp437.h"
-#include "Utf8.h"
+#include "platform/Cp437.h"
+#include "platform/Utf8.h"
 
 template <typename F>
 void SdlKeys::TranslateText(const char* Utf8, F&& Emit) {

@@ -1,4 +1,4 @@
-#include "QuitSignals.h"
+#include "platform/backends/sdl/QuitSignals.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "RendererChoice.h"
+#include "platform/backends/sdl/RendererChoice.h"
 
 #include <cctype>
 #include <string>

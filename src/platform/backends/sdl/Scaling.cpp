@@ -1,9 +1,9 @@
-#include "Scaling.h"
+#include "platform/backends/sdl/Scaling.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 namespace SdlView {
 

@@ -2,7 +2,7 @@
 // pointer position in the window lands on. Pure arithmetic, no SDL.
 #pragma once
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 namespace SdlView {
 

@@ -1,4 +1,4 @@
-#include "Screenshot.h"
+#include "platform/backends/sdl/Screenshot.h"
 
 #include <fcntl.h>
 #include <png.h>
@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 namespace Screenshot {
 

@@ -1,4 +1,4 @@
-#include "SdlBackend.h"
+#include "platform/backends/sdl/SdlBackend.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,13 +9,13 @@
 #include <ctime>
 #include <thread>
 
-#include "Clock.h"
-#include "KeyMap.h"
-#include "QuitSignals.h"
-#include "RendererChoice.h"
-#include "Scaling.h"
-#include "Screenshot.h"
-#include "X11Wait.h"
+#include "platform/Clock.h"
+#include "platform/backends/sdl/KeyMap.h"
+#include "platform/backends/sdl/QuitSignals.h"
+#include "platform/backends/sdl/RendererChoice.h"
+#include "platform/backends/sdl/Scaling.h"
+#include "platform/backends/sdl/Screenshot.h"
+#include "platform/backends/sdl/X11Wait.h"
 
 namespace {
 

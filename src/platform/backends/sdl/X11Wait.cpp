@@ -1,4 +1,4 @@
-#include "X11Wait.h"
+#include "platform/backends/sdl/X11Wait.h"
 
 #include <SDL_syswm.h>
 

@@ -1,11 +1,11 @@
-#include "ScoreFolder.h"
+#include "platform/backends/web/ScoreFolder.h"
 
 #include <emscripten.h>
 #include <unistd.h>
 
 #include <cstdio>
 
-#include "Files.h"
+#include "platform/Files.h"
 
 namespace {
 

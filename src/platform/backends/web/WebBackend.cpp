@@ -1,11 +1,11 @@
-#include "WebBackend.h"
+#include "platform/backends/web/WebBackend.h"
 
 #include <emscripten.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "WebKeys.h"
+#include "platform/backends/web/WebKeys.h"
 
 namespace {
 

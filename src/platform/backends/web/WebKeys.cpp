@@ -1,9 +1,9 @@
-#include "WebKeys.h"
+#include "platform/backends/web/WebKeys.h"
 
 #include <cstring>
 
-#include "Cp437.h"
-#include "Utf8.h"
+#include "platform/Cp437.h"
+#include "platform/Utf8.h"
 
 namespace WebKeys {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "Keys.h"
+#include "platform/Keys.h"
 
 namespace WebKeys {
 
