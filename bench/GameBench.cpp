@@ -10,14 +10,14 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/Dos.h"
-#include "engine/Engine.h"
 #include "FreshProgram.h"
-#include "platform/Platform.h"
-#include "machine/Ringshot.h"
 #include "Records.h"
-#include "platform/backends/scripted/ScriptedBackend.h"
 #include "TestFiles.h"
+#include "engine/Engine.h"
+#include "machine/Ringshot.h"
+#include "platform/Dos.h"
+#include "platform/Platform.h"
+#include "platform/backends/scripted/ScriptedBackend.h"
 
 namespace {
 
@@ -53,7 +53,8 @@ void BM_IdlePass(benchmark::State& State) {
     Backend->Do([] {}, Backend->Now() + 1);
     MainLoopPass();
   }
-  if (Engine::State().bRan || Engine::State().bExit || Backend->RanOut()) State.SkipWithError("the idle loop did something");
+  if (Engine::State().bRan || Engine::State().bExit || Backend->RanOut())
+    State.SkipWithError("the idle loop did something");
   Engine::CleanUp();
 }
 BENCHMARK(BM_IdlePass);
@@ -104,7 +105,8 @@ void BM_PressToScore(benchmark::State& State) {
     ++Presses;
   }
   const uint16_t Expected = static_cast<uint16_t>(PointsBefore + 10 * Presses);
-  if (Engine::State().Points != Expected || Engine::State().OldPoints != Expected) State.SkipWithError("presses were not scored");
+  if (Engine::State().Points != Expected || Engine::State().OldPoints != Expected)
+    State.SkipWithError("presses were not scored");
   Engine::CleanUp();
 }
 BENCHMARK(BM_PressToScore);

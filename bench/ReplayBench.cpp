@@ -9,15 +9,15 @@
 #include <fstream>
 #include <string>
 
-#include "engine/Engine.h"
 #include "FreshProgram.h"
+#include "engine/Engine.h"
 #include "f_mouse/F_Mouse.h"
+#include "machine/Ringshot.h"
 #include "platform/Platform.h"
+#include "platform/backends/scripted/ScriptedBackend.h"
 #include "replay/Player.h"
 #include "replay/Recorder.h"
 #include "replay/Replay.h"
-#include "machine/Ringshot.h"
-#include "platform/backends/scripted/ScriptedBackend.h"
 
 namespace {
 
@@ -60,7 +60,8 @@ BENCHMARK(BM_VerifyRecordedGame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // argument 1 the recorder watches every pass and taps every event, and
 // writes each finished game.
 void BM_GamePassRecording(benchmark::State& State) {
-  const std::filesystem::path Dir = std::filesystem::temp_directory_path() / ("ringshot-bench-rec-" + std::to_string(getpid()));
+  const std::filesystem::path Dir =
+      std::filesystem::temp_directory_path() / ("ringshot-bench-rec-" + std::to_string(getpid()));
   std::filesystem::create_directories(Dir);
   const std::filesystem::path Old = std::filesystem::current_path();
   std::filesystem::current_path(Dir);

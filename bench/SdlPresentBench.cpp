@@ -35,8 +35,8 @@ void DrawTarget(int16_t X, int16_t Y) {
   const uint16_t Rings[] = {Graph::White, Graph::Brown, Graph::Red};
   for (int I = 0; I < 3; ++I) {
     Graph::SetFillStyle(Graph::SolidFill, Rings[I]);
-    Graph::FillEllipse(static_cast<int16_t>(X + 40), static_cast<int16_t>(Y + 40),
-                       static_cast<uint16_t>(40 - 10 * I), static_cast<uint16_t>(40 - 10 * I));
+    Graph::FillEllipse(static_cast<int16_t>(X + 40), static_cast<int16_t>(Y + 40), static_cast<uint16_t>(40 - 10 * I),
+                       static_cast<uint16_t>(40 - 10 * I));
   }
 }
 
@@ -53,9 +53,7 @@ void MakeChange(Change C, int64_t N) {
       Graph::OutTextXY(X, 2, C == Change::ClockTick ? (Odd ? "01:59" : "01:58") : (Odd ? "15" : "16"));
       break;
     }
-    case Change::PointerMove:
-      Platform::Post(Platform::Event::MakeMove(Odd ? 300 : 307, Odd ? 200 : 204));
-      break;
+    case Change::PointerMove: Platform::Post(Platform::Event::MakeMove(Odd ? 300 : 307, Odd ? 200 : 204)); break;
     case Change::TargetMove:
       // As the game does it: the whole field cleared, the target drawn anew.
       Graph::SetFillStyle(Graph::SolidFill, Graph::Black);

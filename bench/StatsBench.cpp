@@ -16,15 +16,15 @@
 #include <string>
 #include <vector>
 
-#include "stats/Chart.h"
-#include "engine/Engine.h"
 #include "FreshProgram.h"
+#include "engine/Engine.h"
 #include "f_mouse/F_Mouse.h"
+#include "machine/Ringshot.h"
 #include "platform/Platform.h"
+#include "platform/backends/scripted/ScriptedBackend.h"
 #include "replay/Recorder.h"
 #include "replay/Replay.h"
-#include "machine/Ringshot.h"
-#include "platform/backends/scripted/ScriptedBackend.h"
+#include "stats/Chart.h"
 #include "stats/Stats.h"
 
 namespace {
@@ -40,8 +40,12 @@ const std::vector<Stats::TGameFacts>& Year() {
     auto Uniform = [&Gen](int N) { return static_cast<int>(Gen() % static_cast<uint32_t>(N)); };
     for (int I = 0; I < YearOfGames; ++I) {
       Stats::TGameFacts& F = G[static_cast<size_t>(I)];
-      F.Played = {static_cast<uint16_t>(2026 + I / 5000), static_cast<uint8_t>(1 + I / 420 % 12),
-                  static_cast<uint8_t>(1 + I / 14 % 28), static_cast<uint8_t>(8 + I % 14), 0, 0};
+      F.Played = {static_cast<uint16_t>(2026 + I / 5000),
+                  static_cast<uint8_t>(1 + I / 420 % 12),
+                  static_cast<uint8_t>(1 + I / 14 % 28),
+                  static_cast<uint8_t>(8 + I % 14),
+                  0,
+                  0};
       uint32_t Score = 0;
       for (int K = 0; K < 150; ++K) {
         Engine::TPress P;
@@ -92,7 +96,8 @@ BENCHMARK(BM_StatsFiguresAndTable)->Unit(benchmark::kMillisecond)->Iterations(3)
 
 void BM_StatsPicture(benchmark::State& State) {
   const Stats::TCharts C = Stats::Charts(Year());
-  const std::filesystem::path Dir = std::filesystem::temp_directory_path() / ("ringshot-bench-stats-" + std::to_string(getpid()));
+  const std::filesystem::path Dir =
+      std::filesystem::temp_directory_path() / ("ringshot-bench-stats-" + std::to_string(getpid()));
   std::filesystem::create_directories(Dir);
   const std::string Base = (Dir / "ringshot-stats").string();
   for (auto _ : State) {
@@ -121,7 +126,8 @@ class RecordedYear {
     {
       std::ofstream List("Toplist.tpl", std::ios::binary);
       for (int I = 0; I < Engine::TopCount; ++I) {
-        const char Record[16] = {1, 'A', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, static_cast<char>(0x60), static_cast<char>(0xEA)};
+        const char Record[16] = {
+            1, 'A', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, static_cast<char>(0x60), static_cast<char>(0xEA)};
         List.write(Record, sizeof Record);  // 60000: never beaten here
       }
     }
@@ -136,7 +142,10 @@ class RecordedYear {
       int K = 0;
       for (int64_t T = Start + 50; T < Start + Engine::GameTime; T += 60 + (K * 7 + G) % 30, ++K)
         Backend.Do(
-            [&Backend, K] { Backend.Click(Engine::State().TargetX + 40 + K % 9 - 4, Engine::State().TargetY + 40 + K % 7 - 2); }, T);
+            [&Backend, K] {
+              Backend.Click(Engine::State().TargetX + 40 + K % 9 - 4, Engine::State().TargetY + 40 + K % 7 - 2);
+            },
+            T);
     }
     Backend.FunctionKey(10, 100 + 10 * Slot);
     {

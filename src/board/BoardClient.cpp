@@ -1,8 +1,8 @@
 #include "board/BoardClient.h"
 
-#include "platform/Cp437.h"
-#include "engine/Engine.h"
 #include "board/BoardJson.h"
+#include "engine/Engine.h"
+#include "platform/Cp437.h"
 #include "platform/Utf8.h"
 
 namespace BoardClient {
@@ -107,42 +107,42 @@ Client::Client(std::string B, std::string N, std::unique_ptr<Http> H, Replay::Re
       Out(O),
       Err(E),
       Passes(Games, Seeding::THooks{
-                         .Ready = [this]() -> TOffer {
-                           std::lock_guard<std::mutex> Hold(Lock);
-                           if (!Ready) return TOffer{std::nullopt, LookAgainWaiting};
-                           return TOffer{Ready->Challenge, LookAgainReady};
-                         },
-                         .Taken =
-                             [this](const TChallenge& C) {
-                               {
-                                 std::lock_guard<std::mutex> Hold(Lock);
-                                 if (Ready && Ready->Challenge.Id == C.Id) Ready.reset();
-                               }
-                               Wake.notify_all();
-                             },
-                         .Whole =
-                             [this](const TChallenge& C, const std::vector<uint8_t>& Bytes) {
-                               {
-                                 std::lock_guard<std::mutex> Hold(Lock);
-                                 Uploads.push_back(TUpload{C.Id, std::string(Bytes.begin(), Bytes.end())});
-                               }
-                               Wake.notify_all();
-                             },
-                         .Cut =
-                             [this](const TChallenge&) {
-                               Say(Err, "ringshot: the game did not run its full time: it is not sent to the board");
-                             },
-                         .Local =
-                             [this]() {
-                               bool Told = false;
-                               {
-                                 std::lock_guard<std::mutex> Hold(Lock);
-                                 Told = Offline;  // the player knows already: the games are local ones
-                               }
-                               if (!Told)
-                                 Say(Err, "ringshot: no challenge from the board is ready: this game is a local one");
-                             },
-                     }) {
+                        .Ready = [this]() -> TOffer {
+                          std::lock_guard<std::mutex> Hold(Lock);
+                          if (!Ready) return TOffer{std::nullopt, LookAgainWaiting};
+                          return TOffer{Ready->Challenge, LookAgainReady};
+                        },
+                        .Taken =
+                            [this](const TChallenge& C) {
+                              {
+                                std::lock_guard<std::mutex> Hold(Lock);
+                                if (Ready && Ready->Challenge.Id == C.Id) Ready.reset();
+                              }
+                              Wake.notify_all();
+                            },
+                        .Whole =
+                            [this](const TChallenge& C, const std::vector<uint8_t>& Bytes) {
+                              {
+                                std::lock_guard<std::mutex> Hold(Lock);
+                                Uploads.push_back(TUpload{C.Id, std::string(Bytes.begin(), Bytes.end())});
+                              }
+                              Wake.notify_all();
+                            },
+                        .Cut =
+                            [this](const TChallenge&) {
+                              Say(Err, "ringshot: the game did not run its full time: it is not sent to the board");
+                            },
+                        .Local =
+                            [this]() {
+                              bool Told = false;
+                              {
+                                std::lock_guard<std::mutex> Hold(Lock);
+                                Told = Offline;  // the player knows already: the games are local ones
+                              }
+                              if (!Told)
+                                Say(Err, "ringshot: no challenge from the board is ready: this game is a local one");
+                            },
+                    }) {
   Worker = std::thread([this] { Work(); });
 }
 
@@ -212,8 +212,8 @@ void Client::Send(TUpload U) {
       Line = "ringshot: the board took the game, but its answer is not understood";
     } else {
       Good = true;
-      Line = "Board: " + Verdict->substr(0, 40) + ", score " + std::to_string(*Score) + ", rank " +
-             std::to_string(*Rank);
+      Line =
+          "Board: " + Verdict->substr(0, 40) + ", score " + std::to_string(*Score) + ", rank " + std::to_string(*Rank);
     }
   }
   Say(Good ? Out : Err, Line);

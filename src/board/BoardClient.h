@@ -17,10 +17,10 @@
 #include <thread>
 #include <vector>
 
-#include "board/BoardSeeding.h"
 #include "board/BoardHttp.h"
-#include "replay/Recorder.h"
+#include "board/BoardSeeding.h"
 #include "machine/Ringshot.h"
+#include "replay/Recorder.h"
 
 namespace BoardClient {
 

@@ -146,7 +146,9 @@ class Reader {
       }
       if (Pos >= Text.size()) return false;
       switch (const char E = Text[Pos++]) {
-        case '"': case '\\': case '/': Out += E; break;
+        case '"':
+        case '\\':
+        case '/': Out += E; break;
         case 'b': Out += '\b'; break;
         case 'f': Out += '\f'; break;
         case 'n': Out += '\n'; break;

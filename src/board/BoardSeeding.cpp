@@ -30,8 +30,8 @@ void Seeding::Judge(const TChallenge& C, uint32_t GamesAtStart) {
   // Its time ran out, nothing started over it, and the program goes on: as
   // the board's own re-run will find it.
   const bool Whole = !S.bExit && !S.bRan && S.GamesStarted == GamesAtStart &&
-                     Engine::LastTicks(S.GameStart) >= Engine::GameTime && !G.Start.Ran &&
-                     G.Start.Seed == C.Seed && G.Start.Draws == 0;
+                     Engine::LastTicks(S.GameStart) >= Engine::GameTime && !G.Start.Ran && G.Start.Seed == C.Seed &&
+                     G.Start.Draws == 0;
   if (Whole) {
     if (Hooks.Whole) Hooks.Whole(C, Replay::Encode(G));
   } else if (Hooks.Cut) {

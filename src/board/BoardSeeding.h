@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "replay/Recorder.h"
 #include "machine/Ringshot.h"
+#include "replay/Recorder.h"
 
 namespace BoardClient {
 
@@ -61,7 +61,7 @@ class Seeding : public PassWatcher {
   const THooks Hooks;
   std::optional<TChallenge> PassChallenge;  // seeded before this pass
   int32_t LookAgain = -1;
-  std::optional<TChallenge> Playing;        // the challenge of the game running
+  std::optional<TChallenge> Playing;  // the challenge of the game running
   uint32_t PassGames = 0, PlayingGames = 0;
   bool RanBefore = false;
   int RecordedBefore = 0;

@@ -110,16 +110,16 @@ void CheckMouse();
 // What CheckMouse made of the presses it found during a game, for the aim
 // statistics; reading it changes nothing in the game.
 struct TPress {
-  uint16_t Count = 0;                 // presses since the last look (only the last one counts)
-  int16_t X = 0, Y = 0;               // where the last one was
-  int16_t CentreX = 0, CentreY = 0;   // the target's centre then
-  uint16_t Distance = 0;              // as GetDistance rounds it
-  uint16_t Scored = 0;                // 10, 5, 1 or 0
-  bool InField = false;               // the pointer was in the field when it was looked at
-  bool TargetWasHit = false;          // the target had been scored already
+  uint16_t Count = 0;                // presses since the last look (only the last one counts)
+  int16_t X = 0, Y = 0;              // where the last one was
+  int16_t CentreX = 0, CentreY = 0;  // the target's centre then
+  uint16_t Distance = 0;             // as GetDistance rounds it
+  uint16_t Scored = 0;               // 10, 5, 1 or 0
+  bool InField = false;              // the pointer was in the field when it was looked at
+  bool TargetWasHit = false;         // the target had been scored already
   uint8_t Level = 0;
-  int32_t SinceBorn = 0;              // ticks since the target appeared
-  int32_t SinceStart = 0;             // ticks since the game started
+  int32_t SinceBorn = 0;   // ticks since the target appeared
+  int32_t SinceStart = 0;  // ticks since the game started
 };
 // Is told of each such look, stamped with the clock's first reading after
 // it (a look comes before its pass reads the clock), or, should the game

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/Clock.h"
 #include "engine/Engine.h"
+#include "platform/Clock.h"
 
 namespace Engine::Internal {
 

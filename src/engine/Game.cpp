@@ -15,8 +15,8 @@ using Internal::I16;
 
 // The field inside its frame, where targets live.
 void FieldViewPort() {
-  Graph::SetViewPort(I16(FieldRect.X1 + 1), I16(FieldRect.Y1 + 1), I16(FieldRect.X2 - 1),
-                     I16(FieldRect.Y2 - 1), Graph::ClipOn);
+  Graph::SetViewPort(I16(FieldRect.X1 + 1), I16(FieldRect.Y1 + 1), I16(FieldRect.X2 - 1), I16(FieldRect.Y2 - 1),
+                     Graph::ClipOn);
 }
 
 void FullViewPort() { Graph::SetViewPort(0, 0, Graph::GetMaxX(), Graph::GetMaxY(), Graph::ClipOn); }
@@ -27,7 +27,6 @@ constexpr int FieldInside(int Side1, int Side2) { return Side2 - Side1 - 1; }
 void ClearStateBox() {
   Graph::Bar(I16(StateRect.X1 + 1), I16(StateRect.Y1 + 1), I16(StateRect.X2 - 1), I16(StateRect.Y2 - 1));
 }
-
 
 }  // namespace
 
@@ -70,8 +69,10 @@ void RedrawTarget() {
   Graph::ClearViewPort();
   FullViewPort();
   // The whole image stays inside the field, a pixel short of its far side.
-  S.TargetX = static_cast<uint16_t>(FieldRect.X1 + 1 + Random(static_cast<uint16_t>(FieldInside(FieldRect.X1, FieldRect.X2) - TargetSide)));
-  S.TargetY = static_cast<uint16_t>(FieldRect.Y1 + 1 + Random(static_cast<uint16_t>(FieldInside(FieldRect.Y1, FieldRect.Y2) - TargetSide)));
+  S.TargetX = static_cast<uint16_t>(
+      FieldRect.X1 + 1 + Random(static_cast<uint16_t>(FieldInside(FieldRect.X1, FieldRect.X2) - TargetSide)));
+  S.TargetY = static_cast<uint16_t>(
+      FieldRect.Y1 + 1 + Random(static_cast<uint16_t>(FieldInside(FieldRect.Y1, FieldRect.Y2) - TargetSide)));
   Graph::PutImage(I16(S.TargetX), I16(S.TargetY), S.TargetImg, Graph::CopyPut);
   F_Mouse::ShowMouse();
   SetTicks(S.TargetBorn);
@@ -79,7 +80,8 @@ void RedrawTarget() {
   if (S.Hits % 10 == 0 && S.HitFlag) S.Level = static_cast<uint8_t>(S.Level + 1);
   S.HitFlag = false;
   if (S.Level > 10) S.Level = 10;
-  if (S.Presses != nullptr && S.bRan) S.Presses->Appeared({S.Level, Internal::Wrap32(int64_t{S.TargetBorn} - S.GameStart)});
+  if (S.Presses != nullptr && S.bRan)
+    S.Presses->Appeared({S.Level, Internal::Wrap32(int64_t{S.TargetBorn} - S.GameStart)});
 }
 
 int32_t TicksToNextChange() {

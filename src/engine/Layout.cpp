@@ -6,8 +6,7 @@
 namespace Engine {
 
 const TButtons Buttons = {
-    "StartF1", "       ", "       ", "Top  F4", "       ",
-    "       ", "       ", "       ", "       ", "ExitF10",
+    "StartF1", "       ", "       ", "Top  F4", "       ", "       ", "       ", "       ", "       ", "ExitF10",
 };
 
 void FullRedraw() {

@@ -18,8 +18,8 @@ uint16_t GetDistance(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
 }
 
 bool MouseInRect(const TRect& Rect) {
-  return F_Mouse::MouseIn(static_cast<int16_t>(Rect.X1), static_cast<int16_t>(Rect.Y1),
-                          static_cast<int16_t>(Rect.X2), static_cast<int16_t>(Rect.Y2));
+  return F_Mouse::MouseIn(static_cast<int16_t>(Rect.X1), static_cast<int16_t>(Rect.Y1), static_cast<int16_t>(Rect.X2),
+                          static_cast<int16_t>(Rect.Y2));
 }
 
 void CheckMouse() {

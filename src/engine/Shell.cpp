@@ -41,17 +41,10 @@ void CleanUp() {
 
 void PushButton(uint8_t ButtonNum) {
   switch (ButtonNum) {
-    case 0:
-      NewGame();
-      break;
-    case 3:
-      ShowToplist();
-      break;
-    case 9:
-      State().bExit = true;
-      break;
-    default:
-      break;
+    case 0: NewGame(); break;
+    case 3: ShowToplist(); break;
+    case 9: State().bExit = true; break;
+    default: break;
   }
 }
 

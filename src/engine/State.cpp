@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <random>
 
-#include "platform/Dos.h"
 #include "engine/Engine.h"
 #include "engine/EngineInternal.h"
+#include "platform/Dos.h"
 
 namespace Engine {
 

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "platform/Crt.h"
 #include "engine/Engine.h"
 #include "engine/EngineInternal.h"
 #include "f_mouse/F_Mouse.h"
+#include "platform/Crt.h"
 #include "platform/Graph.h"
 #include "platform/Keys.h"
 
@@ -80,10 +80,8 @@ std::string ReadString(uint16_t X, uint16_t Y) {
       case Keys::ScanPrefix:
         Crt::ReadKey();  // the scan code goes too
         break;
-      case Keys::Esc:
-        return std::string();
-      case Keys::Enter:
-        return TempStr;
+      case Keys::Esc: return std::string();
+      case Keys::Enter: return TempStr;
       case Keys::Backspace:
         // The character is not wiped but redrawn in grey: a ghost stays
         // until something is typed over it.

@@ -63,7 +63,8 @@ std::string HintFor(int Code, bool IsFolder) {
     case DiskReadError: return File + " is shorter than its five 16-byte records (80 bytes): copy " + CopyTheList;
     case DiskWriteError:
       return "The disk is full or the file may not grow: free some space; if the list is damaged, copy " + CopyTheList;
-    default: return "The system could not use " + File + ": check the disk and the file; if need be, copy " + CopyTheList;
+    default:
+      return "The system could not use " + File + ": check the disk and the file; if need be, copy " + CopyTheList;
   }
 }
 

@@ -150,15 +150,10 @@ void MouseScreen() {
       Y2 = 199;
       break;
     case 0x0F:
-    case 0x10:
-      Y2 = 349;
-      break;
+    case 0x10: Y2 = 349; break;
     case 0x11:
-    case 0x12:
-      Y2 = 479;
-      break;
-    default:
-      break;
+    case 0x12: Y2 = 479; break;
+    default: break;
   }
   MouseWindow(0, 0, X2, Y2);
 }

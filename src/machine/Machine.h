@@ -2,9 +2,9 @@
 // the engine's states and the program block's, bound together to a thread.
 #pragma once
 
-#include "platform/Core.h"
 #include "engine/Engine.h"
 #include "f_mouse/F_Mouse.h"
+#include "platform/Core.h"
 
 namespace Machine {
 

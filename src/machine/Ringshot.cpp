@@ -1,20 +1,21 @@
 // The program block: start-up, the main loop, shut-down.
 #include "machine/Ringshot.h"
 
+#include "engine/Engine.h"
+#include "f_mouse/F_Mouse.h"
+#include "machine/Machine.h"
 #include "platform/Core.h"
 #include "platform/Crt.h"
 #include "platform/Dos.h"
-#include "engine/Engine.h"
-#include "f_mouse/F_Mouse.h"
 #include "platform/Keys.h"
-#include "machine/Machine.h"
 #include "platform/Platform.h"
 
 namespace {
 
 // The status box says "Game over." where the points stood: they go beside the picture.
 void ShowLastGame(uint16_t Points) {
-  if (Platform::Backend* B = Platform::CurrentBackend()) B->ShowNote(Platform::Backend::Note::LastGame, LastGameNote(Points));
+  if (Platform::Backend* B = Platform::CurrentBackend())
+    B->ShowNote(Platform::Backend::Note::LastGame, LastGameNote(Points));
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/Crt.h"
 #include "platform/Core.h"
 #include "platform/CoreStateCodec.h"
+#include "platform/Crt.h"
 #include "platform/Keys.h"
 #include "platform/PlatformInternal.h"
 

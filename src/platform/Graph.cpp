@@ -10,9 +10,9 @@
 #include <initializer_list>
 #include <utility>
 
-#include "platform/Font8x8.h"
 #include "platform/Core.h"
 #include "platform/CoreStateCodec.h"
+#include "platform/Font8x8.h"
 #include "platform/PlatformInternal.h"
 
 namespace {
@@ -421,8 +421,8 @@ void PutImage(int16_t X, int16_t Y, const void* BitMap, uint16_t BitBlt) {
     if (AY < B.Y1 || AY > B.Y2 || First > Last) continue;
     const int Line = AY * W + G.View.X1 + X;  // index of the image's column 0
     for (int Byte = First / 8; Byte <= Last / 8; ++Byte) {
-      const uint64_t Eight = Spread[Row[Byte]] | Spread[Row[Stride + Byte]] << 1 |
-                             Spread[Row[2 * Stride + Byte]] << 2 | Spread[Row[3 * Stride + Byte]] << 3;
+      const uint64_t Eight = Spread[Row[Byte]] | Spread[Row[Stride + Byte]] << 1 | Spread[Row[2 * Stride + Byte]] << 2 |
+                             Spread[Row[3 * Stride + Byte]] << 3;
       const int C0 = 8 * Byte;
       if (BitBlt == CopyPut && C0 >= First && C0 + 7 <= Last && std::endian::native == std::endian::little) {
         std::memcpy(G.Pixels + Line + C0, &Eight, 8);  // byte K is pixel K

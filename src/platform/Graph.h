@@ -17,9 +17,9 @@ constexpr bool ClipOn = true;
 constexpr bool ClipOff = false;
 
 // The rest of those families that the layer understands.
-constexpr int16_t Detect = 0;        // InitGraph picks VGA, VGAHi
-constexpr uint16_t EmptyFill = 0;    // fills with colour number 0
-constexpr uint16_t UserFill = 12;    // highest pattern number; patterns fill solid
+constexpr int16_t Detect = 0;      // InitGraph picks VGA, VGAHi
+constexpr uint16_t EmptyFill = 0;  // fills with colour number 0
+constexpr uint16_t UserFill = 12;  // highest pattern number; patterns fill solid
 constexpr uint16_t XorPut = 1;
 constexpr uint16_t OrPut = 2;
 constexpr uint16_t AndPut = 3;
@@ -35,8 +35,22 @@ constexpr int16_t grInvalidMode = -10;
 constexpr int16_t grError = -11;
 
 enum : uint16_t {
-  Black, Blue, Green, Cyan, Red, Magenta, Brown, LightGray,
-  DarkGray, LightBlue, LightGreen, LightCyan, LightRed, LightMagenta, Yellow, White
+  Black,
+  Blue,
+  Green,
+  Cyan,
+  Red,
+  Magenta,
+  Brown,
+  LightGray,
+  DarkGray,
+  LightBlue,
+  LightGreen,
+  LightCyan,
+  LightRed,
+  LightMagenta,
+  Yellow,
+  White
 };
 
 // The EGA/VGA driver linked into the program. Registering it lets InitGraph

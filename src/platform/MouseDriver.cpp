@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/Dos.h"
 #include "platform/Core.h"
 #include "platform/CoreStateCodec.h"
+#include "platform/Dos.h"
 #include "platform/PlatformInternal.h"
 
 namespace Platform {
@@ -126,17 +126,10 @@ void MouseCall(Dos::Registers& R) {
       Report(Driver.Releases, R);
       break;
     }
-    case Dos::FnLimitsX:
-      Limits(R.CX, R.DX, Driver.MinX, Driver.MaxX);
-      break;
-    case Dos::FnLimitsY:
-      Limits(R.CX, R.DX, Driver.MinY, Driver.MaxY);
-      break;
-    case Dos::FnPage:
-      Driver.Page = R.BX;
-      break;
-    default:
-      break;
+    case Dos::FnLimitsX: Limits(R.CX, R.DX, Driver.MinX, Driver.MaxX); break;
+    case Dos::FnLimitsY: Limits(R.CX, R.DX, Driver.MinY, Driver.MaxY); break;
+    case Dos::FnPage: Driver.Page = R.BX; break;
+    default: break;
   }
 }
 

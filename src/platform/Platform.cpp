@@ -23,25 +23,9 @@ const uint32_t Palette[ColourCount] = {
 };
 
 const char* const ArrowShape[ArrowHeight] = {
-    "B...........",
-    "BB..........",
-    "BWB.........",
-    "BWWB........",
-    "BWWWB.......",
-    "BWWWWB......",
-    "BWWWWWB.....",
-    "BWWWWWWB....",
-    "BWWWWWWWB...",
-    "BWWWWWWWWB..",
-    "BWWWWWWWWWB.",
-    "BWWWWWWBBBBB",
-    "BWWWBWWB....",
-    "BWWBBWWB....",
-    "BWB..BWWB...",
-    "BB...BWWB...",
-    "B.....BWWB..",
-    "......BWWB..",
-    ".......BB...",
+    "B...........", "BB..........", "BWB.........", "BWWB........", "BWWWB.......", "BWWWWB......", "BWWWWWB.....",
+    "BWWWWWWB....", "BWWWWWWWB...", "BWWWWWWWWB..", "BWWWWWWWWWB.", "BWWWWWWBBBBB", "BWWWBWWB....", "BWWBBWWB....",
+    "BWB..BWWB...", "BB...BWWB...", "B.....BWWB..", "......BWWB..", ".......BB...",
 };
 
 namespace {
@@ -156,8 +140,7 @@ bool RestoreCoreState(const std::vector<uint8_t>& Bytes) {
   TCore& C = BoundCore();
   Internal::StateReader R(Bytes.data(), Bytes.size());
   if (R.U8() != CoreStateVersion) return false;
-  if (!Internal::RestoreGraphState(R) || !Internal::RestoreKeyboardState(R) ||
-      !Internal::RestoreMouseDriverState(R))
+  if (!Internal::RestoreGraphState(R) || !Internal::RestoreKeyboardState(R) || !Internal::RestoreMouseDriverState(R))
     return false;
   const bool Read = R.Bool();
   const int64_t LastRead = R.I64();
@@ -316,8 +299,8 @@ void FramebufferDamage(const uint8_t* Fb, const uint8_t* Shown, std::vector<Rect
     Merged = false;
     for (size_t A = 0; A < Out.size() && !Merged; ++A) {
       for (size_t B = A + 1; B < Out.size(); ++B) {
-        if (Out[A].X < Out[B].X + Out[B].W && Out[B].X < Out[A].X + Out[A].W &&
-            Out[A].Y < Out[B].Y + Out[B].H && Out[B].Y < Out[A].Y + Out[A].H) {
+        if (Out[A].X < Out[B].X + Out[B].W && Out[B].X < Out[A].X + Out[A].W && Out[A].Y < Out[B].Y + Out[B].H &&
+            Out[B].Y < Out[A].Y + Out[A].H) {
           Out[A] = Union(Out[A], Out[B]);
           Out.erase(Out.begin() + static_cast<std::ptrdiff_t>(B));
           Merged = true;
@@ -386,8 +369,8 @@ void ComposeInto(const Rect& Area, void* Dest, std::ptrdiff_t PitchBytes, int Sc
   const bool Arrow = WithPointer && PointerShown();
   // The caller's rectangle may start left of or above the screen: Dest
   // still names its top-left pixel.
-  auto* Base = static_cast<uint8_t*>(Dest) + (R.Y - Area.Y) * Scale * PitchBytes +
-               std::ptrdiff_t{R.X - Area.X} * Scale * 4;
+  auto* Base =
+      static_cast<uint8_t*>(Dest) + (R.Y - Area.Y) * Scale * PitchBytes + std::ptrdiff_t{R.X - Area.X} * Scale * 4;
   const uint8_t* Fb = Framebuffer();
   uint32_t Row[W];
   for (int Y = R.Y; Y < R.Y + R.H; ++Y) {

@@ -109,8 +109,8 @@ void SetMouseDriverInstalled(bool Installed);
 struct Event {
   enum class Kind : uint8_t { Key, ExtendedKey, Move, ButtonDown, ButtonUp, Quit, Time };
   Kind What = Kind::Key;
-  uint8_t Code = 0;    // Key: a CP437 byte; ExtendedKey: the scan code; buttons: 0 left, 1 right, 2 middle
-  int32_t X = 0;       // Move: a position in screen coordinates; the driver clamps it to its limits
+  uint8_t Code = 0;  // Key: a CP437 byte; ExtendedKey: the scan code; buttons: 0 left, 1 right, 2 middle
+  int32_t X = 0;     // Move: a position in screen coordinates; the driver clamps it to its limits
   int32_t Y = 0;
   int64_t Sec100 = 0;  // Time: the monotonic clock now, in hundredths of a second
 

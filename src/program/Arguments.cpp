@@ -68,8 +68,7 @@ std::string Help() {
 }
 
 std::string Version() {
-  return std::string(Program) + " (Ringshot) " + RINGSHOT_VERSION + "\n" +
-         "Copyright (C) 2026 the Ringshot authors.\n";
+  return std::string(Program) + " (Ringshot) " + RINGSHOT_VERSION + "\n" + "Copyright (C) 2026 the Ringshot authors.\n";
 }
 
 }  // namespace Arguments

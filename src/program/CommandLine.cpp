@@ -8,14 +8,14 @@
 #include <cstring>
 #include <string>
 
-#include "program/Arguments.h"
 #include "board/BoardClient.h"
 #include "engine/Engine.h"
+#include "machine/Ringshot.h"
+#include "platform/Platform.h"
+#include "program/Arguments.h"
 #include "program/Locations.h"
 #include "replay/Commands.h"
-#include "platform/Platform.h"
 #include "replay/Recorder.h"
-#include "machine/Ringshot.h"
 #include "stats/Stats.h"
 
 namespace {
@@ -77,8 +77,7 @@ int RingshotCommandLine(std::span<const std::string> Args, const std::string& In
     if (BoardUse == nullptr && NameUse != nullptr) Wrong = "option '--name' goes with '--board'";
     if (BoardUse != nullptr && Line.Find("no-replays") != nullptr)
       Wrong = "option '--board' sends the games' replays: it cannot go with '--no-replays'";
-    if (Wrong.empty() && BoardUse != nullptr &&
-        !BoardClient::CheckAddress(BoardUse->Values.front(), BoardBase, Wrong))
+    if (Wrong.empty() && BoardUse != nullptr && !BoardClient::CheckAddress(BoardUse->Values.front(), BoardBase, Wrong))
       Wrong = "--board: " + Wrong;
     if (Wrong.empty() && NameUse != nullptr && !BoardClient::CheckName(NameUse->Values.front(), Wrong))
       Wrong = "--name: " + Wrong;

@@ -44,8 +44,7 @@ std::string NeedsValue(const TOption& O) {
 
 }  // namespace
 
-bool Parse(std::span<const TOption> Table, std::span<const std::string> Args, TCommandLine& Out,
-           std::string& Error) {
+bool Parse(std::span<const TOption> Table, std::span<const std::string> Args, TCommandLine& Out, std::string& Error) {
   Out.Uses.clear();
   bool OptionsEnded = false;
   // The use that takes the plain words that follow, if any.
@@ -93,8 +92,7 @@ bool Parse(std::span<const TOption> Table, std::span<const std::string> Args, TC
           }
           break;
         case TTakes::Values:
-        case TTakes::AnyValues:
-          break;
+        case TTakes::AnyValues: break;
       }
       Out.Uses.push_back(std::move(U));
       if (Collects(*O)) Collecting = static_cast<std::ptrdiff_t>(Out.Uses.size() - 1);

@@ -19,7 +19,7 @@ enum class TTakes {
 };
 
 struct TOption {
-  const char* Name;       // without the leading "--"
+  const char* Name;  // without the leading "--"
   TTakes Takes;
   const char* ValueName;  // for the usage: "FILE"; empty when it takes nothing
   const char* Help;       // one sentence, wrapped by OptionLines
@@ -40,8 +40,7 @@ struct TCommandLine {
 // Reads Args (the words after the program's name). False on a mistake, with
 // Error a one-line message without the program's name: "unrecognized option
 // '--x'", "option '--h' is ambiguous; possibilities: '--help' '--home'", ...
-bool Parse(std::span<const TOption> Table, std::span<const std::string> Args, TCommandLine& Out,
-           std::string& Error);
+bool Parse(std::span<const TOption> Table, std::span<const std::string> Args, TCommandLine& Out, std::string& Error);
 
 // The option lines of the help: names and values in a column, each help
 // text wrapped to 79 columns.

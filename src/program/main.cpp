@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "program/CommandLine.h"
+#include "machine/Ringshot.h"
 #include "platform/Core.h"
-#include "program/Locations.h"
 #include "platform/Modules.h"
 #include "platform/Platform.h"
-#include "machine/Ringshot.h"
+#include "program/CommandLine.h"
+#include "program/Locations.h"
 #include "program/Switches.h"
 
 int main(int argc, char** argv) {
@@ -22,8 +22,8 @@ int main(int argc, char** argv) {
   const std::vector<std::string> Args(argv + (argc > 0 ? 1 : 0), argv + argc);
   Switches::TChoice Chosen;
   std::string Why;
-  if (!Switches::Read(Switches::TSource::Environment, [](const char* Name) { return std::getenv(Name); }, Chosen,
-                      Why)) {
+  if (!Switches::Read(
+          Switches::TSource::Environment, [](const char* Name) { return std::getenv(Name); }, Chosen, Why)) {
     std::fprintf(stderr, "%s\n", Why.c_str());
     return Switches::BadValue;
   }

@@ -16,17 +16,17 @@
 #include <utility>
 #include <vector>
 
-#include "program/Arguments.h"
 #include "board/BoardSeeding.h"
-#include "replay/Commands.h"
-#include "platform/Core.h"
 #include "engine/Engine.h"
-#include "platform/Platform.h"
-#include "replay/Recorder.h"
 #include "machine/Ringshot.h"
+#include "platform/Core.h"
+#include "platform/Platform.h"
 #include "platform/backends/web/ScoreFolder.h"
-#include "program/Switches.h"
 #include "platform/backends/web/WebBackend.h"
+#include "program/Arguments.h"
+#include "program/Switches.h"
+#include "replay/Commands.h"
+#include "replay/Recorder.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ const std::string InitialList = std::string("/initial/") + Engine::TopFileName;
 // page's must not stop the game.
 EM_JS(void, TellReplaySavedOnceStored, (const char* Path, int Store), {
   const Name = UTF8ToString(Path);
-  const Tell = () => {
+  const Tell = () = > {
     try {
       if (Module.onReplaySaved) Module.onReplaySaved(Name);
     } catch (E) {
@@ -48,19 +48,18 @@ EM_JS(void, TellReplaySavedOnceStored, (const char* Path, int Store), {
     }
   };
   if (!Store) return Tell();
-  Module.ringshotStore().then(Failed => {
+  Module.ringshotStore().then(Failed = > {
     if (Failed) console.error("Cannot keep the replay " + Name + " in the browser storage.");
     Tell();
   });
 });
 
 // The page's address parameters, decoded, in the order given.
-EM_JS(int, AddressParameterCount, (), { return [...new URLSearchParams(location.search)].length; });
+EM_JS(int, AddressParameterCount, (), { return [... new URLSearchParams(location.search)].length; });
 
 // Parameter I's name (Part 0) or value (Part 1), in memory the caller frees.
-EM_JS(char*, AddressParameter, (int I, int Part), {
-  return allocateUTF8([...new URLSearchParams(location.search)][I][Part]);
-});
+EM_JS(char*, AddressParameter, (int I, int Part),
+      { return allocateUTF8([... new URLSearchParams(location.search)][I][Part]); });
 
 std::vector<std::pair<std::string, std::string>> AddressParameters() {
   std::vector<std::pair<std::string, std::string>> Parameters;
@@ -118,8 +117,7 @@ BoardClient::Seeding::THooks BoardHooks() {
     // -1: not playing for the board; -2: a challenge is on its way.
     const double Seed = BoardSeedReady();
     if (Seed == -2) return {std::nullopt, BoardClient::LookAgainWaiting};
-    if (!(Seed >= 0 && Seed <= 4294967295.0) || Seed != static_cast<double>(static_cast<uint32_t>(Seed)))
-      return {};
+    if (!(Seed >= 0 && Seed <= 4294967295.0) || Seed != static_cast<double>(static_cast<uint32_t>(Seed))) return {};
     return {TChallenge{"", static_cast<uint32_t>(Seed)}, BoardClient::LookAgainReady};
   };
   H.Taken = [](const TChallenge& C) { TellBoard("taken", C.Seed, nullptr, 0); };
@@ -172,8 +170,10 @@ namespace PageArguments {
   }
   for (const char* Desktop : {"board", "name"}) {
     if (Line.Find(Desktop) != nullptr) {
-      std::fprintf(stderr, "%s: option '--%s' is the desktop program's; the page plays for its server's board with "
-                   "its \"Play for the board\"\n", Arguments::Program, Desktop);
+      std::fprintf(stderr,
+                   "%s: option '--%s' is the desktop program's; the page plays for its server's board with "
+                   "its \"Play for the board\"\n",
+                   Arguments::Program, Desktop);
       std::exit(Arguments::UsageError);
     }
   }

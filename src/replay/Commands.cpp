@@ -12,8 +12,7 @@ namespace {
 
 std::string DateOf(const TStart& S) {
   char Text[32];
-  std::snprintf(Text, sizeof Text, "%04d-%02d-%02d %02d:%02d:%02d", S.Year, S.Month, S.Day, S.Hour, S.Minute,
-                S.Second);
+  std::snprintf(Text, sizeof Text, "%04d-%02d-%02d %02d:%02d:%02d", S.Year, S.Month, S.Day, S.Hour, S.Minute, S.Second);
   return Text;
 }
 
@@ -32,8 +31,8 @@ std::string Compare(const TResult& Got, const TResult& Recorded) {
 }
 
 std::string Summary(const TGame& G) {
-  return DateOf(G.Start) + "  score " + std::to_string(G.Recorded.Score) + "  hits " +
-         std::to_string(G.Recorded.Hits) + "  level " + std::to_string(G.Recorded.Level);
+  return DateOf(G.Start) + "  score " + std::to_string(G.Recorded.Score) + "  hits " + std::to_string(G.Recorded.Hits) +
+         "  level " + std::to_string(G.Recorded.Level);
 }
 
 }  // namespace

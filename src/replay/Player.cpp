@@ -5,16 +5,16 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/Clock.h"
-#include "platform/Core.h"
 #include "engine/Engine.h"
 #include "f_mouse/F_Mouse.h"
+#include "machine/Machine.h"
+#include "machine/Ringshot.h"
+#include "platform/Clock.h"
+#include "platform/Core.h"
 #include "platform/Files.h"
 #include "platform/Heap.h"
 #include "platform/Keys.h"
-#include "machine/Machine.h"
 #include "replay/ReplayInternal.h"
-#include "machine/Ringshot.h"
 
 namespace Replay {
 namespace {

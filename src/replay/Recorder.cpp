@@ -274,8 +274,8 @@ std::string Recorder::FileName(const TStart& When, int Number) {
   // order played by bytes, by a collation that skips punctuation, and by
   // numbers' values alike.
   char Name[64];
-  std::snprintf(Name, sizeof Name, "ringshot-%04d-%02d-%02d-%02d%02d%02d-%03d.replay", When.Year, When.Month,
-                When.Day, When.Hour, When.Minute, When.Second, Number);
+  std::snprintf(Name, sizeof Name, "ringshot-%04d-%02d-%02d-%02d%02d%02d-%03d.replay", When.Year, When.Month, When.Day,
+                When.Hour, When.Minute, When.Second, Number);
   return Name;
 }
 

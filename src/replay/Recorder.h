@@ -18,10 +18,10 @@
 #include <thread>
 #include <vector>
 
+#include "machine/Ringshot.h"
 #include "platform/Platform.h"
 #include "replay/Replay.h"
 #include "replay/ReplayInternal.h"
-#include "machine/Ringshot.h"
 
 namespace Replay {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Clock.h"
 #include "engine/Engine.h"
+#include "platform/Clock.h"
 #include "platform/Platform.h"
 
 namespace Replay {

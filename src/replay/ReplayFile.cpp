@@ -26,8 +26,8 @@
 // svarint. A repeat byte (low bits 0) is followed by a varint N: the step
 // before happens N more times, with the same gap and the same changes.
 #include <array>
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -135,7 +135,7 @@ void PutBar(Writer& W, const std::vector<uint8_t>& Xor) {
     W.Var(Changed - Same);
     W.Var(I - Changed);
     W.Out.insert(W.Out.end(), Xor.begin() + static_cast<std::ptrdiff_t>(Changed),
-                   Xor.begin() + static_cast<std::ptrdiff_t>(I));
+                 Xor.begin() + static_cast<std::ptrdiff_t>(I));
   }
 }
 
@@ -232,7 +232,6 @@ void PutStep(Writer& W, const TDelta& D) {
     case Platform::Event::Kind::Time: W.SVar(D.DT); break;
   }
 }
-
 
 // Writes the start's fields of a file of version Version, in the list's order.
 struct StartWriter {

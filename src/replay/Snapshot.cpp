@@ -5,9 +5,9 @@
 #include <iterator>
 #include <type_traits>
 
-#include "platform/Bytes.h"
 #include "engine/Engine.h"
 #include "f_mouse/F_Mouse.h"
+#include "platform/Bytes.h"
 #include "platform/Graph.h"
 #include "platform/Platform.h"
 #include "replay/ReplayInternal.h"

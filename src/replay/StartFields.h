@@ -21,13 +21,13 @@ enum class TWire : uint8_t {
   U8,
   U16,
   U32,
-  Var,     // LEB128
-  SVar,    // zigzag LEB128
-  SVar32,  // zigzag LEB128 of a 32-bit number
-  Flag,    // one bit of a byte shared by a run of flags, the first at bit 0
-  Records, // the top list's records, as its file holds them
-  Bytes,   // a varint length, then the bytes
-  BarRuns, // the button bar's difference: runs of unchanged and changed bytes
+  Var,      // LEB128
+  SVar,     // zigzag LEB128
+  SVar32,   // zigzag LEB128 of a 32-bit number
+  Flag,     // one bit of a byte shared by a run of flags, the first at bit 0
+  Records,  // the top list's records, as its file holds them
+  Bytes,    // a varint length, then the bytes
+  BarRuns,  // the button bar's difference: runs of unchanged and changed bytes
 };
 
 constexpr const char* WireName(TWire W) {

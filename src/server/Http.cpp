@@ -1,9 +1,9 @@
 #include "server/Http.h"
 
+#include <atomic>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -177,7 +177,8 @@ struct Service::TImpl {
 
   TResponse NewChallenge(const TRequest& Q) {
     return WithDb([&](Store& S) {
-      if (!S.Count(Q.Client, "challenge", Options.RatePerMinute)) return Error(429, "too many challenges from this address");
+      if (!S.Count(Q.Client, "challenge", Options.RatePerMinute))
+        return Error(429, "too many challenges from this address");
       const TChallenge C = S.NewChallenge(ChallengeSeconds);
       return Json(201, "{\"id\": " + JsonString(C.Id) + ", \"seed\": " + std::to_string(C.Seed) +
                            ", \"expires\": " + JsonString(C.Expires) + "}");
@@ -228,34 +229,34 @@ struct Service::TImpl {
     const Replay::TResult Recorded = Game.Recorded;
     const std::string Body = Q.Body;
     const std::string Stored = *Name;
-    Reruns.Submit(std::move(Game), [this, Reply, Body, Stored, Challenge, T0, DbNs, Recorded](
-                                        bool Ran, const Replay::TOutcome& Out, const std::string& RunWhy,
-                                        int64_t WaitNs, int64_t RunNs) {
-      std::string Verdict = Ran ? CheckOutcome(Recorded, Out) : "the replay is damaged: " + RunWhy;
-      const std::vector<std::string> F = Ran ? Flags(Out.Presses) : std::vector<std::string>{};
-      const Replay::TResult Result = Out.Result;
-      Work.Post([this, Reply, Body, Stored, Challenge, T0, DbNs, WaitNs, RunNs, Verdict, F, Result, Ran] {
-        if (!Verdict.empty()) return Reply(Error(Ran ? 422 : 400, Verdict));
-        const Clock::time_point A0 = Clock::now();
-        TResponse R = WithDb([&](Store& S) {
-          const Store::TStored G = S.AddGame(Challenge, Stored, Result.Score, Result.Hits, Result.Level, F,
-                                             std::vector<uint8_t>(Body.begin(), Body.end()));
-          return Json(201, "{\"verdict\": \"ok\", \"score\": " + std::to_string(Result.Score) +
-                               ", \"hits\": " + std::to_string(Result.Hits) + ", \"level\": " +
-                               std::to_string(Result.Level) + ", \"rank\": " + std::to_string(G.Rank) +
-                               ", \"game\": " + JsonString(G.Id) + ", \"flags\": " + FlagsJson(F) + "}");
-        });
-        const int64_t Db2 = DbNs + NsSince(A0);
-        // Where the upload's time went, for the load test's table (the
-        // database's part with making a connection when one was needed).
-        char Timing[160];
-        std::snprintf(Timing, sizeof Timing, "wait;dur=%.3f, rerun;dur=%.3f, db;dur=%.3f, total;dur=%.3f",
-                      static_cast<double>(WaitNs) / 1e6, static_cast<double>(RunNs) / 1e6,
-                      static_cast<double>(Db2) / 1e6, static_cast<double>(NsSince(T0)) / 1e6);
-        R.Headers.emplace_back("Server-Timing", Timing);
-        Reply(std::move(R));
-      });
-    });
+    Reruns.Submit(std::move(Game),
+                  [this, Reply, Body, Stored, Challenge, T0, DbNs, Recorded](
+                      bool Ran, const Replay::TOutcome& Out, const std::string& RunWhy, int64_t WaitNs, int64_t RunNs) {
+                    std::string Verdict = Ran ? CheckOutcome(Recorded, Out) : "the replay is damaged: " + RunWhy;
+                    const std::vector<std::string> F = Ran ? Flags(Out.Presses) : std::vector<std::string>{};
+                    const Replay::TResult Result = Out.Result;
+                    Work.Post([this, Reply, Body, Stored, Challenge, T0, DbNs, WaitNs, RunNs, Verdict, F, Result, Ran] {
+                      if (!Verdict.empty()) return Reply(Error(Ran ? 422 : 400, Verdict));
+                      const Clock::time_point A0 = Clock::now();
+                      TResponse R = WithDb([&](Store& S) {
+                        const Store::TStored G = S.AddGame(Challenge, Stored, Result.Score, Result.Hits, Result.Level,
+                                                           F, std::vector<uint8_t>(Body.begin(), Body.end()));
+                        return Json(201, "{\"verdict\": \"ok\", \"score\": " + std::to_string(Result.Score) +
+                                             ", \"hits\": " + std::to_string(Result.Hits) + ", \"level\": " +
+                                             std::to_string(Result.Level) + ", \"rank\": " + std::to_string(G.Rank) +
+                                             ", \"game\": " + JsonString(G.Id) + ", \"flags\": " + FlagsJson(F) + "}");
+                      });
+                      const int64_t Db2 = DbNs + NsSince(A0);
+                      // Where the upload's time went, for the load test's table (the
+                      // database's part with making a connection when one was needed).
+                      char Timing[160];
+                      std::snprintf(Timing, sizeof Timing, "wait;dur=%.3f, rerun;dur=%.3f, db;dur=%.3f, total;dur=%.3f",
+                                    static_cast<double>(WaitNs) / 1e6, static_cast<double>(RunNs) / 1e6,
+                                    static_cast<double>(Db2) / 1e6, static_cast<double>(NsSince(T0)) / 1e6);
+                      R.Headers.emplace_back("Server-Timing", Timing);
+                      Reply(std::move(R));
+                    });
+                  });
   }
 
   TResponse BoardJson(const std::map<std::string, std::string>& Params) {
@@ -534,8 +535,8 @@ bool Serve(const TOptions& Options, std::string& Why) {
   Tidying(Tidy, S);
   net::signal_set Signals(Io, SIGINT, SIGTERM);
   Signals.async_wait([&](beast::error_code, int) { Io.stop(); });
-  std::cout << "ringshot-server: listening on http://" << Options.Host << ":" << Acceptor.local_endpoint().port()
-            << "/" << std::endl;
+  std::cout << "ringshot-server: listening on http://" << Options.Host << ":" << Acceptor.local_endpoint().port() << "/"
+            << std::endl;
   std::vector<std::thread> Pool;
   for (unsigned I = 1; I < Threads; ++I) Pool.emplace_back([&Io] { Io.run(); });
   Io.run();

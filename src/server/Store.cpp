@@ -91,15 +91,20 @@ void Prepare(pqxx::connection& C) {
             "INSERT INTO rate_counts AS r (client, kind, minute, count) "
             "VALUES ($1, $2, floor(extract(epoch FROM now()) / 60)::bigint, 1) "
             "ON CONFLICT (client, kind, minute) DO UPDATE SET count = r.count + 1 RETURNING r.count");
-  C.prepare("challenge", "INSERT INTO challenges (id, seed, expires) VALUES ($1, $2, now() + make_interval(secs => $3)) "
-                         "RETURNING " + Iso("expires"));
-  C.prepare("claim",
-            "UPDATE challenges SET used_at = now() WHERE id = $1 AND used_at IS NULL AND expires > now() RETURNING seed");
+  C.prepare("challenge",
+            "INSERT INTO challenges (id, seed, expires) VALUES ($1, $2, now() + make_interval(secs => $3)) "
+            "RETURNING " +
+                Iso("expires"));
+  C.prepare(
+      "claim",
+      "UPDATE challenges SET used_at = now() WHERE id = $1 AND used_at IS NULL AND expires > now() RETURNING seed");
   C.prepare("why", "SELECT used_at IS NOT NULL FROM challenges WHERE id = $1");
-  C.prepare("add", "INSERT INTO games (id, challenge, name, score, hits, level, flags, replay) "
-                   "VALUES ($1, $2, $3, $4, $5, $6, $7::text[], $8) RETURNING played");
-  C.prepare("rank", "SELECT (SELECT count(*) FROM games WHERE score > $1) + "
-                    "(SELECT count(*) FROM games WHERE score = $1 AND (played, id) < ($2::timestamptz, $3)) + 1");
+  C.prepare("add",
+            "INSERT INTO games (id, challenge, name, score, hits, level, flags, replay) "
+            "VALUES ($1, $2, $3, $4, $5, $6, $7::text[], $8) RETURNING played");
+  C.prepare("rank",
+            "SELECT (SELECT count(*) FROM games WHERE score > $1) + "
+            "(SELECT count(*) FROM games WHERE score = $1 AND (played, id) < ($2::timestamptz, $3)) + 1");
   C.prepare("replay", "SELECT replay FROM games WHERE id = $1");
   for (TPeriod P : {TPeriod::Day, TPeriod::Week, TPeriod::All}) {
     C.prepare(std::string("top") + std::to_string(static_cast<int>(P)),

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-
 namespace Board {
 
 // Creates or brings the schema up to date; safe with several processes

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "platform/Cp437.h"
 #include "engine/Engine.h"
+#include "platform/Cp437.h"
 #include "platform/Utf8.h"
 
 namespace Board {

@@ -37,8 +37,8 @@ bool Rerun(const Replay::TGame& Game, Replay::TOutcome& Out, std::string& Why, i
 class RerunPool {
  public:
   // WaitNs: from Submit to the re-run's start, its turn included.
-  using TDone = std::function<void(bool Ran, const Replay::TOutcome& Out, const std::string& Why, int64_t WaitNs,
-                                   int64_t RunNs)>;
+  using TDone =
+      std::function<void(bool Ran, const Replay::TOutcome& Out, const std::string& Why, int64_t WaitNs, int64_t RunNs)>;
   RerunPool(unsigned Workers, size_t Capacity);
   ~RerunPool();
   RerunPool(const RerunPool&) = delete;

@@ -164,25 +164,17 @@ void TFactsCache::Keep(const TKey& K, const TGameFacts& Facts) {
   Dirty = true;
 }
 
-bool TFactsCache::Look(const std::string& Path, TGameFacts& Facts, std::string& Why,
-                       std::optional<TKey>& Fresh) const {
+bool TFactsCache::Look(const std::string& Path, TGameFacts& Facts, std::string& Why, std::optional<TKey>& Fresh) const {
   Fresh.reset();
   std::vector<uint8_t> Bytes;
   switch (Platform::ReadWholeFile(Path, MaxReplay, Bytes)) {
     case Platform::WholeFile::Read:
-    case Platform::WholeFile::WrongHead:
-      break;
-    case Platform::WholeFile::NotAFile:
-      Why = "not a file";
-      return false;
-    case Platform::WholeFile::TooLarge:
-      Why = "too large for a replay";
-      return false;
+    case Platform::WholeFile::WrongHead: break;
+    case Platform::WholeFile::NotAFile: Why = "not a file"; return false;
+    case Platform::WholeFile::TooLarge: Why = "too large for a replay"; return false;
     case Platform::WholeFile::NoSuchFile:
     case Platform::WholeFile::CannotOpen:
-    case Platform::WholeFile::CannotRead:
-      Why = "cannot be read";
-      return false;
+    case Platform::WholeFile::CannotRead: Why = "cannot be read"; return false;
   }
   const TKey K{Platform::Fnv1a(Bytes.data(), Bytes.size()), Bytes.size()};
   if (const auto It = Known.find(K); It != Known.end()) {

@@ -138,8 +138,7 @@ void Dots(const TCharts& C, TDotFrame& Place) {
   const PLFLT EdgeXs[] = {-DotRange, DotRange, DotRange, -DotRange, -DotRange};
   const PLFLT EdgeYs[] = {-DotRange, -DotRange, DotRange, DotRange, -DotRange};
   plline(5, EdgeXs, EdgeYs);
-  const PLINT LayerColour[LayerCount] = {Colour::After, Colour::Miss, Colour::Ring1, Colour::Ring5,
-                                         Colour::Ring10};
+  const PLINT LayerColour[LayerCount] = {Colour::After, Colour::Miss, Colour::Ring1, Colour::Ring5, Colour::Ring10};
   // The far presses are drawn as crosses in the margin instead.
   const std::vector<std::vector<TPlace>> Places = NearPlaces(C);
   std::vector<PLFLT> Xs, Ys;
@@ -165,7 +164,7 @@ void Dots(const TCharts& C, TDotFrame& Place) {
     std::snprintf(Label, sizeof Label, "%d", R);
     plptex(R * 0.7071 + 1.5, -R * 0.7071 - 1.5, 1, 0, 0, Label);
   }
-    Key(-46, -45, Colour::Ring10, "10 points");
+  Key(-46, -45, Colour::Ring10, "10 points");
   Key(-46, -39, Colour::Ring5, "5 points");
   Key(-46, -33, Colour::Ring1, "1 point");
   Key(24, -45, Colour::Miss, "miss");
@@ -315,11 +314,12 @@ bool WrittenWhole(int Fd, const std::string& Kind) {
 bool InPixels(int Fd) {
   std::vector<unsigned char> Head;
   struct stat St;
-  if (::fstat(Fd, &St) != 0 || !ReadAt(Fd, Head, 0, std::min<size_t>(static_cast<size_t>(St.st_size), 1024))) return false;
+  if (::fstat(Fd, &St) != 0 || !ReadAt(Fd, Head, 0, std::min<size_t>(static_cast<size_t>(St.st_size), 1024)))
+    return false;
   const std::string Text(Head.begin(), Head.end());
   const size_t Tag = Text.find("<svg");
-  for (const std::string& Attribute : {"width=\"" + std::to_string(PictureWidth) + "pt\"",
-                                      "height=\"" + std::to_string(PictureHeight) + "pt\""}) {
+  for (const std::string& Attribute :
+       {"width=\"" + std::to_string(PictureWidth) + "pt\"", "height=\"" + std::to_string(PictureHeight) + "pt\""}) {
     const size_t At = Text.find(Attribute, Tag == std::string::npos ? Text.size() : Tag);
     if (At == std::string::npos) return false;
     const off_t Unit = static_cast<off_t>(At + Attribute.size() - 3);
@@ -331,8 +331,7 @@ bool InPixels(int Fd) {
 // Base.Kind through a temporary file of its own, made new here (never one
 // whose name someone could have linked elsewhere), renamed only when all
 // of it was written and reached the disk.
-bool WriteOne(const TCharts& C, const std::string& Kind, const std::string& Final, std::string& Why,
-              TDotFrame& Frame) {
+bool WriteOne(const TCharts& C, const std::string& Kind, const std::string& Final, std::string& Why, TDotFrame& Frame) {
   // The library's own SVG keeps the words as text; cairo's draws them.
   const std::string Device = Kind == "svg" ? "svg" : Kind + "cairo";
   if (!HasDevice(Device.c_str())) {
@@ -374,8 +373,8 @@ bool WriteOne(const TCharts& C, const std::string& Kind, const std::string& Fina
 
 }  // namespace
 
-bool DrawCharts(const TCharts& Charts, const std::string& Base, std::vector<std::string>& Written,
-                std::string& Why, TDotFrame* Frame) {
+bool DrawCharts(const TCharts& Charts, const std::string& Base, std::vector<std::string>& Written, std::string& Why,
+                TDotFrame* Frame) {
   for (const char* Kind : {"png", "svg"}) {
     const std::string Final = Base + "." + Kind;
     TDotFrame Drawn;

@@ -17,10 +17,9 @@ constexpr int PictureWidth = 1800, PictureHeight = 680;  // pixels of the PNG an
 // Writes the picture as Base + ".png" and, when the library offers it,
 // Base + ".svg" (its words as text, its size in pixels); each goes under a temporary name first, so a failure never
 // leaves half a picture. Written lists the files made; false with a reason.
-bool DrawCharts(const TCharts& Charts, const std::string& Base, std::vector<std::string>& Written,
-                std::string& Why, TDotFrame* Frame = nullptr);
+bool DrawCharts(const TCharts& Charts, const std::string& Base, std::vector<std::string>& Written, std::string& Why,
+                TDotFrame* Frame = nullptr);
 // DrawCharts as the drawing module hands it to the program.
-using TDrawCharts = bool (*)(const TCharts&, const std::string&, std::vector<std::string>&, std::string&,
-                             TDotFrame*);
+using TDrawCharts = bool (*)(const TCharts&, const std::string&, std::vector<std::string>&, std::string&, TDotFrame*);
 
 }  // namespace Stats

@@ -1,11 +1,11 @@
 // The program's DrawCharts: the drawing module loaded at the first picture.
-#include "stats/Chart.h"
 #include "platform/Modules.h"
+#include "stats/Chart.h"
 
 namespace Stats {
 
-bool DrawCharts(const TCharts& Charts, const std::string& Base, std::vector<std::string>& Written,
-                std::string& Why, TDotFrame* Frame) {
+bool DrawCharts(const TCharts& Charts, const std::string& Base, std::vector<std::string>& Written, std::string& Why,
+                TDotFrame* Frame) {
   static TDrawCharts Draw = nullptr;
   if (Draw == nullptr) {
     using TEntry = TDrawCharts (*)();

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "stats/Chart.h"
 #include "replay/InOrder.h"
+#include "stats/Chart.h"
 #include "stats/Stats.h"
 
 namespace Stats {
@@ -57,8 +57,8 @@ bool Gather(const std::vector<std::string>& Paths, std::vector<std::string>& Fil
 
 }  // namespace
 
-int Main(const std::vector<std::string>& Paths, std::ostream& Out, std::ostream& Err, TReader Read,
-         TCharts* Drawn, TDotFrame* Frame, unsigned Jobs) {
+int Main(const std::vector<std::string>& Paths, std::ostream& Out, std::ostream& Err, TReader Read, TCharts* Drawn,
+         TDotFrame* Frame, unsigned Jobs) {
   // Past a file size limit a write then fails and is reported, instead of
   // the signal ending the program with the picture half written.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -101,8 +101,7 @@ int Main(const std::vector<std::string>& Paths, std::ostream& Out, std::ostream&
         }
       });
   if (Games.empty()) {
-    Err << "None of the " << Files.size() << (Files.size() == 1 ? " file is" : " files are")
-        << " a recorded game.\n";
+    Err << "None of the " << Files.size() << (Files.size() == 1 ? " file is" : " files are") << " a recorded game.\n";
     return 1;
   }
 

@@ -140,8 +140,8 @@ std::string Json(const std::vector<TGameFacts>& Games, const std::vector<TSkippe
   Out += "},\"densityCell\":" + std::to_string(DensityCell) + ",\"cells\":[";
   bool First = true;
   for (const TCell& Cell : DensityCells(C)) {
-    Out += (First ? "" : ",") + std::to_string(Cell.X0) + "," + std::to_string(Cell.Y0) + "," +
-           std::to_string(Cell.Count);
+    Out +=
+        (First ? "" : ",") + std::to_string(Cell.X0) + "," + std::to_string(Cell.Y0) + "," + std::to_string(Cell.Count);
     First = false;
   }
   Out += "],\"farAt\":" + std::to_string(FarAt) + ",\"farEdge\":" + std::to_string(FarEdge) + ",\"far\":[";

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
-#include <map>
+#include <cstdlib>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string_view>
 
@@ -205,7 +205,10 @@ std::string OffsetText(const std::optional<double>& DX, const std::optional<doub
   const auto Side = [](double V, const char* Less, const char* More) {
     char Buffer[48];
     const double Shown = std::round(std::abs(V) * 10) / 10;
-    std::snprintf(Buffer, sizeof Buffer, "%.1f px%s%s", Shown, Shown == 0 ? "" : " ", Shown == 0 ? "" : V < 0 ? Less : More);
+    std::snprintf(Buffer, sizeof Buffer, "%.1f px%s%s", Shown, Shown == 0 ? "" : " ",
+                  Shown == 0 ? ""
+                  : V < 0    ? Less
+                             : More);
     return std::string(Buffer);
   };
   // Screen y grows downwards: a positive DY is below the centre.
@@ -217,8 +220,8 @@ TCharts Charts(const std::vector<TGameFacts>& Games) {
   for (const TGameFacts& G : Games) {
     for (const Engine::TPress& P : G.Presses) {
       if (!P.InField) continue;
-      C.Dots.push_back({static_cast<int16_t>(P.X - P.CentreX), static_cast<int16_t>(P.Y - P.CentreY), P.Scored,
-                        P.TargetWasHit});
+      C.Dots.push_back(
+          {static_cast<int16_t>(P.X - P.CentreX), static_cast<int16_t>(P.Y - P.CentreY), P.Scored, P.TargetWasHit});
       if (!P.TargetWasHit && P.Scored > 0) {
         // In whole ticks, so that a bin's edge is exact.
         const int32_t Bin = std::clamp<int32_t>(P.SinceBorn / 10, 0, BinCount - 1);
@@ -291,8 +294,8 @@ std::vector<TCell> DensityCells(const TCharts& Charts) {
   for (int Row = 0; Row < Cells; ++Row)
     for (int Col = 0; Col < Cells; ++Col)
       if (const uint32_t N = Count[static_cast<size_t>(Row * Cells + Col)])
-        Out.push_back({static_cast<int8_t>(Col * DensityCell - DotRange),
-                       static_cast<int8_t>(Row * DensityCell - DotRange), N});
+        Out.push_back(
+            {static_cast<int8_t>(Col * DensityCell - DotRange), static_cast<int8_t>(Row * DensityCell - DotRange), N});
   return Out;
 }
 
@@ -313,7 +316,8 @@ bool NameBefore(const std::string& A, const std::string& B) {
       while (EndI < X.size() && Digit(X[EndI])) ++EndI;
       while (EndJ < Y.size() && Digit(Y[EndJ])) ++EndJ;
       // By value: leading zeros aside, the longer run is the larger number.
-      const size_t SkipI = std::min(X.find_first_not_of('0', I), EndI), SkipJ = std::min(Y.find_first_not_of('0', J), EndJ);
+      const size_t SkipI = std::min(X.find_first_not_of('0', I), EndI),
+                   SkipJ = std::min(Y.find_first_not_of('0', J), EndJ);
       const std::string_view NI(X.data() + SkipI, EndI - SkipI), NJ(Y.data() + SkipJ, EndJ - SkipJ);
       if (NI.size() != NJ.size()) return NI.size() < NJ.size();
       if (NI != NJ) return NI < NJ;

@@ -59,7 +59,7 @@ struct TGameFacts {
 
 // One row of the table.
 struct TRow {
-  uint32_t Score = 0;  // over all games: their sum
+  uint32_t Score = 0;      // over all games: their sum
   uint32_t Rings[3] = {};  // hits scoring 10, 5, 1
   uint32_t Misses = 0;
   uint32_t AfterHit = 0;  // presses at a target already scored
@@ -69,8 +69,8 @@ struct TRow {
   std::optional<double> Accuracy;        // 0..1, none without aims
   std::optional<double> MedianDistance;  // pixels, none without aims
   std::optional<double> MedianReaction;  // seconds, none without hits
-  uint32_t Shown = 0;      // targets that appeared
-  uint32_t Untouched = 0;  // of those, the targets no aim fell on
+  uint32_t Shown = 0;                    // targets that appeared
+  uint32_t Untouched = 0;                // of those, the targets no aim fell on
   std::optional<double> HitsPerTarget;   // 0..1, none without targets
   std::optional<double> MeanDX, MeanDY;  // pixels, y down; none without aims
   bool NoPress = false;                  // a game without any press
@@ -87,9 +87,9 @@ struct TLevelRow {
 // ... in the order played).
 enum class TVerdict { TooFew, Improving, Steady, Declining };
 struct TTrend {
-  double Slope = 0;      // points per game
-  double Intercept = 0;  // the line's score at game 0
-  double SlopeError = 0; // standard error of the slope
+  double Slope = 0;       // points per game
+  double Intercept = 0;   // the line's score at game 0
+  double SlopeError = 0;  // standard error of the slope
   TVerdict Verdict = TVerdict::TooFew;
 };
 const char* VerdictText(TVerdict Verdict);
@@ -97,7 +97,7 @@ const char* VerdictText(TVerdict Verdict);
 struct TSummary {
   TRow All;
   uint32_t Games = 0;
-  uint32_t Counted = 0;   // games with a press: the mean's and the trend's
+  uint32_t Counted = 0;  // games with a press: the mean's and the trend's
   uint32_t Best = 0;
   uint32_t BestGame = 0;  // its number, from 1
   double Mean = 0;
@@ -116,12 +116,12 @@ struct TDot {
 constexpr double BinSeconds = 0.1;
 constexpr int BinCount = 20;  // 0 to 2 s, a level-1 target's lifetime; the last bin holds longer ones
 struct TCharts {
-  std::vector<TDot> Dots;          // every press in the field, in the order of the games
-  uint32_t Bins[BinCount] = {};    // hits by reaction time
-  std::vector<uint32_t> Scores;    // per game, in the order played
-  std::vector<bool> NoPress;       // per game: left out of the trend
+  std::vector<TDot> Dots;        // every press in the field, in the order of the games
+  uint32_t Bins[BinCount] = {};  // hits by reaction time
+  std::vector<uint32_t> Scores;  // per game, in the order played
+  std::vector<bool> NoPress;     // per game: left out of the trend
   TTrend Trend;
-  TDate First, Last;               // the first and last game played
+  TDate First, Last;  // the first and last game played
 };
 
 // Where the dot chart's target sits in the PNG: the centre's pixel and the

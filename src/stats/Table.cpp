@@ -31,8 +31,8 @@ std::string Figure(const std::optional<double>& Value, const char* Format) {
 }
 
 std::string DateText(const TDate& D) {
-  return Printf("%04u-%02u-%02u %02u:%02u:%02u", unsigned{D.Year}, unsigned{D.Month}, unsigned{D.Day},
-                unsigned{D.Hour}, unsigned{D.Minute}, unsigned{D.Second});
+  return Printf("%04u-%02u-%02u %02u:%02u:%02u", unsigned{D.Year}, unsigned{D.Month}, unsigned{D.Day}, unsigned{D.Hour},
+                unsigned{D.Minute}, unsigned{D.Second});
 }
 
 void Line(std::ostream& Out, const std::string& Number, const std::string& Played, const TRow& Row) {
@@ -51,8 +51,8 @@ std::string Percent(const std::optional<double>& Share) {
 }  // namespace
 
 void PrintTable(const std::vector<TGameFacts>& Games, const TSummary& Summary, std::ostream& Out) {
-  Out << Trimmed(Printf("%5s  %-19s %6s %15s %7s %9s %10s %10s %6s\n", "", "", "", "Hits by ring", "", "",
-                        "Median", "Median", ""));
+  Out << Trimmed(Printf("%5s  %-19s %6s %15s %7s %9s %10s %10s %6s\n", "", "", "", "Hits by ring", "", "", "Median",
+                        "Median", ""));
   Out << Printf(RowFormat, "Game", "Played", "Score", "10", "5", "1", "Misses", "Accuracy", "distance", "reaction",
                 "Level");
   for (size_t I = 0; I < Games.size(); ++I) {
@@ -75,7 +75,7 @@ void PrintTable(const std::vector<TGameFacts>& Games, const TSummary& Summary, s
   const TRow& All = Summary.All;
   if (All.Shown > 0)
     Out << Printf("Targets shown %u, missed entirely %u; hits per target %s, per aim %s.\n", All.Shown, All.Untouched,
-                Percent(All.HitsPerTarget).c_str(), Percent(All.Accuracy).c_str());
+                  Percent(All.HitsPerTarget).c_str(), Percent(All.Accuracy).c_str());
   if (All.MeanDX) Out << "Mean offset from the centre: " << OffsetText(All.MeanDX, All.MeanDY) << ".\n";
   if (Summary.Levels.empty()) return;
   Out << "\n" << Printf("%5s %8s %5s %9s %11s %10s %10s\n", "", "", "", "", "Hits per", "Median", "Median");

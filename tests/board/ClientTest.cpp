@@ -19,14 +19,14 @@
 #include <thread>
 #include <vector>
 
+#include "Harness.h"
+#include "TestFiles.h"
 #include "board/BoardClient.h"
 #include "board/CurlHttp.h"
 #include "engine/Engine.h"
-#include "Harness.h"
+#include "machine/Ringshot.h"
 #include "replay/Recorder.h"
 #include "replay/Replay.h"
-#include "machine/Ringshot.h"
-#include "TestFiles.h"
 
 namespace {
 
@@ -54,8 +54,7 @@ class LoopbackBoard {
     A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t Size = sizeof A;
     if (Listener < 0 || ::bind(Listener, reinterpret_cast<sockaddr*>(&A), sizeof A) != 0 ||
-        ::listen(Listener, 16) != 0 ||
-        ::getsockname(Listener, reinterpret_cast<sockaddr*>(&A), &Size) != 0)
+        ::listen(Listener, 16) != 0 || ::getsockname(Listener, reinterpret_cast<sockaddr*>(&A), &Size) != 0)
       throw std::runtime_error("no loopback port for the board");
     Port = ntohs(A.sin_port);
     Thread = std::thread([this] { Serve(); });
@@ -123,8 +122,8 @@ class LoopbackBoard {
 };
 
 const TReply Challenge{201, R"({"id": "c0ffee", "seed": 4021, "expires": "2026-12-25T04:00:00Z"})"};
-const TReply Taken{
-    201, R"({"verdict": "ok", "score": 57, "hits": 9, "level": 1, "rank": 3, "game": "a1", "flags": []})"};
+const TReply Taken{201,
+                   R"({"verdict": "ok", "score": 57, "hits": 9, "level": 1, "rank": 3, "game": "a1", "flags": []})"};
 
 // The centre of the target on screen when the step runs.
 void ClickTarget(ScriptedBackend& B, int64_t At) {
@@ -143,10 +142,10 @@ struct ClientCase {
   const char* Name;
   TReply ChallengeReply, UploadReply;
   std::function<void(ScriptedBackend&)> Script;
-  bool Seeded;       // the first game took the challenge's seed
-  bool Sent;         // and was sent to the board
-  const char* Out;   // what stdout holds
-  const char* Err;   // what stderr holds; PORT stands for the board's port
+  bool Seeded;      // the first game took the challenge's seed
+  bool Sent;        // and was sent to the board
+  const char* Out;  // what stdout holds
+  const char* Err;  // what stderr holds; PORT stands for the board's port
 };
 
 void PrintTo(const ClientCase& C, std::ostream* Os) { *Os << C.Name; }
@@ -234,8 +233,8 @@ INSTANTIATE_TEST_SUITE_P(
         ClientCase{"NotABoard", TReply{200, "<html>no board here</html>"}, Taken, WholeGame, false, false, "",
                    "ringshot: the board at http://127.0.0.1:PORT gives no challenge: status 200; the games are "
                    "local ones until it gives one\n"},
-        ClientCase{"ChallengeNotUnderstood", TReply{201, R"({"id": "c0/../x", "seed": 4021})"}, Taken, WholeGame,
-                   false, false, "",
+        ClientCase{"ChallengeNotUnderstood", TReply{201, R"({"id": "c0/../x", "seed": 4021})"}, Taken, WholeGame, false,
+                   false, "",
                    "ringshot: the board at http://127.0.0.1:PORT answers no challenge it understands; the games "
                    "are local ones until it gives one\n"}),
     [](const ::testing::TestParamInfo<ClientCase>& I) { return std::string(I.param.Name); });

@@ -38,27 +38,22 @@ INSTANTIATE_TEST_SUITE_P(
         JsonCase{R"( {"error":"too \"many\"\n\u00e9\ud83d\ude00"} )", true, "error",
                  "too \"many\"\n\xC3\xA9\xF0\x9F\x98\x80"},
         JsonCase{R"({"flags": ["quick", "still"], "ok": true, "none": null})", true, "flags", "quick, still"},
-        JsonCase{R"({"score": -1.5e3})", true, "score", "-1.5e3"},
-        JsonCase{R"({"a" 1})", false, "", ""},
-        JsonCase{R"({"a": 1, "a": 2})", false, "", ""},  // a key twice
-        JsonCase{R"({"a": 1} x)", false, "", ""},        // more after it
-        JsonCase{R"({"a": 1,})", false, "", ""},
-        JsonCase{R"({"a": {"b": 1}})", false, "", ""},  // not flat
+        JsonCase{R"({"score": -1.5e3})", true, "score", "-1.5e3"}, JsonCase{R"({"a" 1})", false, "", ""},
+        JsonCase{R"({"a": 1, "a": 2})", false, "", ""},                                          // a key twice
+        JsonCase{R"({"a": 1} x)", false, "", ""},                                                // more after it
+        JsonCase{R"({"a": 1,})", false, "", ""}, JsonCase{R"({"a": {"b": 1}})", false, "", ""},  // not flat
         JsonCase{R"({"a": [[1]]})", false, "", ""},
         JsonCase{R"({"a": "\ud83d"})", false, "", ""},  // half a surrogate pair
-        JsonCase{R"({"a": "\x"})", false, "", ""},
-        JsonCase{R"({"a": "\u0000"})", false, "", ""},  // a NUL
+        JsonCase{R"({"a": "\x"})", false, "", ""}, JsonCase{R"({"a": "\u0000"})", false, "", ""},  // a NUL
         JsonCase{"{\"a\": \"\x01\"}", false, "", ""},  // a raw control character
-        JsonCase{R"({"a": "cut)", false, "", ""},
-        JsonCase{R"({"a": -})", false, "", ""},
-        JsonCase{R"(<html>)", false, "", ""},
-        JsonCase{"", false, "", ""}),
+        JsonCase{R"({"a": "cut)", false, "", ""}, JsonCase{R"({"a": -})", false, "", ""},
+        JsonCase{R"(<html>)", false, "", ""}, JsonCase{"", false, "", ""}),
     [](const ::testing::TestParamInfo<JsonCase>& I) { return std::to_string(I.index); });
 
 TEST(BoardJsonTest, WholeNumbersInRangeOnly) {
-  const auto Object = BoardClient::ReadObject(
-      R"({"seed": 4294967295, "big": 4294967296, "half": 1.5, "text": "7", "neg": -3,)"
-      R"( "long": 1234567890123456789012})");
+  const auto Object =
+      BoardClient::ReadObject(R"({"seed": 4294967295, "big": 4294967296, "half": 1.5, "text": "7", "neg": -3,)"
+                              R"( "long": 1234567890123456789012})");
   ASSERT_TRUE(Object);
   EXPECT_EQ(BoardClient::WholeNumber(*Object, "seed", 0, UINT32_MAX), 4294967295);
   EXPECT_EQ(BoardClient::WholeNumber(*Object, "big", 0, UINT32_MAX), std::nullopt);
@@ -86,14 +81,14 @@ TEST_P(BoardNameTest, TakesWhatTheListCouldHold) {
   EXPECT_EQ(Why.empty(), GetParam().Taken);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, BoardNameTest,
-    ::testing::Values(NameCase{"A", true}, NameCase{"Thirteen char", true}, NameCase{"Zoë Æon ½ ß", true},
-                      NameCase{"Fourteen chars", false}, NameCase{"", false}, NameCase{"   ", false},
-                      NameCase{"Tab\there", false}, NameCase{"Ann\xff", false},  // not UTF-8
-                      NameCase{"Snow ☃", false},                                  // not in code page 437
-                      NameCase{"ŒŒŒŒŒŒŒŒŒŒŒŒ", false}),
-    [](const ::testing::TestParamInfo<NameCase>& I) { return std::to_string(I.index); });
+INSTANTIATE_TEST_SUITE_P(Names, BoardNameTest,
+                         ::testing::Values(NameCase{"A", true}, NameCase{"Thirteen char", true},
+                                           NameCase{"Zoë Æon ½ ß", true}, NameCase{"Fourteen chars", false},
+                                           NameCase{"", false}, NameCase{"   ", false}, NameCase{"Tab\there", false},
+                                           NameCase{"Ann\xff", false},  // not UTF-8
+                                           NameCase{"Snow ☃", false},   // not in code page 437
+                                           NameCase{"ŒŒŒŒŒŒŒŒŒŒŒŒ", false}),
+                         [](const ::testing::TestParamInfo<NameCase>& I) { return std::to_string(I.index); });
 
 struct AddressCase {
   const char* Url;
@@ -117,12 +112,10 @@ INSTANTIATE_TEST_SUITE_P(Addresses, BoardAddressTest,
                          ::testing::Values(AddressCase{"http://127.0.0.1:8641/", "http://127.0.0.1:8641"},
                                            AddressCase{"https://board.example/ringshot//",
                                                        "https://board.example/ringshot"},
-                                           AddressCase{"http://h", "http://h"},
-                                           AddressCase{"ftp://h/", nullptr}, AddressCase{"http://", nullptr},
-                                           AddressCase{"http:///x", nullptr}, AddressCase{"board.example", nullptr},
-                                           AddressCase{"http://h/a b", nullptr},
-                                           AddressCase{"http://h/?x=1", nullptr},
-                                           AddressCase{"http://h/\n", nullptr}),
+                                           AddressCase{"http://h", "http://h"}, AddressCase{"ftp://h/", nullptr},
+                                           AddressCase{"http://", nullptr}, AddressCase{"http:///x", nullptr},
+                                           AddressCase{"board.example", nullptr}, AddressCase{"http://h/a b", nullptr},
+                                           AddressCase{"http://h/?x=1", nullptr}, AddressCase{"http://h/\n", nullptr}),
                          [](const ::testing::TestParamInfo<AddressCase>& I) { return std::to_string(I.index); });
 
 }  // namespace

@@ -16,9 +16,7 @@ using EngineTests::EngineTest;
 using CourseTest = EngineTest;
 
 // One hit 25 pixels out: 1 point, so a game stays below the top list.
-void HitForOnePoint() {
-  EngineTest::Click(EngineTest::CentreX() + 25, EngineTest::CentreY());
-}
+void HitForOnePoint() { EngineTest::Click(EngineTest::CentreX() + 25, EngineTest::CentreY()); }
 
 bool TargetShownAt(int X, int Y) {
   // Points of the bull's-eye, the middle ring and the outer ring, off the cross hair.
@@ -132,16 +130,20 @@ TEST_P(PlacementTest, RandomsExtremesPutTheTargetAtTheFieldsEdges) {
   EXPECT_TRUE(AreaIs(624, 12, 624, 468, Graph::LightGreen));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Extremes, PlacementTest,
-    ::testing::Values(PlacementCase{"Smallest", [](uint16_t N) { Asked.push_back(N); return uint16_t{0}; }, 7, 13},
-                      PlacementCase{"Largest",
-                                    [](uint16_t N) {
-                                      Asked.push_back(N);
-                                      return static_cast<uint16_t>(N - 1);
-                                    },
-                                    542, 386}),
-    [](const ::testing::TestParamInfo<PlacementCase>& I) { return std::string(I.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Extremes, PlacementTest,
+                         ::testing::Values(PlacementCase{"Smallest",
+                                                         [](uint16_t N) {
+                                                           Asked.push_back(N);
+                                                           return uint16_t{0};
+                                                         },
+                                                         7, 13},
+                                           PlacementCase{"Largest",
+                                                         [](uint16_t N) {
+                                                           Asked.push_back(N);
+                                                           return static_cast<uint16_t>(N - 1);
+                                                         },
+                                                         542, 386}),
+                         [](const ::testing::TestParamInfo<PlacementCase>& I) { return std::string(I.param.Name); });
 
 TEST_F(CourseTest, FirstReplacementComesRightAfterNewGame) {
   Start();
@@ -208,10 +210,9 @@ TEST_P(LifetimeTest, TargetMovesWhenItsLifetimeIsOver) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LifetimeTest,
-                         ::testing::Values(TLifetime{1, 200}, TLifetime{2, 180}, TLifetime{3, 160},
-                                           TLifetime{4, 140}, TLifetime{5, 120}, TLifetime{6, 100},
-                                           TLifetime{7, 80}, TLifetime{8, 60}, TLifetime{9, 40},
-                                           TLifetime{10, 20}));
+                         ::testing::Values(TLifetime{1, 200}, TLifetime{2, 180}, TLifetime{3, 160}, TLifetime{4, 140},
+                                           TLifetime{5, 120}, TLifetime{6, 100}, TLifetime{7, 80}, TLifetime{8, 60},
+                                           TLifetime{9, 40}, TLifetime{10, 20}));
 
 TEST_F(CourseTest, EveryTenthHitRaisesTheLevelUpToTen) {
   StartGame();

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
+#include "Harness.h"
 #include "engine/Engine.h"
 #include "f_mouse/F_Mouse.h"
 #include "platform/Graph.h"
-#include "Harness.h"
 #include "platform/Heap.h"
 #include "platform/Platform.h"
 

@@ -36,11 +36,11 @@ TEST_P(DistanceTest, RoundsToTheNearestPixel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DistanceTest,
-                         ::testing::Values(TDistance{5, 5, 5, 5, 0}, TDistance{0, 0, 3, 4, 5},
-                                           TDistance{3, 4, 0, 0, 5}, TDistance{10, 10, 17, 17, 10},  // 9.90
-                                           TDistance{0, 0, 6, 7, 9},                                 // 9.22
-                                           TDistance{0, 0, 14, 14, 20},                              // 19.80
-                                           TDistance{0, 0, 639, 479, 799},                           // 798.6
+                         ::testing::Values(TDistance{5, 5, 5, 5, 0}, TDistance{0, 0, 3, 4, 5}, TDistance{3, 4, 0, 0, 5},
+                                           TDistance{10, 10, 17, 17, 10},   // 9.90
+                                           TDistance{0, 0, 6, 7, 9},        // 9.22
+                                           TDistance{0, 0, 14, 14, 20},     // 19.80
+                                           TDistance{0, 0, 639, 479, 799},  // 798.6
                                            TDistance{-300, 0, 300, 0, 600}));
 
 // ---- Scoring -------------------------------------------------------------------
@@ -51,9 +51,7 @@ struct TShot {
   bool Hit;
 };
 
-void PrintTo(const TShot& S, std::ostream* Os) {
-  *Os << "offset (" << S.DX << ", " << S.DY << ") scores " << S.Points;
-}
+void PrintTo(const TShot& S, std::ostream* Os) { *Os << "offset (" << S.DX << ", " << S.DY << ") scores " << S.Points; }
 
 class ScoringTest : public EngineTest, public ::testing::WithParamInterface<TShot> {};
 
@@ -75,8 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Boundaries, ScoringTest,
                                            TShot{10, 0, 5, true}, TShot{7, 7, 5, true},  // 9.9 rounds to 10
                                            TShot{19, 0, 5, true}, TShot{20, 0, 1, true}, TShot{0, 29, 1, true},
                                            TShot{21, 21, 0, false},  // 29.7 rounds to 30
-                                           TShot{30, 0, 0, false}, TShot{0, 30, 0, false},
-                                           TShot{250, 150, 0, false}));
+                                           TShot{30, 0, 0, false}, TShot{0, 30, 0, false}, TShot{250, 150, 0, false}));
 
 TEST_F(PointerTest, ATargetScoresOnlyOnce) {
   StartGame();
@@ -192,7 +189,8 @@ TEST_P(CellTest, PressedCellIsRestoredWithItsLabel) {
   // Inside the cell: only DarkGray and the label's glyphs.
   const std::string Label(Buttons[Cell], 7);
   for (int Y = 469; Y <= 478; ++Y)
-    for (int X = Engine::ButtonCellWidth * Cell + 1; X <= Engine::ButtonCellWidth * Cell + Engine::ButtonCellWidth - 1; ++X) {
+    for (int X = Engine::ButtonCellWidth * Cell + 1; X <= Engine::ButtonCellWidth * Cell + Engine::ButtonCellWidth - 1;
+         ++X) {
       const int Col = X - (Engine::ButtonCellWidth * Cell + Engine::LabelInset), Row = Y - Engine::LabelRow;
       const bool Ink = Col >= 0 && Col < 56 && Row >= 0 && Row < 8 &&
                        ((Font8x8::Glyphs[static_cast<uint8_t>(Label[Col / 8])][Row] >> (7 - Col % 8)) & 1);
@@ -240,7 +238,8 @@ TEST_F(PointerTest, HeldButtonHighlightsTheCellAndFreezesTheGame) {
   TCounter Born = 0;
   Backend.Do(
       [&] {
-        Highlighted = AreaIs(Engine::ButtonCellWidth * 5 + 1, 469, Engine::ButtonCellWidth * 5 + Engine::ButtonCellWidth - 1, 478, Graph::LightGreen);
+        Highlighted = AreaIs(Engine::ButtonCellWidth * 5 + 1, 469,
+                             Engine::ButtonCellWidth * 5 + Engine::ButtonCellWidth - 1, 478, Graph::LightGreen);
         Shown = Platform::PointerShown();
         Born = State().TargetBorn;
       },

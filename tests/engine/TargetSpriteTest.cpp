@@ -61,8 +61,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TPoint{41, 69, Graph::Red, "outer disc"}, TPoint{41, 70, Graph::White, "radius 30 outline"},
                       TPoint{41, 71, 0, "outside"}, TPoint{49, 41, Graph::Red, "bull's-eye"},
                       TPoint{50, 41, Graph::White, "radius 10 outline"}, TPoint{59, 41, Graph::Brown, "middle ring"},
-                      TPoint{60, 41, Graph::White, "radius 20 outline"}, TPoint{70, 41, Graph::White, "radius 30 outline"},
-                      TPoint{71, 41, 0, "outside"}, TPoint{39, 10, Graph::White, "radius 30 outline, top"},
+                      TPoint{60, 41, Graph::White, "radius 20 outline"},
+                      TPoint{70, 41, Graph::White, "radius 30 outline"}, TPoint{71, 41, 0, "outside"},
+                      TPoint{39, 10, Graph::White, "radius 30 outline, top"},
                       TPoint{10, 39, Graph::White, "radius 30 outline, left"}, TPoint{0, 0, 0, "corner"},
                       TPoint{80, 0, 0, "corner"}, TPoint{0, 80, 0, "corner"}, TPoint{80, 80, 0, "corner"},
                       TPoint{12, 12, 0, "outside the disc"}, TPoint{68, 68, 0, "outside the disc"}));

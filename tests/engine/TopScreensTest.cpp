@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Crt.h"
 #include "Harness.h"
+#include "platform/Crt.h"
 
 using namespace std::string_literals;
 
@@ -71,15 +71,18 @@ class TopScreens : public Harness::GameTest {
 // ---- The top-list screen --------------------------------------------------
 
 TEST_F(TopScreens, TopListShowsRanksNamesAndScoresCentred) {
-  std::vector<uint8_t> List = TestSupport::ToplistBytes(
-      {{"Calamity Jane", 12345}, {"J\x81rgen", 700}, {"Al", 55}, {"", 7}, {"Bo", 0}});
+  std::vector<uint8_t> List =
+      TestSupport::ToplistBytes({{"Calamity Jane", 12345}, {"J\x81rgen", 700}, {"Al", 55}, {"", 7}, {"Bo", 0}});
   List[0] = 200;  // a damaged length byte: the name still ends with its record
   WriteList(List);
   Engine::InitProgram();
   struct Row {
     std::string Rank, Name, Score;
-  } const Rows[] = {{"1. ", "Calamity Jane", "12345"}, {"2. ", "J\x81rgen", "700"}, {"3. ", "Al", "55"},
-                    {"4. ", "", "7"},                   {"5. ", "Bo", "0"}};
+  } const Rows[] = {{"1. ", "Calamity Jane", "12345"},
+                    {"2. ", "J\x81rgen", "700"},
+                    {"3. ", "Al", "55"},
+                    {"4. ", "", "7"},
+                    {"5. ", "Bo", "0"}};
   bool Checked = false;
   Backend.Do(
       [&] {
@@ -115,11 +118,8 @@ TEST_F(TopScreens, AnyKeyReturnsToAnEmptyMainScreenWithNoGame) {
     std::string Keys;
     int Leftover;  // the byte the main loop reads next, or -1
   } const Cases[] = {
-      {"a letter", "q", -1},
-      {"Esc", "\x1b", -1},
-      {"Enter", "\r", -1},
-      {"F1", "\0\x3b"s, 59},
-      {"cursor up", "\0\x48"s, 72},
+      {"a letter", "q", -1}, {"Esc", "\x1b", -1},          {"Enter", "\r", -1},
+      {"F1", "\0\x3b"s, 59}, {"cursor up", "\0\x48"s, 72},
   };
   const std::vector<uint8_t> Before = TestSupport::ReadFile("Toplist.tpl");
   Engine::InitProgram();
@@ -214,9 +214,15 @@ TEST_F(TopScreens, NewHighScore) {
       {"Esc", 250, "Zed\x1b", true, Start},
       {"Enter with nothing typed", 250, "\r", true, Start},
       {"a name", 250, "Zed\r", true, {{"Alice", 500}, {"Bob", 400}, {"Carol", 300}, {"Zed", 250}, {"Dave", 200}}},
-      {"a long name is cut to 13", 101, "Calamity Janet\r", true,
+      {"a long name is cut to 13",
+       101,
+       "Calamity Janet\r",
+       true,
        {{"Alice", 500}, {"Bob", 400}, {"Carol", 300}, {"Dave", 200}, {"Calamity Jane", 101}}},
-      {"equal to the best", 500, "J\x81rgen\r", true,
+      {"equal to the best",
+       500,
+       "J\x81rgen\r",
+       true,
        {{"Alice", 500}, {"J\x81rgen", 500}, {"Bob", 400}, {"Carol", 300}, {"Dave", 200}}},
   };
   for (const Case& C : Cases) {
@@ -239,7 +245,8 @@ TEST_F(TopScreens, NewHighScore) {
           EXPECT_TRUE(TextAt(231, 60, "You have new highscore!", LightBlue));
           EXPECT_TRUE(TextAt(255, 80, "Input your name:", LightBlue));
           EXPECT_TRUE(TextAt(271, 100, Echo, LightBlue));
-          EXPECT_EQ(NonZeroPixels(), InkCount("You have new highscore!") + InkCount("Input your name:") + InkCount(Echo));
+          EXPECT_EQ(NonZeroPixels(),
+                    InkCount("You have new highscore!") + InkCount("Input your name:") + InkCount(Echo));
         },
         Soon(10));
     if (!C.Keys.empty()) Backend.Key(static_cast<uint8_t>(C.Keys.back()), Soon(20));
@@ -279,7 +286,10 @@ TEST_F(TopScreens, GameEndThroughNameEntryToTheFile) {
     bool Enters;
     std::vector<Record> After;
   } const Cases[] = {
-      {"a bull's-eye beats the fifth", 0, 10, true,
+      {"a bull's-eye beats the fifth",
+       0,
+       10,
+       true,
        {{"Alice", 50}, {"Bob", 40}, {"Carol", 30}, {"Dave", 20}, {"J\x81rgen", 10}}},
       {"five points only equal the fifth", 15, 5, false, Start},
   };

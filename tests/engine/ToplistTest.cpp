@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Files.h"
 #include "Harness.h"
+#include "platform/Files.h"
 
 namespace fs = std::filesystem;
 
@@ -25,11 +25,11 @@ using Bytes = std::vector<uint8_t>;
 // Five records spelled out byte by byte. Scores above 255 show the byte
 // order; bytes after a name's length are junk that must not count.
 const Bytes Fixture = {
-    12, 'A', 'n', 'n', 'i', 'e', ' ', 'O', 'a', 'k', 'l', 'e', 'y', 0,   0x34, 0x12,  // 4660
+    12, 'A', 'n',  'n', 'i', 'e', ' ', 'O', 'a', 'k', 'l', 'e', 'y', 0,   0x34, 0x12,  // 4660
     6,  'J', 0x81, 'r', 'g', 'e', 'n', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 0x2C, 0x01,  // 300
-    13, 'C', 'a', 'l', 'a', 'm', 'i', 't', 'y', ' ', 'J', 'a', 'n', 'e', 0xFF, 0x00,  // 255
-    0,  'g', 'h', 'o', 's', 't', 0,   0,   0,   0,   0,   0,   0,   0,   0x00, 0x01,  // 256, no name
-    3,  'B', 'o', 'b', 0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0x07, 0x00,  // 7
+    13, 'C', 'a',  'l', 'a', 'm', 'i', 't', 'y', ' ', 'J', 'a', 'n', 'e', 0xFF, 0x00,  // 255
+    0,  'g', 'h',  'o', 's', 't', 0,   0,   0,   0,   0,   0,   0,   0,   0x00, 0x01,  // 256, no name
+    3,  'B', 'o',  'b', 0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0x07, 0x00,  // 7
 };
 
 Bytes ReadAll(const char* Path) { return TestSupport::ReadFile(Path); }
@@ -155,7 +155,8 @@ TEST_F(ToplistFile, QualificationAndInsertion) {
       std::string Names;
       for (const Engine::TTop& T : Engine::State().Toplist) Names += Engine::TopName(T);
       EXPECT_EQ(Names, C.Order) << (Pass == 0 ? "in memory" : "in the file");
-      for (int K = 1; K < Engine::TopCount; ++K) EXPECT_GE(Engine::State().Toplist[K - 1].Score, Engine::State().Toplist[K].Score);
+      for (int K = 1; K < Engine::TopCount; ++K)
+        EXPECT_GE(Engine::State().Toplist[K - 1].Score, Engine::State().Toplist[K].Score);
       Engine::LoadToplist();
     }
   }
@@ -164,9 +165,7 @@ TEST_F(ToplistFile, QualificationAndInsertion) {
 // ---- Failures: each ends the program with its code and tells how to fix it.
 
 // Reported by the dying child: had graphics been opened?
-void ReportGraphics() {
-  std::fprintf(stderr, "[graphics %s]\n", Platform::GraphicsOpen() ? "opened" : "never opened");
-}
+void ReportGraphics() { std::fprintf(stderr, "[graphics %s]\n", Platform::GraphicsOpen() ? "opened" : "never opened"); }
 
 TEST_F(ToplistFile, FailuresEndTheProgramWithTheirCode) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -193,7 +192,8 @@ TEST_F(ToplistFile, FailuresEndTheProgramWithTheirCode) {
          Engine::State().InitialListSource = "the list from /opt/x/Toplist.tpl";
          Engine::OpenToplist();
        },
-       2, "^Runtime error 2 at open of Toplist\\.tpl\\.\nCopy the list from /opt/x/Toplist\\.tpl into this folder\\.\n$"},
+       2,
+       "^Runtime error 2 at open of Toplist\\.tpl\\.\nCopy the list from /opt/x/Toplist\\.tpl into this folder\\.\n$"},
       {"dangling link", [] { fs::create_symlink("nowhere/Toplist.tpl", "Toplist.tpl"); }, [] { Engine::OpenToplist(); },
        2, "^Runtime error 2 at open of Toplist\\.tpl\\.\nCopy the initial list"},
       {"79 bytes", [&] { WriteAll("Toplist.tpl", Short); }, [] { Engine::OpenToplist(); }, 100,

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <ostream>
 
+#include "ScriptedTest.h"
 #include "f_mouse/F_Mouse.h"
 #include "platform/Graph.h"
 #include "platform/Platform.h"
-#include "ScriptedTest.h"
 
 namespace {
 
@@ -265,8 +265,8 @@ TEST_P(MouseInTest, BoundsAreInclusive) {
 INSTANTIATE_TEST_SUITE_P(Edges, MouseInTest,
                          ::testing::Values(TInCase{6, 12, true}, TInCase{624, 468, true}, TInCase{6, 468, true},
                                            TInCase{624, 12, true}, TInCase{300, 200, true}, TInCase{5, 200, false},
-                                           TInCase{625, 200, false}, TInCase{300, 11, false},
-                                           TInCase{300, 469, false}, TInCase{0, 0, false}));
+                                           TInCase{625, 200, false}, TInCase{300, 11, false}, TInCase{300, 469, false},
+                                           TInCase{0, 0, false}));
 
 TEST_F(MouseTest, MouseInComparesWithSignedBounds) {
   OpenGraphics();

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#define FUZZ_CHECK(Cond)                                                                       \
-  do {                                                                                         \
-    if (!(Cond)) Fuzz::Fail(__FILE__, __LINE__, #Cond);                                        \
+#define FUZZ_CHECK(Cond)                                \
+  do {                                                  \
+    if (!(Cond)) Fuzz::Fail(__FILE__, __LINE__, #Cond); \
   } while (false)
 
 namespace Fuzz {

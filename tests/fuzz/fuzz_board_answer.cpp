@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "board/BoardJson.h"
 #include "FuzzSupport.h"
+#include "board/BoardJson.h"
 #include "platform/Utf8.h"
 
 namespace {

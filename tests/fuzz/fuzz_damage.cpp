@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "FreshProgram.h"
+#include "FuzzSupport.h"
 #include "platform/Crt.h"
 #include "platform/Dos.h"
-#include "FuzzSupport.h"
 #include "platform/Graph.h"
 #include "platform/Platform.h"
 #include "platform/backends/scripted/ScriptedBackend.h"

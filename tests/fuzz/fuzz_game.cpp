@@ -19,18 +19,18 @@
 #include <string>
 #include <vector>
 
-#include "engine/Engine.h"
-#include "f_mouse/F_Mouse.h"
 #include "FreshProgram.h"
 #include "FuzzSupport.h"
+#include "Records.h"
+#include "TestFiles.h"
+#include "engine/Engine.h"
+#include "f_mouse/F_Mouse.h"
+#include "machine/Ringshot.h"
 #include "platform/Graph.h"
 #include "platform/Heap.h"
 #include "platform/Keys.h"
 #include "platform/Platform.h"
-#include "machine/Ringshot.h"
-#include "Records.h"
 #include "platform/backends/scripted/ScriptedBackend.h"
-#include "TestFiles.h"
 
 namespace {
 
@@ -64,8 +64,9 @@ std::vector<uint8_t> StartFile(uint8_t Flags) {
     List[3].NameLen = 0;
   }
   std::vector<uint8_t> Bytes = TestSupport::ToplistBytes(List);
-  if (Flags & 2) Bytes.insert(Bytes.end(), {0xEE, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A,
-                                            0x0B, 0x0C, 0x0D, 0xFF, 0xFF, 0x42});
+  if (Flags & 2)
+    Bytes.insert(Bytes.end(), {0xEE, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0xFF,
+                               0xFF, 0x42});
   return Bytes;
 }
 
@@ -201,7 +202,8 @@ int64_t Schedule(TReader& In, Scripted::ScriptedBackend& B) {
         const uint8_t Off = In.Byte();
         B.Do(
             [Off] {
-              Platform::Post(Platform::Event::MakeMove(State().TargetX + 40 + (Off & 15) - 8, State().TargetY + 40 + (Off >> 4) - 8));
+              Platform::Post(Platform::Event::MakeMove(State().TargetX + 40 + (Off & 15) - 8,
+                                                       State().TargetY + 40 + (Off >> 4) - 8));
               Platform::Post(Platform::Event::MakeButton(0, true));
               Platform::Post(Platform::Event::MakeButton(0, false));
             },

@@ -13,17 +13,17 @@
 #include <string>
 #include <vector>
 
-#include "engine/Engine.h"
 #include "FreshProgram.h"
-#include "f_mouse/F_Mouse.h"
 #include "FuzzSupport.h"
+#include "TestFiles.h"
+#include "engine/Engine.h"
+#include "f_mouse/F_Mouse.h"
+#include "machine/Ringshot.h"
 #include "platform/Platform.h"
+#include "platform/backends/scripted/ScriptedBackend.h"
 #include "replay/Recorder.h"
 #include "replay/Replay.h"
 #include "replay/ReplayInternal.h"
-#include "machine/Ringshot.h"
-#include "platform/backends/scripted/ScriptedBackend.h"
-#include "TestFiles.h"
 
 namespace {
 
@@ -64,8 +64,11 @@ void PlayAndCheck(const uint8_t* Data, size_t Size) {
       case 4: B.Press(Arg % 3, At); break;
       case 5: B.Release(Arg % 3, At); break;
       case 6:
-        B.Do([&B, Arg] { B.Click(Engine::State().TargetX + 40 + (Arg & 31) - 16, Engine::State().TargetY + 40 + (Arg >> 3) - 16); },
-             At);
+        B.Do(
+            [&B, Arg] {
+              B.Click(Engine::State().TargetX + 40 + (Arg & 31) - 16, Engine::State().TargetY + 40 + (Arg >> 3) - 16);
+            },
+            At);
         break;
       case 7: B.Click(64 * (Arg % 10) + 32, 470, At); break;
       case 8: At += Arg; break;

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "server/Text.h"
 #include "platform/Utf8.h"
+#include "server/Text.h"
 
 namespace {
 

@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/Engine.h"
 #include "FreshProgram.h"
 #include "FuzzSupport.h"
 #include "Records.h"
 #include "TestFiles.h"
+#include "engine/Engine.h"
 
 namespace {
 
@@ -84,7 +84,8 @@ void CheckFile(const uint8_t* Data, size_t Size) {
   const std::vector<uint8_t> Original(Data, Data + Size);
   FUZZ_CHECK(TestSupport::WriteFile(Engine::TopFileName, Original));
   Engine::OpenToplist();
-  for (int K = 0; K < Engine::TopCount; ++K) CheckName(Engine::State().Toplist[K], Data + static_cast<size_t>(K) * RecordSize);
+  for (int K = 0; K < Engine::TopCount; ++K)
+    CheckName(Engine::State().Toplist[K], Data + static_cast<size_t>(K) * RecordSize);
 
   // A new entry made from the input, with a name that may be too long in its
   // length byte as well: the save must clamp it.

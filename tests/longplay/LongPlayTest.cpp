@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/Engine.h"
-#include "platform/Keys.h"
-#include "platform/Graph.h"
 #include "Harness.h"
-#include "platform/Heap.h"
-#include "platform/Platform.h"
+#include "engine/Engine.h"
 #include "machine/Ringshot.h"
+#include "platform/Graph.h"
+#include "platform/Heap.h"
+#include "platform/Keys.h"
+#include "platform/Platform.h"
 #include "platform/backends/scripted/ScriptedBackend.h"
 
 #if defined(__has_feature)
@@ -151,8 +151,7 @@ class LongPlayTest : public Harness::GameTest {
     }
     if (Game % 5 == 4) {
       Timed.FunctionKey(4, T + NameAt + 100);
-      Timed.Do([this] { ToplistShown += TextAt(279, 60, "Top scores:", Graph::LightBlue) ? 1 : 0; },
-               T + NameAt + 150);
+      Timed.Do([this] { ToplistShown += TextAt(279, 60, "Top scores:", Graph::LightBlue) ? 1 : 0; }, T + NameAt + 150);
       Timed.Key(' ', T + NameAt + 200);
     }
     Timed.Do(
@@ -214,11 +213,12 @@ TEST_F(LongPlayTest, HoursOfPlayKeepMemoryAndTiming) {
   }
   std::string PerLevel;
   for (int L = 1; L <= 10; ++L) PerLevel += " " + std::to_string(Measured[L]);
-  std::printf("%d games in %.1f h of game time, %lld to %lld ticks long; lifetimes measured per level:%s; "
-              "%d names, %d top lists; heap in use %ld -> %ld bytes, resident %ld -> %ld KiB\n",
-              Games, static_cast<double>(Timed.Now()) / 360000.0, static_cast<long long>(Shortest),
-              static_cast<long long>(Longest), PerLevel.c_str(), NamesTyped, ToplistShown, LiveAfterWarmUp, LiveAtEnd, RssAfterWarmUp >> 10,
-              RssAtEnd >> 10);
+  std::printf(
+      "%d games in %.1f h of game time, %lld to %lld ticks long; lifetimes measured per level:%s; "
+      "%d names, %d top lists; heap in use %ld -> %ld bytes, resident %ld -> %ld KiB\n",
+      Games, static_cast<double>(Timed.Now()) / 360000.0, static_cast<long long>(Shortest),
+      static_cast<long long>(Longest), PerLevel.c_str(), NamesTyped, ToplistShown, LiveAfterWarmUp, LiveAtEnd,
+      RssAfterWarmUp >> 10, RssAtEnd >> 10);
   EXPECT_FALSE(Timed.RanOut());
   EXPECT_EQ(Heap::InUse(), State().FirstState);
   ASSERT_EQ(HeapAfterGame.size(), static_cast<size_t>(Games));
@@ -241,11 +241,11 @@ TEST_F(LongPlayTest, HoursOfPlayKeepMemoryAndTiming) {
   // Live heap: the same after the warm-up as at the end, give or take the
   // allocator's bookkeeping. Resident memory: room for what ASan keeps of
   // freed blocks; a leak of a few bytes a pass would still show.
-  EXPECT_LT(LiveAtEnd - LiveAfterWarmUp, 64L << 10) << "heap in use grew from " << LiveAfterWarmUp << " to "
-                                                    << LiveAtEnd;
+  EXPECT_LT(LiveAtEnd - LiveAfterWarmUp, 64L << 10)
+      << "heap in use grew from " << LiveAfterWarmUp << " to " << LiveAtEnd;
   ASSERT_GT(RssAfterWarmUp, 0);
-  EXPECT_LT(RssAtEnd - RssAfterWarmUp, 16L << 20) << "resident memory grew from " << RssAfterWarmUp << " to "
-                                                  << RssAtEnd;
+  EXPECT_LT(RssAtEnd - RssAfterWarmUp, 16L << 20)
+      << "resident memory grew from " << RssAfterWarmUp << " to " << RssAtEnd;
 #ifdef RINGSHOT_LSAN
   EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
 #endif

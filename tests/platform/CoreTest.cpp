@@ -8,11 +8,11 @@
 #include <string>
 #include <thread>
 
+#include "FreshProgram.h"
 #include "platform/Core.h"
 #include "platform/Crt.h"
 #include "platform/Dos.h"
 #include "platform/Files.h"
-#include "FreshProgram.h"
 #include "platform/Graph.h"
 #include "platform/Heap.h"
 #include "platform/Platform.h"

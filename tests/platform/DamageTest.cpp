@@ -12,12 +12,12 @@
 #include <tuple>
 #include <vector>
 
+#include "PrintRect.h"
+#include "ScriptedTest.h"
 #include "platform/Crt.h"
 #include "platform/Dos.h"
 #include "platform/Graph.h"
 #include "platform/Platform.h"
-#include "PrintRect.h"
-#include "ScriptedTest.h"
 
 namespace {
 
@@ -62,9 +62,8 @@ class DamageTest : public Harness::ScriptedTest {
   }
 
   static void Sort(std::vector<Rect>& Rects) {
-    std::sort(Rects.begin(), Rects.end(), [](const Rect& A, const Rect& B) {
-      return std::tie(A.Y, A.X, A.W, A.H) < std::tie(B.Y, B.X, B.W, B.H);
-    });
+    std::sort(Rects.begin(), Rects.end(),
+              [](const Rect& A, const Rect& B) { return std::tie(A.Y, A.X, A.W, A.H) < std::tie(B.Y, B.X, B.W, B.H); });
   }
 
   std::vector<Rect> Damaged() const {
@@ -115,18 +114,22 @@ TEST_F(DamageTest, FindsExactlyWhatChanged) {
     std::vector<Rect> PointerBoxes;
   } Cases[] = {
       {"one pixel", [] {}, [] { Graph::PutPixel(10, 20, Graph::White); }, {{0, 0, 640, 480}}, {}},
-      {"two pixels far apart", [] {},
+      {"two pixels far apart",
+       [] {},
        [] {
          Graph::PutPixel(5, 5, Graph::White);
          Graph::PutPixel(600, 400, Graph::Red);
        },
-       {{0, 0, 320, 240}, {320, 240, 320, 240}}, {}},
-      {"a bar across tiles", [] {},
+       {{0, 0, 320, 240}, {320, 240, 320, 240}},
+       {}},
+      {"a bar across tiles",
+       [] {},
        [] {
          Graph::SetFillStyle(Graph::SolidFill, Graph::Blue);
          Graph::Bar(17, 30, 70, 33);
        },
-       {{0, 0, 640, 480}}, {}},
+       {{0, 0, 640, 480}},
+       {}},
       {"the clock's digit beside the score",
        [] {
          Graph::SetColor(Graph::LightGreen);
@@ -141,7 +144,8 @@ TEST_F(DamageTest, FindsExactlyWhatChanged) {
          Graph::OutTextXY(403, 2, "01:58");
          Graph::OutTextXY(511, 2, "16");
        },
-       {{400, 0, 50, 12}, {505, 0, 40, 12}}, {}},
+       {{400, 0, 50, 12}, {505, 0, 40, 12}},
+       {}},
       {"the field cleared, the target elsewhere",
        [] {
          Field(Graph::Black);
@@ -151,12 +155,19 @@ TEST_F(DamageTest, FindsExactlyWhatChanged) {
          Field(Graph::Black);
          Target(450, 330);
        },
-       {{0, 0, 320, 240}, {320, 240, 320, 240}}, {}},
-      {"the pointer moved", [] { Pointer(true); }, [] { Platform::Post(Platform::Event::MakeMove(300, 200)); },
-       {}, {{320, 100, 12, 19}, {300, 200, 12, 19}}},
+       {{0, 0, 320, 240}, {320, 240, 320, 240}},
+       {}},
+      {"the pointer moved",
+       [] { Pointer(true); },
+       [] { Platform::Post(Platform::Event::MakeMove(300, 200)); },
+       {},
+       {{320, 100, 12, 19}, {300, 200, 12, 19}}},
       {"the pointer hidden", [] { Pointer(true); }, [] { Pointer(false); }, {}, {{320, 100, 12, 19}}},
-      {"the pointer shown at the screen's corner", [] { Platform::Post(Platform::Event::MakeMove(635, 470)); },
-       [] { Pointer(true); }, {}, {{635, 470, 5, 10}}},
+      {"the pointer shown at the screen's corner",
+       [] { Platform::Post(Platform::Event::MakeMove(635, 470)); },
+       [] { Pointer(true); },
+       {},
+       {{635, 470, 5, 10}}},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.What);
@@ -200,7 +211,8 @@ TEST_F(DamageTest, WholeRedrawsWhenEveryPixelMayHaveChanged) {
   } Cases[] = {
       {"the background colour", [] { Graph::SetBkColor(Graph::Blue); }},
       {"the window exposed", [] { Platform::MarkPictureChanged(); }},
-      {"graphics opened afresh", [] {
+      {"graphics opened afresh",
+       [] {
          Graph::CloseGraph();
          OpenGraphics();
        }},

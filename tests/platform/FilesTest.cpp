@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Files.h"
 #include "FreshProgram.h"
 #include "TestFiles.h"
+#include "platform/Files.h"
 
 namespace {
 
@@ -32,16 +32,20 @@ class Stores : public ::testing::TestWithParam<Kind> {
   TestSupport::TempFolder Folder;
 
   void Put(const std::string& Name, const Bytes& Data) {
-    if (auto* M = dynamic_cast<Platform::MemoryFileStore*>(Store.get())) M->Put(Name, Data);
-    else TestSupport::WriteFile(Name, Data);
+    if (auto* M = dynamic_cast<Platform::MemoryFileStore*>(Store.get()))
+      M->Put(Name, Data);
+    else
+      TestSupport::WriteFile(Name, Data);
   }
   Bytes Held(const std::string& Name) {
     if (auto* M = dynamic_cast<Platform::MemoryFileStore*>(Store.get())) return M->Get(Name);
     return TestSupport::ReadFile(Name);
   }
   void Drop(const std::string& Name) {
-    if (auto* M = dynamic_cast<Platform::MemoryFileStore*>(Store.get())) M->Remove(Name);
-    else fs::remove(Name);
+    if (auto* M = dynamic_cast<Platform::MemoryFileStore*>(Store.get()))
+      M->Remove(Name);
+    else
+      fs::remove(Name);
   }
 };
 

@@ -83,10 +83,9 @@ TEST(FontTest, AccentedLettersAreTheirBaseLetterWithMarksAbove) {
 
 TEST(Cp437Test, KnownCharacters) {
   const std::pair<uint8_t, char32_t> Pairs[] = {
-      {0x00, U'\u0000'}, {0x01, U'\u263A'}, {0x0F, U'\u263C'}, {0x1F, U'\u25BC'}, {0x41, U'A'},
-      {0x7F, U'\u2302'}, {0x80, U'\u00C7'}, {0x81, U'\u00FC'}, {0x84, U'\u00E4'}, {0x94, U'\u00F6'},
-      {0x9C, U'\u00A3'}, {0xB0, U'\u2591'}, {0xC9, U'\u2554'}, {0xDB, U'\u2588'}, {0xE1, U'\u00DF'},
-      {0xE3, U'\u03C0'}, {0xFE, U'\u25A0'}, {0xFF, U'\u00A0'},
+      {0x00, U'\u0000'}, {0x01, U'\u263A'}, {0x0F, U'\u263C'}, {0x1F, U'\u25BC'}, {0x41, U'A'},      {0x7F, U'\u2302'},
+      {0x80, U'\u00C7'}, {0x81, U'\u00FC'}, {0x84, U'\u00E4'}, {0x94, U'\u00F6'}, {0x9C, U'\u00A3'}, {0xB0, U'\u2591'},
+      {0xC9, U'\u2554'}, {0xDB, U'\u2588'}, {0xE1, U'\u00DF'}, {0xE3, U'\u03C0'}, {0xFE, U'\u25A0'}, {0xFF, U'\u00A0'},
   };
   for (auto [Code, Ch] : Pairs) {
     EXPECT_EQ(Cp437::ToUnicode(Code), Ch) << int(Code);
@@ -110,8 +109,8 @@ TEST(Cp437Test, PrintableCodesRoundTrip) {
 TEST(Cp437Test, CharactersThatCannotBeTypedGiveMinusOne) {
   // Controls, the glyphs of the control codes, and characters the code page lacks.
   for (char32_t Ch = 0; Ch < 0x20; ++Ch) EXPECT_EQ(Cp437::FromUnicode(Ch), -1) << uint32_t(Ch);
-  for (char32_t Ch : {U'\u007F', U'\u263A', U'\u25BC', U'\u2302', U'\u0080', U'\u009F', U'\u00A4', U'\u00FD',
-                      U'\u20AC', U'\u4E2D', U'\uFFFD', U'\U0001F600', char32_t{0x110000}, char32_t{0xFFFFFFFF}})
+  for (char32_t Ch : {U'\u007F', U'\u263A', U'\u25BC', U'\u2302', U'\u0080', U'\u009F', U'\u00A4', U'\u00FD', U'\u20AC',
+                      U'\u4E2D', U'\uFFFD', U'\U0001F600', char32_t{0x110000}, char32_t{0xFFFFFFFF}})
     EXPECT_EQ(Cp437::FromUnicode(Ch), -1) << std::hex << uint32_t(Ch);
 }
 
@@ -136,7 +135,8 @@ TEST(Font8x8, PlainDataIsTheTable) {
   ASSERT_EQ(Numbers.size(), 256u * 8u);
   for (int Code = 0; Code < 256; ++Code)
     for (int Row = 0; Row < 8; ++Row)
-      ASSERT_EQ(Numbers[static_cast<size_t>(Code * 8 + Row)], Font8x8::Glyphs[Code][Row]) << "code " << Code << " row " << Row;
+      ASSERT_EQ(Numbers[static_cast<size_t>(Code * 8 + Row)], Font8x8::Glyphs[Code][Row])
+          << "code " << Code << " row " << Row;
 }
 
 }  // namespace

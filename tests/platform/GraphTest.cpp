@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
+#include "ScriptedTest.h"
 #include "platform/Font8x8.h"
 #include "platform/Graph.h"
 #include "platform/Platform.h"
 #include "platform/PlatformInternal.h"
-#include "ScriptedTest.h"
 
 namespace {
 
@@ -216,7 +216,12 @@ TEST_F(GraphTest, ChangesToThePictureAreFlaggedForPresentation) {
       {"Line", [] { Line(1, 1, 5, 9); }, true},
       {"FillEllipse", [] { FillEllipse(50, 50, 5, 5); }, true},
       {"OutTextXY", [] { OutTextXY(0, 0, "A"); }, true},
-      {"PutImage", [&Image] { GetImage(0, 0, 3, 3, Image); PutImage(9, 9, Image, CopyPut); }, true},
+      {"PutImage",
+       [&Image] {
+         GetImage(0, 0, 3, 3, Image);
+         PutImage(9, 9, Image, CopyPut);
+       },
+       true},
       {"ClearViewPort", [] { ClearViewPort(); }, true},
       {"ClearDevice", [] { ClearDevice(); }, true},
       {"SetBkColor to a new colour", [] { SetBkColor(Blue); }, true},
@@ -241,7 +246,7 @@ TEST_F(GraphTest, ViewportMakesCoordinatesRelativeAndClips) {
   PutPixel(0, 0, Red);
   EXPECT_EQ(Pixel(100, 50), Red);
   EXPECT_EQ(GetPixel(0, 0), Red);
-  PutPixel(-1, 5, Red);  // left of the viewport: clipped
+  PutPixel(-1, 5, Red);   // left of the viewport: clipped
   PutPixel(100, 5, Red);  // right of it
   EXPECT_TRUE(ScreenIsBox(100, 50, 100, 50, Red, 0));
 
@@ -264,7 +269,7 @@ TEST_F(GraphTest, ViewportMakesCoordinatesRelativeAndClips) {
   FillEllipse(0, 0, 20, 20);
   OutTextXY(96, 96, "AB");
   EXPECT_TRUE(NothingOutside(100, 50, 199, 149));
-  EXPECT_NE(Pixel(100, 50), 0);   // the quarter disc inside shows
+  EXPECT_NE(Pixel(100, 50), 0);  // the quarter disc inside shows
 }
 
 TEST_F(GraphTest, WithoutClippingDrawingLeavesTheViewportButNotTheScreen) {
@@ -306,8 +311,8 @@ TEST_F(GraphTest, ClearDeviceClearsEverythingAndResetsTheViewport) {
 
 TEST_F(GraphTest, SetViewPortRejectsRectanglesOffTheScreenOrInsideOut) {
   SetViewPort(10, 10, 20, 20, ClipOn);
-  const std::array<std::array<int16_t, 4>, 5> Bad = {{
-      {-1, 0, 10, 10}, {0, -1, 10, 10}, {0, 0, 640, 10}, {0, 0, 10, 480}, {20, 0, 10, 10}}};
+  const std::array<std::array<int16_t, 4>, 5> Bad = {
+      {{-1, 0, 10, 10}, {0, -1, 10, 10}, {0, 0, 640, 10}, {0, 0, 10, 480}, {20, 0, 10, 10}}};
   for (const auto& B : Bad) {
     SetViewPort(B[0], B[1], B[2], B[3], ClipOn);
     EXPECT_EQ(GraphResult(), grError);
@@ -320,8 +325,8 @@ TEST_F(GraphTest, SetViewPortRejectsRectanglesOffTheScreenOrInsideOut) {
 // ---- Bar, Rectangle, Line --------------------------------------------------
 
 TEST_F(GraphTest, BarAndRectangleIncludeBothCornersInAnyOrder) {
-  const std::array<std::array<int16_t, 4>, 4> Orders = {{
-      {10, 20, 40, 30}, {40, 30, 10, 20}, {40, 20, 10, 30}, {10, 30, 40, 20}}};
+  const std::array<std::array<int16_t, 4>, 4> Orders = {
+      {{10, 20, 40, 30}, {40, 30, 10, 20}, {40, 20, 10, 30}, {10, 30, 40, 20}}};
   SetColor(White);
   SetFillStyle(SolidFill, Red);
   for (const auto& O : Orders) {
@@ -334,8 +339,7 @@ TEST_F(GraphTest, BarAndRectangleIncludeBothCornersInAnyOrder) {
     Rectangle(O[0], O[1], O[2], O[3]);
     for (int Y = 0; Y < 50; ++Y)
       for (int X = 0; X < 50; ++X) {
-        const bool Edge =
-            ((X == 10 || X == 40) && Y >= 20 && Y <= 30) || ((Y == 20 || Y == 30) && X >= 10 && X <= 40);
+        const bool Edge = ((X == 10 || X == 40) && Y >= 20 && Y <= 30) || ((Y == 20 || Y == 30) && X >= 10 && X <= 40);
         ASSERT_EQ(Pixel(X, Y), Edge ? White : 0) << X << "," << Y;
       }
     EXPECT_EQ(PixelsOf(White).size(), 2u * 31 + 2u * 9);
@@ -483,8 +487,7 @@ TEST_F(GraphTest, FilledCirclesHaveTheirOutlineOnTheRadius) {
 
 TEST_F(GraphTest, FilledEllipsesKeepTheirAxesAndMirrorSymmetry) {
   const int CX = 300, CY = 200;
-  const std::array<std::pair<int, int>, 7> Radii = {
-      {{40, 10}, {10, 40}, {1, 20}, {25, 3}, {0, 5}, {5, 0}, {0, 0}}};
+  const std::array<std::pair<int, int>, 7> Radii = {{{40, 10}, {10, 40}, {1, 20}, {25, 3}, {0, 5}, {5, 0}, {0, 0}}};
   for (auto [XR, YR] : Radii) {
     SCOPED_TRACE(::testing::Message() << "radii " << XR << ", " << YR);
     ClearDevice();
@@ -577,7 +580,7 @@ TEST_F(GraphTest, TextIsClippedPixelByPixel) {
       EXPECT_EQ(Pixel(Col, 197 + Row), Ink && Row < 4 ? White : 0) << Col << "," << Row;
     }
   EXPECT_TRUE(NothingOutside(0, 0, 103, 200));
-  OutTextXY(-32000, -32000, std::string(255, 'A'));  // far off: nothing, no harm
+  OutTextXY(-32000, -32000, std::string(255, 'A'));      // far off: nothing, no harm
   OutTextXY(-8 * 255 + 4, 0, std::string(255, '\xDB'));  // the last character's right half
   EXPECT_EQ(Pixel(3, 0), White);
   EXPECT_EQ(Pixel(4, 0), 0);
@@ -607,10 +610,10 @@ TEST_F(GraphTest, GetImageStoresFourBitPlanesPerRow) {
   ASSERT_EQ(Image.size(), 22u + 4);
   GetImage(10, 10, 18, 11, Image.data());
   const std::vector<uint8_t> Want = {
-      8, 0, 1, 0,                                      // width - 1, height - 1
+      8,    0,    1,    0,                             // width - 1, height - 1
       0x80, 0x00, 0x00, 0x00, 0x80, 0x00, 0x00, 0x80,  // row 0, planes 0..3
       0x10, 0x00, 0x10, 0x00, 0x10, 0x00, 0x10, 0x00,  // row 1
-      0, 0,                                            // spare
+      0,    0,                                         // spare
       0xAA, 0xAA, 0xAA, 0xAA,                          // past the block: untouched
   };
   EXPECT_EQ(Image, Want);
@@ -705,8 +708,7 @@ TEST_F(GraphDeathTest, EveryDrawingCallEndsTheProgramBeforeInitGraph) {
 TEST_F(GraphDeathTest, DrawingAfterAFailedInitGraphEndsTheProgram) {
   int16_t Driver = VGA, Mode = VGAHi;
   InitGraph(Driver, Mode, "");  // no driver registered
-  EXPECT_EXIT((StdoutToStderr(), SetColor(White)), ::testing::ExitedWithCode(1),
-              std::string("^") + BgiMessage + "$");
+  EXPECT_EXIT((StdoutToStderr(), SetColor(White)), ::testing::ExitedWithCode(1), std::string("^") + BgiMessage + "$");
 }
 
 TEST_F(GraphDeathTest, TheReasonTheDisplayFailedComesFirst) {
@@ -721,8 +723,7 @@ TEST_F(GraphDeathTest, TheReasonTheDisplayFailedComesFirst) {
 TEST_F(GraphDeathTest, DrawingAfterCloseGraphEndsTheProgram) {
   Open();
   CloseGraph();
-  EXPECT_EXIT((StdoutToStderr(), Bar(0, 0, 5, 5)), ::testing::ExitedWithCode(1),
-              std::string("^") + BgiMessage + "$");
+  EXPECT_EXIT((StdoutToStderr(), Bar(0, 0, 5, 5)), ::testing::ExitedWithCode(1), std::string("^") + BgiMessage + "$");
 }
 
 }  // namespace

@@ -2,16 +2,15 @@
 // and the video mode query.
 #include <gtest/gtest.h>
 
+#include "ScriptedTest.h"
 #include "platform/Dos.h"
 #include "platform/Graph.h"
 #include "platform/Platform.h"
-#include "ScriptedTest.h"
 
 namespace {
 
 class MouseDriverTest : public Harness::ScriptedTest {
  protected:
-
   static Dos::Registers Call(uint16_t AX, uint16_t BX = 0, uint16_t CX = 0, uint16_t DX = 0) {
     Dos::Registers R{};
     R.AX = AX;

@@ -3,12 +3,12 @@
 
 #include <vector>
 
+#include "ScriptedTest.h"
 #include "platform/Crt.h"
 #include "platform/Dos.h"
 #include "platform/Graph.h"
 #include "platform/Keys.h"
 #include "platform/Platform.h"
-#include "ScriptedTest.h"
 
 namespace {
 
@@ -135,7 +135,8 @@ TEST_F(PlatformTest, PresentsOnlyWhenSomethingVisibleChanged) {
   } Changes[] = {
       {"a pixel", [] { Graph::PutPixel(10, 10, Graph::White); }},
       {"the background", [] { Graph::SetBkColor(Graph::Blue); }},
-      {"the pointer shown", [] {
+      {"the pointer shown",
+       [] {
          Dos::Registers R{};
          R.AX = 1;
          Dos::Intr(0x33, R);

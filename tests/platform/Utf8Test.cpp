@@ -20,7 +20,9 @@ TEST(Utf8, DecodesEachLengthAndAdvances) {
 }
 
 TEST(Utf8, MalformedSequencesSkipOneByte) {
-  const char* Text = "\xff" "a\xc3";
+  const char* Text =
+      "\xff"
+      "a\xc3";
   const char* P = Text;
   EXPECT_EQ(Utf8::Next(P), -1);
   EXPECT_EQ(P, Text + 1);

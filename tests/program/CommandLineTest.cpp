@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "program/CommandLine.h"
-#include "engine/Engine.h"
 #include "FreshProgram.h"
 #include "Harness.h"
+#include "engine/Engine.h"
+#include "program/CommandLine.h"
 #include "program/Locations.h"
 #include "replay/Replay.h"
 
@@ -29,12 +29,16 @@ class ScopedEnv {
  public:
   ScopedEnv(const char* Var, std::optional<std::string> Value) : Name(Var) {
     if (const char* Old = std::getenv(Var)) Saved = Old;
-    if (Value) ::setenv(Var, Value->c_str(), 1);
-    else ::unsetenv(Name);
+    if (Value)
+      ::setenv(Var, Value->c_str(), 1);
+    else
+      ::unsetenv(Name);
   }
   ~ScopedEnv() {
-    if (Saved) ::setenv(Name, Saved->c_str(), 1);
-    else ::unsetenv(Name);
+    if (Saved)
+      ::setenv(Name, Saved->c_str(), 1);
+    else
+      ::unsetenv(Name);
   }
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;
@@ -87,12 +91,16 @@ TEST_F(CommandLineTest, AnsweringOptions) {
   };
   const std::string TryHelp = "Try 'ringshot --help' for more information\\.\n";
   const Case Cases[] = {
-      {{"--help"}, 0,
-       "Usage: ringshot \\[OPTION\\]\\.\\.\\.\n[^]*--home[^]*--help[^]*--version[^]*ringshot\\(6\\)\\.\n", ""},
+      {{"--help"},
+       0,
+       "Usage: ringshot \\[OPTION\\]\\.\\.\\.\n[^]*--home[^]*--help[^]*--version[^]*ringshot\\(6\\)\\.\n",
+       ""},
       {{"--he"}, 0, "Usage: ringshot [^]*", ""},
       {{"--home", "--help"}, 0, "Usage: ringshot [^]*", ""},
-      {{"--version"}, 0,
-       "ringshot \\(Ringshot\\) [0-9]+\\.[0-9]+\nCopyright \\(C\\) [0-9]{4} the Ringshot authors\\.\n", ""},
+      {{"--version"},
+       0,
+       "ringshot \\(Ringshot\\) [0-9]+\\.[0-9]+\nCopyright \\(C\\) [0-9]{4} the Ringshot authors\\.\n",
+       ""},
       {{"--version", "--help"}, 0, "Usage: ringshot [^]*", ""},
       // A mistake: what is wrong and where to look, not the whole help.
       {{"--bogus"}, 2, "", "ringshot: unrecognized option '--bogus'\n" + TryHelp},
@@ -107,13 +115,21 @@ TEST_F(CommandLineTest, AnsweringOptions) {
       // before anything else is done.
       {{"--board", "http://127.0.0.1:8641"}, 2, "", "ringshot: option '--board' needs '--name'\n" + TryHelp},
       {{"--name", "Ann"}, 2, "", "ringshot: option '--name' goes with '--board'\n" + TryHelp},
-      {{"--board", "http://h", "--name", "Ann", "--no-replays"}, 2, "",
+      {{"--board", "http://h", "--name", "Ann", "--no-replays"},
+       2,
+       "",
        "ringshot: option '--board' sends the games' replays: it cannot go with '--no-replays'\n" + TryHelp},
-      {{"--board", "127.0.0.1:8641", "--name", "Ann"}, 2, "",
+      {{"--board", "127.0.0.1:8641", "--name", "Ann"},
+       2,
+       "",
        "ringshot: --board: the board's address must be [^\n]*\n" + TryHelp},
-      {{"--board", "http://h", "--name", "Fourteen chars"}, 2, "",
+      {{"--board", "http://h", "--name", "Fourteen chars"},
+       2,
+       "",
        "ringshot: --name: the name is longer than 13 characters\n" + TryHelp},
-      {{"--board", "http://h", "--name", "Snow \xE2\x98\x83"}, 2, "",
+      {{"--board", "http://h", "--name", "Snow \xE2\x98\x83"},
+       2,
+       "",
        "ringshot: --name: the name holds a character the game cannot show\n" + TryHelp},
       {{"--board", "http://h", "--name", " "}, 2, "", "ringshot: --name: the name is empty\n" + TryHelp},
       {{"--help", "--board", "http://h"}, 2, "", "ringshot: option '--board' needs '--name'\n" + TryHelp},
@@ -125,7 +141,9 @@ TEST_F(CommandLineTest, AnsweringOptions) {
       {{"--verify", "a", "--jobs", "257"}, 2, "", "ringshot: --jobs: '257' is not a count from 1 to 256\n" + TryHelp},
       {{"--stats", "--jobs=-3"}, 2, "", "ringshot: --jobs: '-3' is not a count from 1 to 256\n" + TryHelp},
       {{"--stats", "--jobs", "two"}, 2, "", "ringshot: --jobs: 'two' is not a count from 1 to 256\n" + TryHelp},
-      {{"--stats", "--jobs", "99999999999999999999"}, 2, "",
+      {{"--stats", "--jobs", "99999999999999999999"},
+       2,
+       "",
        "ringshot: --jobs: '99999999999999999999' is not a count from 1 to 256\n" + TryHelp},
       {{"--stats", "--jobs="}, 2, "", "ringshot: --jobs: '' is not a count from 1 to 256\n" + TryHelp},
   };
@@ -212,8 +230,8 @@ TEST_F(CommandLineTest, JobsChangeNothingInWhatIsSaid) {
     TestSupport::WriteFile(Dir / "many" / Name, Bytes);
     Files.push_back((Dir / "many" / Name).string());
   };
-  for (const char* F : {"desktop-full-game.replay", "desktop-short-game.replay", "web-hit-and-quit.replay",
-                        "web-whole-game.replay"}) {
+  for (const char* F :
+       {"desktop-full-game.replay", "desktop-short-game.replay", "web-hit-and-quit.replay", "web-whole-game.replay"}) {
     Replay::TGame Game;
     std::string Why;
     ASSERT_TRUE(Replay::Load((Golden / F).string(), Game, Why)) << Why;
@@ -222,8 +240,8 @@ TEST_F(CommandLineTest, JobsChangeNothingInWhatIsSaid) {
       Copy.Start.Minute = static_cast<uint8_t>(K);
       if (K % 4 == 1) Copy.Start.Seed += K;  // another game: it differs from its record
       std::vector<uint8_t> Bytes = Replay::Encode(Copy);
-      if (K % 4 == 2) Bytes.resize(Bytes.size() / 2);      // cut short
-      if (K % 6 == 3) Bytes = {'n', 'o', 't', ' ', 'a'};   // no replay at all
+      if (K % 4 == 2) Bytes.resize(Bytes.size() / 2);     // cut short
+      if (K % 6 == 3) Bytes = {'n', 'o', 't', ' ', 'a'};  // no replay at all
       Add(Bytes);
     }
   }
@@ -279,7 +297,8 @@ TEST_F(CommandLineTest, HomeMakesAndSeedsTheDataFolderOnce) {
   EXPECT_EQ(Names, std::vector<fs::path>{"Toplist.tpl"}) << "no temporary file left";
 
   // A later run keeps the player's list, and a changed initial list does not matter.
-  const std::vector<uint8_t> Players = TestSupport::ToplistBytes({{"Me", 900}, {"B", 40}, {"C", 30}, {"D", 20}, {"E", 10}});
+  const std::vector<uint8_t> Players =
+      TestSupport::ToplistBytes({{"Me", 900}, {"B", 40}, {"C", 30}, {"D", 20}, {"E", 10}});
   TestSupport::WriteFile(Data / "Toplist.tpl", Players);
   TestSupport::WriteFile(InstalledList, TestSupport::ToplistBytes({{"New", 1}, {"", 0}, {"", 0}, {"", 0}, {"", 0}}));
   fs::current_path(Dir);
@@ -322,7 +341,8 @@ TEST_F(CommandLineTest, HomeWithAListThereNeedsNoInstalledOne) {
   const ScopedEnv Xdg("XDG_DATA_HOME", (Dir / "xdg").string());
   const fs::path Data = Dir / "xdg/ringshot";
   fs::create_directories(Data);
-  const std::vector<uint8_t> Players = TestSupport::ToplistBytes({{"Me", 900}, {"B", 40}, {"C", 30}, {"D", 20}, {"E", 10}});
+  const std::vector<uint8_t> Players =
+      TestSupport::ToplistBytes({{"Me", 900}, {"B", 40}, {"C", 30}, {"D", 20}, {"E", 10}});
   TestSupport::WriteFile(Data / "Toplist.tpl", Players);
   Backend.FunctionKey(10, 100);
   ASSERT_EQ(Run({"--home"}, ""), 0) << Err;
@@ -391,7 +411,8 @@ TEST_F(CommandLineTest, InstalledListIsFoundBesideTheProgram) {
   } const Cases[] = {
       {"Debian's games", "usr/games/ringshot", "usr/share/games/ringshot/Toplist.tpl",
        "usr/share/games/ringshot/Toplist.tpl"},
-      {"any other prefix", "opt/r/bin/ringshot", "opt/r/share/ringshot/Toplist.tpl", "opt/r/share/ringshot/Toplist.tpl"},
+      {"any other prefix", "opt/r/bin/ringshot", "opt/r/share/ringshot/Toplist.tpl",
+       "opt/r/share/ringshot/Toplist.tpl"},
       {"not installed", "build/src/program/ringshot", nullptr, ""},
       {"a folder by that name", "x/bin/ringshot", "x/share/ringshot/Toplist.tpl/", ""},
   };

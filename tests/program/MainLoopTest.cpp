@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/Clock.h"
-#include "engine/Engine.h"
-#include "platform/Keys.h"
-#include "f_mouse/F_Mouse.h"
 #include "Harness.h"
-#include "platform/Heap.h"
-#include "platform/Platform.h"
+#include "engine/Engine.h"
+#include "f_mouse/F_Mouse.h"
 #include "machine/Machine.h"
 #include "machine/Ringshot.h"
+#include "platform/Clock.h"
+#include "platform/Heap.h"
+#include "platform/Keys.h"
+#include "platform/Platform.h"
 
 namespace {
 
@@ -43,7 +43,8 @@ class MainLoopTest : public Harness::GameTest {
   }
 
   static bool TargetShown() {
-    return Pixel(State().TargetX + 41, State().TargetY + 49) == Graph::Red && Pixel(State().TargetX + 41, State().TargetY + 59) == Graph::Brown &&
+    return Pixel(State().TargetX + 41, State().TargetY + 49) == Graph::Red &&
+           Pixel(State().TargetX + 41, State().TargetY + 59) == Graph::Brown &&
            Pixel(State().TargetX + 41, State().TargetY + 70) == Graph::White;
   }
 };
@@ -100,12 +101,13 @@ TEST_F(MainLoopTest, AScriptedGame) {
   bool Started = false;
   Backend.Do([&] { Started = TextAt(403, 2, "02:00", Graph::LightGreen) && TextAt(511, 2, "0", Graph::LightGreen); },
              101);
-  ClickTarget(400);      // 10
+  ClickTarget(400);       // 10
   ClickTarget(1000, 15);  // 5
   ClickTarget(1600, 25);  // 1
   bool ScoreShown = false;
-  Backend.Do([&] { ScoreShown = TextAt(511, 2, "16", Graph::LightGreen) && TextAt(403, 2, "01:45", Graph::LightGreen); },
-             1601);
+  Backend.Do(
+      [&] { ScoreShown = TextAt(511, 2, "16", Graph::LightGreen) && TextAt(403, 2, "01:45", Graph::LightGreen); },
+      1601);
   // The game ends at the replacement at 120 s after the start.
   int64_t EndedAt = -1;
   uint16_t TargetLeftX = 0, TargetLeftY = 0;
@@ -122,8 +124,8 @@ TEST_F(MainLoopTest, AScriptedGame) {
   bool IdleAfterwards = false;
   Backend.Do(
       [&] {
-        IdleAfterwards = !State().bRan && State().TargetX == TargetLeftX && State().TargetY == TargetLeftY && TargetShown() &&
-                         TextAt(403, 2, "Game over.", Graph::Red);
+        IdleAfterwards = !State().bRan && State().TargetX == TargetLeftX && State().TargetY == TargetLeftY &&
+                         TargetShown() && TextAt(403, 2, "Game over.", Graph::Red);
       },
       12900);
   Backend.FunctionKey(10, 13000);
@@ -180,8 +182,8 @@ TEST_F(MainLoopTest, F1RestartsARunningGame) {
   bool Restarted = false;
   Backend.Do(
       [&] {
-        Restarted = State().bRan && State().Points == 0 && State().GameStart == Noon + 5000 && TextAt(403, 2, "02:00", Graph::LightGreen) &&
-                    TextAt(511, 2, "0", Graph::LightGreen);
+        Restarted = State().bRan && State().Points == 0 && State().GameStart == Noon + 5000 &&
+                    TextAt(403, 2, "02:00", Graph::LightGreen) && TextAt(511, 2, "0", Graph::LightGreen);
       },
       5001);
   Backend.FunctionKey(10, 5002);
@@ -216,23 +218,26 @@ TEST_P(IgnoredKeyTest, ChangesNothingInAGame) {
   else
     Backend.Key(K.Code, 150);
   bool Unchanged = false;
-  Backend.Do([&] { Unchanged = State().bRan && !State().bExit && State().GameStart == StartBefore && Screen() == Before; }, 151);
+  Backend.Do(
+      [&] { Unchanged = State().bRan && !State().bExit && State().GameStart == StartBefore && Screen() == Before; },
+      151);
   Backend.FunctionKey(10, 152);
   EXPECT_EQ(RingshotMain(), 0);
   EXPECT_TRUE(Unchanged);
   EXPECT_EQ(Machine::Block().PressedKey, Keys::F10);  // the last key read was F10's scan code
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, IgnoredKeyTest,
-    ::testing::Values(TKey{"F2", true, Keys::Function(2)}, TKey{"F3", true, Keys::Function(3)},
-                      TKey{"F5", true, Keys::Function(5)}, TKey{"F6", true, Keys::Function(6)},
-                      TKey{"F7", true, Keys::Function(7)}, TKey{"F8", true, Keys::Function(8)},
-                      TKey{"F9", true, Keys::Function(9)}, TKey{"Up", true, Keys::Up},
-                      TKey{"F11", true, 133},  // a scan code no keymap sends
-                      TKey{"Semicolon", false, ';'}, TKey{"D", false, 'D'},  // the bytes of F1's and F10's scan codes
-                      TKey{"Letter", false, 'a'}, TKey{"Enter", false, Keys::Enter}, TKey{"Esc", false, Keys::Esc}),
-    [](const auto& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Keys, IgnoredKeyTest,
+                         ::testing::Values(TKey{"F2", true, Keys::Function(2)}, TKey{"F3", true, Keys::Function(3)},
+                                           TKey{"F5", true, Keys::Function(5)}, TKey{"F6", true, Keys::Function(6)},
+                                           TKey{"F7", true, Keys::Function(7)}, TKey{"F8", true, Keys::Function(8)},
+                                           TKey{"F9", true, Keys::Function(9)}, TKey{"Up", true, Keys::Up},
+                                           TKey{"F11", true, 133},  // a scan code no keymap sends
+                                           TKey{"Semicolon", false, ';'},
+                                           TKey{"D", false, 'D'},  // the bytes of F1's and F10's scan codes
+                                           TKey{"Letter", false, 'a'}, TKey{"Enter", false, Keys::Enter},
+                                           TKey{"Esc", false, Keys::Esc}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(MainLoopTest, F10DuringAGameEndsAfterTheRestOfThePass) {
   Backend.FunctionKey(1, 100);
@@ -241,9 +246,9 @@ TEST_F(MainLoopTest, F10DuringAGameEndsAfterTheRestOfThePass) {
   Backend.FunctionKey(10, 500);
   EXPECT_EQ(RingshotMain(), 0);
   EXPECT_EQ(Backend.Now(), 500);
-  EXPECT_EQ(State().Points, 10);                 // the press was still scored,
-  EXPECT_EQ(State().TargetBorn, Noon + 500);     // the target still replaced,
-  EXPECT_EQ(State().OldPoints, 10);              // the status box still refreshed
+  EXPECT_EQ(State().Points, 10);              // the press was still scored,
+  EXPECT_EQ(State().TargetBorn, Noon + 500);  // the target still replaced,
+  EXPECT_EQ(State().OldPoints, 10);           // the status box still refreshed
   EXPECT_EQ(State().PrevTicks, 12000 - 400);
 }
 
@@ -253,8 +258,8 @@ TEST_F(MainLoopTest, AGameEndingInRedrawTargetGetsNoStatusRefresh) {
   bool NoRefresh = false;
   Backend.Do(
       [&] {
-        NoRefresh = !State().bRan && State().Points == 10 && State().OldPoints == 0 && TextAt(403, 2, "Game over.", Graph::Red) &&
-                    AreaIs(483, 1, 623, 11, Graph::DarkGray);
+        NoRefresh = !State().bRan && State().Points == 10 && State().OldPoints == 0 &&
+                    TextAt(403, 2, "Game over.", Graph::Red) && AreaIs(483, 1, 623, 11, Graph::DarkGray);
       },
       12101);
   Backend.FunctionKey(10, 12102);
@@ -289,8 +294,8 @@ TEST_F(MainLoopTest, PressesDuringTheTopListActOnTheMainScreen) {
   bool ScoredUnseen = false;
   Backend.Do(
       [&] {
-        ScoredUnseen = !State().bRan && State().Points == 10 && State().Hits == 1 && State().HitFlag && AreaIs(7, 13, 623, 467, 0) &&
-                       AreaIs(402, 1, 623, 11, 0) && Platform::PointerShown();
+        ScoredUnseen = !State().bRan && State().Points == 10 && State().Hits == 1 && State().HitFlag &&
+                       AreaIs(7, 13, 623, 467, 0) && AreaIs(402, 1, 623, 11, 0) && Platform::PointerShown();
       },
       800);
   Backend.FunctionKey(10, 900);

@@ -20,8 +20,8 @@ struct Outcome {
 };
 
 std::ostream& operator<<(std::ostream& Out, const Outcome& O) {
-  return Out << (O.Ok ? "ok" : "refused") << " wake " << O.Wake << " whole " << O.Whole << " pace " << O.Pace
-             << " \"" << O.Why << "\"";
+  return Out << (O.Ok ? "ok" : "refused") << " wake " << O.Wake << " whole " << O.Whole << " pace " << O.Pace << " \""
+             << O.Why << "\"";
 }
 
 Outcome Read(TSource Source, const std::map<std::string, std::string>& Set) {
@@ -58,7 +58,8 @@ TEST(Switches, TakeTheirValuesUnderTheirNamesInEachSource) {
       {Page,
        {{"wake", "every-hundredth"}, {"present", "full"}, {"pace", "every-present"}},
        {true, true, true, true, ""}},
-      {Env, {{"RINGSHOT_WAKE", "hint"}, {"RINGSHOT_PRESENT", "damage"}, {"RINGSHOT_PACE", "input-first"}},
+      {Env,
+       {{"RINGSHOT_WAKE", "hint"}, {"RINGSHOT_PRESENT", "damage"}, {"RINGSHOT_PACE", "input-first"}},
        {true, false, false, false, ""}},
       {Page, {{"wake", ""}, {"present", ""}, {"pace", ""}}, {true, false, false, false, ""}},
       // Each source's names only.
@@ -78,12 +79,13 @@ TEST(Switches, TakeTheirValuesUnderTheirNamesInEachSource) {
        {false, false, true, false,
         "RINGSHOT_PACE must be \"input-first\" or \"every-present\", not \"every-hundredth\""}},
       {Page, {{"present", "1"}}, {false, false, true, false, "present must be \"damage\" or \"full\", not \"1\""}},
-      {Page, {{"wake", "every-hundredth"}, {"pace", "x"}},
+      {Page,
+       {{"wake", "every-hundredth"}, {"pace", "x"}},
        {false, false, true, false, "pace must be \"input-first\" or \"every-present\", not \"x\""}},
   };
   for (const Case& C : Cases) {
     EXPECT_EQ(Read(C.Source, C.Set), C.Want) << (C.Source == Env ? "environment" : "address") << ", "
-                                              << (C.Set.empty() ? "nothing set" : C.Set.begin()->first);
+                                             << (C.Set.empty() ? "nothing set" : C.Set.begin()->first);
   }
 }
 

@@ -13,12 +13,12 @@
 #include <tuple>
 #include <vector>
 
+#include "Harness.h"
 #include "engine/Engine.h"
 #include "f_mouse/F_Mouse.h"
-#include "Harness.h"
+#include "machine/Ringshot.h"
 #include "platform/Heap.h"
 #include "platform/Platform.h"
-#include "machine/Ringshot.h"
 #include "platform/backends/scripted/ScriptedBackend.h"
 
 namespace {
@@ -147,7 +147,6 @@ TEST_P(WakeHintTest, SameGameWithAndWithoutTheHint) {
 INSTANTIATE_TEST_SUITE_P(Scripts, WakeHintTest, testing::ValuesIn(Scripts),
                          [](const testing::TestParamInfo<Script>& I) { return std::string(I.param.Name); });
 
-
 // A look at the clock that ends its hundredth: the first reading at Slow sees
 // Slow, and the clock has moved on to Slow + 1 before the next one. Watching
 // the passes, it counts them by the hundredth their first look saw, and notes
@@ -171,7 +170,8 @@ class LateLookBackend : public Scripted::ScriptedBackend, public PassWatcher {
   }
   void BeforePass() override { FirstLook = true; }
   void AfterPass() override {
-    if (Engine::State().bRan && (Born.empty() || Born.back() != Engine::State().TargetBorn)) Born.push_back(Engine::State().TargetBorn);
+    if (Engine::State().bRan && (Born.empty() || Born.back() != Engine::State().TargetBorn))
+      Born.push_back(Engine::State().TargetBorn);
   }
 
  private:

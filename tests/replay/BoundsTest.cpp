@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/Engine.h"
 #include "Harness.h"
+#include "engine/Engine.h"
+#include "machine/Ringshot.h"
 #include "platform/Platform.h"
 #include "replay/Recorder.h"
 #include "replay/Replay.h"
-#include "machine/Ringshot.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "replay/Commands.h"
 #include "Harness.h"
 #include "platform/Keys.h"
 #include "platform/Platform.h"
+#include "replay/Commands.h"
 #include "replay/Player.h"
 #include "replay/Replay.h"
 
@@ -81,14 +81,13 @@ TEST_P(VerifyTest, AFileWhoseResultWasEditedDiffersAndFailsAmongGoodOnes) {
 // figure its re-run gives against the edited one.
 INSTANTIATE_TEST_SUITE_P(
     Results, VerifyTest,
-    ::testing::Values(
-        DiffersCase{"Score", [](Replay::TResult& R) { R.Score = static_cast<uint16_t>(R.Score + 7); },
-                    "score 10 (recorded 17)"},
-        DiffersCase{"Hits", [](Replay::TResult& R) { R.Hits = static_cast<uint16_t>(R.Hits + 1); },
-                    "hits 1 (recorded 2)"},
-        DiffersCase{"Level", [](Replay::TResult& R) { R.Level = static_cast<uint8_t>(R.Level + 1); },
-                    "level 1 (recorded 2)"},
-        DiffersCase{"Picture", [](Replay::TResult& R) { R.PictureSum ^= 1; }, "final picture"}),
+    ::testing::Values(DiffersCase{"Score", [](Replay::TResult& R) { R.Score = static_cast<uint16_t>(R.Score + 7); },
+                                  "score 10 (recorded 17)"},
+                      DiffersCase{"Hits", [](Replay::TResult& R) { R.Hits = static_cast<uint16_t>(R.Hits + 1); },
+                                  "hits 1 (recorded 2)"},
+                      DiffersCase{"Level", [](Replay::TResult& R) { R.Level = static_cast<uint8_t>(R.Level + 1); },
+                                  "level 1 (recorded 2)"},
+                      DiffersCase{"Picture", [](Replay::TResult& R) { R.PictureSum ^= 1; }, "final picture"}),
     [](const ::testing::TestParamInfo<DiffersCase>& I) { return std::string(I.param.Name); });
 
 // Watching a whole game, the player stops it a few seconds in: the game
@@ -130,12 +129,11 @@ TEST_P(WatchStopTest, TheGameEndsWhereThePlayerStopsIt) {
   EXPECT_FALSE(Display.DisplayOpen());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stops, WatchStopTest,
-    ::testing::Values(StopCase{"Esc", Platform::Event::MakeKey(Keys::Esc)},
-                      StopCase{"F10", Platform::Event::MakeExtendedKey(Keys::F10)},
-                      StopCase{"WindowClosed", Platform::Event::MakeQuit()}),
-    [](const ::testing::TestParamInfo<StopCase>& I) { return std::string(I.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Stops, WatchStopTest,
+                         ::testing::Values(StopCase{"Esc", Platform::Event::MakeKey(Keys::Esc)},
+                                           StopCase{"F10", Platform::Event::MakeExtendedKey(Keys::F10)},
+                                           StopCase{"WindowClosed", Platform::Event::MakeQuit()}),
+                         [](const ::testing::TestParamInfo<StopCase>& I) { return std::string(I.param.Name); });
 
 // Of the display's input while watching, only Esc, F10 and the window's
 // close stop the replay; the keys that share their codes do not.
@@ -155,17 +153,17 @@ TEST_P(StopKeyTest, OnlyEscF10AndTheWindowsCloseStop) {
   EXPECT_EQ(Watching.Stopped(), GetParam().Stops);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, StopKeyTest,
-    ::testing::Values(KeyCase{"Esc", Platform::Event::MakeKey(Keys::Esc), true},
-                      KeyCase{"F10", Platform::Event::MakeExtendedKey(Keys::F10), true},
-                      KeyCase{"WindowClosed", Platform::Event::MakeQuit(), true},
-                      KeyCase{"F9", Platform::Event::MakeExtendedKey(Keys::Function(9)), false},
-                      KeyCase{"F1", Platform::Event::MakeExtendedKey(Keys::F1), false},
-                      KeyCase{"CharacterWithF10sCode", Platform::Event::MakeKey(Keys::F10), false},
-                      KeyCase{"ExtendedWithEscsCode", Platform::Event::MakeExtendedKey(Keys::Esc), false},
-                      KeyCase{"Enter", Platform::Event::MakeKey(Keys::Enter), false},
-                      KeyCase{"Press", Platform::Event::MakeButton(0, true), false}),
-    [](const ::testing::TestParamInfo<KeyCase>& I) { return std::string(I.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Keys, StopKeyTest,
+                         ::testing::Values(KeyCase{"Esc", Platform::Event::MakeKey(Keys::Esc), true},
+                                           KeyCase{"F10", Platform::Event::MakeExtendedKey(Keys::F10), true},
+                                           KeyCase{"WindowClosed", Platform::Event::MakeQuit(), true},
+                                           KeyCase{"F9", Platform::Event::MakeExtendedKey(Keys::Function(9)), false},
+                                           KeyCase{"F1", Platform::Event::MakeExtendedKey(Keys::F1), false},
+                                           KeyCase{"CharacterWithF10sCode", Platform::Event::MakeKey(Keys::F10), false},
+                                           KeyCase{"ExtendedWithEscsCode", Platform::Event::MakeExtendedKey(Keys::Esc),
+                                                   false},
+                                           KeyCase{"Enter", Platform::Event::MakeKey(Keys::Enter), false},
+                                           KeyCase{"Press", Platform::Event::MakeButton(0, true), false}),
+                         [](const ::testing::TestParamInfo<KeyCase>& I) { return std::string(I.param.Name); });
 
 }  // namespace

@@ -41,8 +41,8 @@ std::string RunAlone(const Replay::TGame& G) {
 // same presses make other games (most of them missing).
 std::vector<Replay::TGame> Games() {
   std::vector<Replay::TGame> All;
-  for (const char* Name : {"desktop-full-game.replay", "desktop-short-game.replay", "web-hit-and-quit.replay",
-                           "web-whole-game.replay"}) {
+  for (const char* Name :
+       {"desktop-full-game.replay", "desktop-short-game.replay", "web-hit-and-quit.replay", "web-whole-game.replay"}) {
     Replay::TGame G;
     std::string Why;
     EXPECT_TRUE(Replay::Load((Golden / Name).string(), G, Why)) << Name << ": " << Why;

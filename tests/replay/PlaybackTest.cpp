@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/Clock.h"
-#include "replay/Commands.h"
 #include "Harness.h"
+#include "platform/Clock.h"
 #include "platform/Keys.h"
 #include "platform/Platform.h"
+#include "replay/Commands.h"
 #include "replay/Playback.h"
 #include "replay/Player.h"
 #include "replay/Replay.h"
@@ -131,9 +131,11 @@ TEST_F(WatchControlsTest, AtFourTimesWithPausesTheSameGameEndsSoonerAndVerifies)
   std::vector<std::string> Said;
   for (const auto& N : Display->Notes()) Said.push_back(N.Text);
   ASSERT_GE(Said.size(), 4u);
-  EXPECT_NE(std::find_if(Said.begin(), Said.end(), [](const std::string& T) { return T.find("at 4x") != std::string::npos; }),
-            Said.end());
-  EXPECT_NE(std::find_if(Said.begin(), Said.end(), [](const std::string& T) { return T.find("paused") != std::string::npos; }),
+  EXPECT_NE(
+      std::find_if(Said.begin(), Said.end(), [](const std::string& T) { return T.find("at 4x") != std::string::npos; }),
+      Said.end());
+  EXPECT_NE(std::find_if(Said.begin(), Said.end(),
+                         [](const std::string& T) { return T.find("paused") != std::string::npos; }),
             Said.end());
   EXPECT_EQ(Said.back(), "Replay ended: Esc to close");
 

@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/Engine.h"
 #include "Harness.h"
+#include "TestFiles.h"
+#include "engine/Engine.h"
+#include "machine/Ringshot.h"
 #include "replay/Recorder.h"
 #include "replay/Replay.h"
-#include "machine/Ringshot.h"
-#include "TestFiles.h"
 
 namespace {
 
@@ -84,8 +84,8 @@ TEST_P(ReplayOrderTest, NamesSortInTheOrderPlayed) {
   std::string Why;
   ASSERT_TRUE(Replay::Load("replays/" + Played.back(), Game, Why)) << Why;
   char Stamp[32];
-  std::snprintf(Stamp, sizeof Stamp, "%04d-%02d-%02d-%02d%02d%02d", Game.Start.Year, Game.Start.Month,
-                Game.Start.Day, Game.Start.Hour, Game.Start.Minute, Game.Start.Second);
+  std::snprintf(Stamp, sizeof Stamp, "%04d-%02d-%02d-%02d%02d%02d", Game.Start.Year, Game.Start.Month, Game.Start.Day,
+                Game.Start.Hour, Game.Start.Minute, Game.Start.Second);
   EXPECT_NE(Played.back().find(Stamp), std::string::npos) << Played.back() << " against " << Stamp;
 }
 

@@ -51,11 +51,14 @@ Replay::TGame SampleGame(uint32_t Seed, size_t Steps) {
       switch (Kind) {
         case 0: E = Event::MakeKey(static_cast<uint8_t>(R())); break;
         case 1: E = Event::MakeExtendedKey(static_cast<uint8_t>(R())); break;
-        case 2: E = Event::MakeMove(static_cast<int32_t>(R()) , static_cast<int32_t>(R() % 2000) - 1000); break;
+        case 2: E = Event::MakeMove(static_cast<int32_t>(R()), static_cast<int32_t>(R() % 2000) - 1000); break;
         case 3: E = Event::MakeButton(static_cast<int>(R() % 4), true); break;
         case 4: E = Event::MakeButton(static_cast<int>(R() % 4), false); break;
         case 5: E = Event::MakeQuit(); break;
-        default: Time += 1 + static_cast<int64_t>(R() % 300); E = Event::MakeTime(Time); break;
+        default:
+          Time += 1 + static_cast<int64_t>(R() % 300);
+          E = Event::MakeTime(Time);
+          break;
       }
       G.Steps.push_back({Point, E});
     }
@@ -108,7 +111,11 @@ TEST(ReplayFile, DamageIsRefusedWithAReason) {
     const char* Said;
   } Cases[] = {
       {"a flipped bit", [](std::vector<uint8_t>& B) { B[B.size() / 2] ^= 0x10; }, "checksum"},
-      {"another file", [](std::vector<uint8_t>& B) { B.assign({0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 0, 0, 0}); }, "not a Ringshot replay"},
+      {"another file",
+       [](std::vector<uint8_t>& B) {
+         B.assign({0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 0, 0, 0});
+       },
+       "not a Ringshot replay"},
       {"a later version", [](std::vector<uint8_t>& B) { B[8] = 3; }, "version 3"},
       {"bytes after the end", [](std::vector<uint8_t>& B) { B.push_back(0); }, "checksum"},
   };
@@ -129,11 +136,18 @@ TEST(ReplayFile, NumbersOutOfRangeAreRefused) {
     const char* What;
     std::function<void(Replay::TGame&)> Make;
   } Cases[] = {
-      {"points past the bound", [](Replay::TGame& G) { G.Steps.push_back({Replay::MaxPoints + 1, Event::MakeKey('a')}); }},
+      {"points past the bound",
+       [](Replay::TGame& G) {
+         G.Steps.push_back({Replay::MaxPoints + 1, Event::MakeKey('a')});
+       }},
       {"a clock past the bound",
-       [](Replay::TGame& G) { G.Steps.push_back({1, Event::MakeTime(Replay::MaxClock + 1)}); }},
+       [](Replay::TGame& G) {
+         G.Steps.push_back({1, Event::MakeTime(Replay::MaxClock + 1)});
+       }},
       {"a clock before the bound",
-       [](Replay::TGame& G) { G.Steps.push_back({1, Event::MakeTime(-Replay::MaxClock - 1)}); }},
+       [](Replay::TGame& G) {
+         G.Steps.push_back({1, Event::MakeTime(-Replay::MaxClock - 1)});
+       }},
       {"a clock origin far off", [](Replay::TGame& G) { G.Start.ClockOrigin = Replay::MaxClock + 1; }},
       {"a monotonic origin far off", [](Replay::TGame& G) { G.Start.MonoOrigin = -Replay::MaxClock - 1; }},
   };

@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/Engine.h"
 #include "FreshProgram.h"
-#include "f_mouse/F_Mouse.h"
 #include "Harness.h"
+#include "engine/Engine.h"
+#include "f_mouse/F_Mouse.h"
+#include "machine/Ringshot.h"
 #include "platform/Platform.h"
 #include "replay/Commands.h"
 #include "replay/Recorder.h"
 #include "replay/Replay.h"
 #include "replay/ReplayInternal.h"
-#include "machine/Ringshot.h"
 
 namespace {
 
@@ -76,8 +76,10 @@ const std::vector<Scenario>& Scenarios() {
       {"MovesMissesAndAWindowClose",
        [](ScriptedBackend& B) {
          B.FunctionKey(1, 10);
-         for (int64_t T = 20; T < 4000; T += 3) B.Move(static_cast<int>(40 + T % 560), static_cast<int>(30 + T * 7 % 420), T);
-         for (int64_t T = 100; T < 4000; T += 130) B.Click(static_cast<int>(20 + T % 600), static_cast<int>(T % 480), T);
+         for (int64_t T = 20; T < 4000; T += 3)
+           B.Move(static_cast<int>(40 + T % 560), static_cast<int>(30 + T * 7 % 420), T);
+         for (int64_t T = 100; T < 4000; T += 130)
+           B.Click(static_cast<int>(20 + T % 600), static_cast<int>(T % 480), T);
          HitsEvery(B, 55, 4000, 170);
          B.Quit(4100);
        },
@@ -316,8 +318,9 @@ TEST_F(TamperTest, AReplayThatCannotBeWrittenIsReportedAndTheGameGoesOn) {
     EXPECT_EQ(Recorder.LastPath(), "");
   }
   const std::string Said = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(Said, "Cannot save the replay in replays: Not a directory\n"
-                  "Cannot save the replay in replays: Not a directory\n");
+  EXPECT_EQ(Said,
+            "Cannot save the replay in replays: Not a directory\n"
+            "Cannot save the replay in replays: Not a directory\n");
   const std::vector<uint8_t> List = TestSupport::ReadFile("Toplist.tpl");
   ASSERT_EQ(List.size(), 80u);
   EXPECT_EQ(std::string(List.begin() + 1, List.begin() + 4), "Ann") << "the entry was saved at rank 1";
@@ -377,7 +380,8 @@ TEST_F(PictureSumTest, RunsOfColourZeroSumAsByteByByte) {
   for (const int Colourful : {0, 1, 40, 3000, 60000, 250000}) {
     Graph::ClearDevice();
     for (int K = 0; K < Colourful; ++K)
-      Graph::PutPixel(static_cast<int16_t>(Rng() % 640), static_cast<int16_t>(Rng() % 480), static_cast<uint16_t>(1 + Rng() % 15));
+      Graph::PutPixel(static_cast<int16_t>(Rng() % 640), static_cast<int16_t>(Rng() % 480),
+                      static_cast<uint16_t>(1 + Rng() % 15));
     if (Colourful % 2 == 1) {
       Graph::PutPixel(0, 0, 4);
       Graph::PutPixel(639, 479, 9);

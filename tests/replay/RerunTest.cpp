@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "replay/Commands.h"
-#include "engine/Engine.h"
 #include "Harness.h"
+#include "engine/Engine.h"
+#include "machine/Ringshot.h"
 #include "platform/Keys.h"
 #include "platform/Platform.h"
+#include "replay/Commands.h"
 #include "replay/Recorder.h"
 #include "replay/Replay.h"
-#include "machine/Ringshot.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <tuple>
 #include <vector>
 
-#include "f_mouse/F_Mouse.h"
 #include "FreshProgram.h"
+#include "f_mouse/F_Mouse.h"
 #include "platform/Platform.h"
+#include "platform/backends/scripted/ScriptedBackend.h"
 #include "replay/Replay.h"
 #include "replay/ReplayInternal.h"
-#include "platform/backends/scripted/ScriptedBackend.h"
 #include "replay/StartFields.h"
 
 namespace {
@@ -198,9 +198,12 @@ TEST(StartFields, AFieldsFormHoldsItsType) {
       {"the list as it is", FormsFit(Fields), true},
       {"a u16 in a byte", FormFits(Field("x", TWire::U8, 1, &TStart::TargetX, TOutside{})), false},
       {"a 64-bit clock in 32 bits", FormFits(Field("x", TWire::SVar32, 1, &TStart::ClockOrigin, TOutside{})), false},
-      {"a byte kept in a u16", FormFits(Field("x", TWire::U8, 1, &TStart::Level, InEngine(&Engine::TState::Points))), false},
-      {"a byte kept in a byte", FormFits(Field("x", TWire::U8, 1, &TStart::Level, InEngine(&Engine::TState::Level))), true},
-      {"a flag kept in a flag", FormFits(Field("x", TWire::Flag, 1, &TStart::Ran, InMouse(&F_Mouse::TState::MouseVisible))), true},
+      {"a byte kept in a u16", FormFits(Field("x", TWire::U8, 1, &TStart::Level, InEngine(&Engine::TState::Points))),
+       false},
+      {"a byte kept in a byte", FormFits(Field("x", TWire::U8, 1, &TStart::Level, InEngine(&Engine::TState::Level))),
+       true},
+      {"a flag kept in a flag",
+       FormFits(Field("x", TWire::Flag, 1, &TStart::Ran, InMouse(&F_Mouse::TState::MouseVisible))), true},
   };
   for (const Case& C : Cases) EXPECT_EQ(C.Fits, C.Expected) << C.What;
 }

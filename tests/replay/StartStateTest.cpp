@@ -98,67 +98,78 @@ TEST(StartState, WhatNoRealProgramCanHaveBeenInIsRefused) {
       {"pointer limits below the screen", [](Replay::TGame& G) { Put16(G.Start.Core, MaxY, 480); }},
       {"level 11", [](Replay::TGame& G) { G.Start.Level = 11; }},
       {"a game claimed with no game ever run", [](Replay::TGame& G) { G.Start.Ran = true; }},
-      {"a target placed with no game ever run", [](Replay::TGame& G) {
+      {"a target placed with no game ever run",
+       [](Replay::TGame& G) {
          G.Start.TargetX = 300;
          G.Start.TargetY = 200;
        }},
       {"points scored with no game ever run", [](Replay::TGame& G) { G.Start.Points = 11; }},
-      {"two hits with no game ever run", [](Replay::TGame& G) {
+      {"two hits with no game ever run",
+       [](Replay::TGame& G) {
          G.Start.Points = 10;
          G.Start.Hits = 2;
          G.Start.HitFlag = true;
        }},
-      {"a hit that scored nothing with no game ever run", [](Replay::TGame& G) {
+      {"a hit that scored nothing with no game ever run",
+       [](Replay::TGame& G) {
          G.Start.Hits = 1;
          G.Start.HitFlag = true;
        }},
       {"points with no hit and no game ever run", [](Replay::TGame& G) { G.Start.Points = 5; }},
       {"a target hit with none ever counted", [](Replay::TGame& G) { G.Start.HitFlag = true; }},
-      {"two points with no game ever run", [](Replay::TGame& G) {
+      {"two points with no game ever run",
+       [](Replay::TGame& G) {
          G.Start.Points = 2;
          G.Start.Hits = 1;
          G.Start.HitFlag = true;
        }},
-      {"a game under way with no target", [](Replay::TGame& G) {
+      {"a game under way with no target",
+       [](Replay::TGame& G) {
          Played(G, 3);
          G.Start.Ran = true;
          G.Start.TargetX = G.Start.TargetY = 0;
        }},
-      {"a target across the field's right edge", [](Replay::TGame& G) {
+      {"a target across the field's right edge",
+       [](Replay::TGame& G) {
          Played(G, 1);
          G.Start.TargetX = 543;
        }},
-      {"a target on the field's top edge", [](Replay::TGame& G) {
+      {"a target on the field's top edge",
+       [](Replay::TGame& G) {
          Played(G, 1);
          G.Start.TargetY = 12;
        }},
-      {"more points than a game can make", [](Replay::TGame& G) {
+      {"more points than a game can make",
+       [](Replay::TGame& G) {
          Played(G, 10);
          G.Start.Points = G.Start.OldPoints = 2421;
        }},
-      {"more time shown than a game has", [](Replay::TGame& G) {
+      {"more time shown than a game has",
+       [](Replay::TGame& G) {
          Played(G, 1);
          G.Start.PrevTicks = 12101;
        }},
-      {"the time shown before a game's first pass", [](Replay::TGame& G) {
+      {"the time shown before a game's first pass",
+       [](Replay::TGame& G) {
          Played(G, 1);
          G.Start.PrevTicks = 12001;
        }},
-      {"less time shown than the clock has run since the game's start", [](Replay::TGame& G) {
+      {"less time shown than the clock has run since the game's start",
+       [](Replay::TGame& G) {
          Played(G, 1);
          G.Start.PrevTicks = static_cast<int32_t>(12000 - RunBefore - 1);
        }},
-      {"a game started before the clock's first reading", [](Replay::TGame& G) {
+      {"a game started before the clock's first reading",
+       [](Replay::TGame& G) {
          Played(G, 1);
          G.Start.GameStart = G.Start.TargetBorn = static_cast<int32_t>(G.Start.ClockOrigin - 1);
        }},
-      {"a target born after the clock's last reading", [](Replay::TGame& G) {
+      {"a target born after the clock's last reading",
+       [](Replay::TGame& G) {
          Played(G, 1);
          G.Start.TargetBorn = static_cast<int32_t>(G.Start.ClockOrigin + RunBefore + 1);
        }},
-      {"a game clock wrapped past 32 bits", [](Replay::TGame& G) {
-         G.Start.MonoOrigin -= (int64_t{1} << 31);
-       }},
+      {"a game clock wrapped past 32 bits", [](Replay::TGame& G) { G.Start.MonoOrigin -= (int64_t{1} << 31); }},
       {"a pointer the mouse layer shows hidden in the driver",
        [](Replay::TGame& G) { Put16(G.Start.Core, HideCounter, -1); }},
       {"a time of day past midnight", [](Replay::TGame& G) { G.Start.ClockOrigin = 24 * 360000; }},
@@ -178,23 +189,27 @@ TEST(StartState, WhatNoRealProgramCanHaveBeenInIsRefused) {
       // at each of levels 2 to 9, the rest of the 120 s and the one lifetime
       // of lateness at level 10; the target at its far corner; the last
       // time shown as late as the clock allows.
-      {"the most points, the far corner, the most overtime shown", [](Replay::TGame& G) {
+      {"the most points, the far corner, the most overtime shown",
+       [](Replay::TGame& G) {
          Played(G, 10);
          G.Start.TargetX = 542;
          G.Start.TargetY = 386;
          G.Start.Points = G.Start.OldPoints = 2420;
          G.Start.PrevTicks = static_cast<int32_t>(12000 - RunBefore);
        }},
-      {"a game's full time shown", [](Replay::TGame& G) {
+      {"a game's full time shown",
+       [](Replay::TGame& G) {
          Played(G, 1);
          G.Start.PrevTicks = 12000;
        }},
-      {"a bull's-eye at the empty field's corner before any game", [](Replay::TGame& G) {
+      {"a bull's-eye at the empty field's corner before any game",
+       [](Replay::TGame& G) {
          G.Start.Points = 10;
          G.Start.Hits = 1;
          G.Start.HitFlag = true;
        }},
-      {"an outer ring there", [](Replay::TGame& G) {
+      {"an outer ring there",
+       [](Replay::TGame& G) {
          G.Start.Points = 1;
          G.Start.Hits = 1;
          G.Start.HitFlag = true;
@@ -212,14 +227,14 @@ TEST(StartState, StepsThatStartNoGameAreRefused) {
     const char* What;
     std::function<void(Replay::TGame&)> Make;
   } Cases[] = {
-      {"no steps, a game claimed under way", [](Replay::TGame& G) {
+      {"no steps, a game claimed under way",
+       [](Replay::TGame& G) {
          G.Steps.clear();
          Played(G, 5);
          G.Start.Ran = true;
          G.Start.Points = G.Start.OldPoints = 600;
        }},
-      {"the steps without the key that started the game",
-       [](Replay::TGame& G) { G.Steps.erase(G.Steps.begin()); }},
+      {"the steps without the key that started the game", [](Replay::TGame& G) { G.Steps.erase(G.Steps.begin()); }},
   };
   for (const Case& C : Cases) {
     Replay::TGame G = RealGame();

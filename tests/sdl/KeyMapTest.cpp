@@ -118,8 +118,7 @@ std::vector<int> Typed(const std::string& Utf8) {
 TEST(TranslateText, GivesCodePage437Bytes) {
   EXPECT_EQ(Typed("Az 9~"), (std::vector<int>{'A', 'z', ' ', '9', '~'}));
   // e acute, A diaeresis, pound, sharp s, y diaeresis, middle dot.
-  EXPECT_EQ(Typed("\u00e9\u00c4\u00a3\u00df\u00ff\u00b7"),
-            (std::vector<int>{130, 142, 156, 225, 152, 250}));
+  EXPECT_EQ(Typed("\u00e9\u00c4\u00a3\u00df\u00ff\u00b7"), (std::vector<int>{130, 142, 156, 225, 152, 250}));
 }
 
 TEST(TranslateText, DropsWhatCodePage437Lacks) {
@@ -128,12 +127,16 @@ TEST(TranslateText, DropsWhatCodePage437Lacks) {
 }
 
 TEST(TranslateText, SkipsBrokenUtf8) {
-  EXPECT_EQ(Typed("a\xff" "b"), (std::vector<int>{'a', 'b'}));            // stray byte
-  EXPECT_EQ(Typed("a\xc3"), (std::vector<int>{'a'}));                     // cut short at the end
-  EXPECT_EQ(Typed("\xc3" "a"), (std::vector<int>{'a'}));                  // lead without its tail
-  EXPECT_EQ(Typed("\xc0\xa1x"), (std::vector<int>{'x'}));                 // overlong '!'
-  EXPECT_EQ(Typed("\xed\xa0\x80y"), (std::vector<int>{'y'}));             // surrogate
-  EXPECT_EQ(Typed("\xf4\x90\x80\x80z"), (std::vector<int>{'z'}));         // beyond U+10FFFF
+  EXPECT_EQ(Typed("a\xff"
+                  "b"),
+            (std::vector<int>{'a', 'b'}));             // stray byte
+  EXPECT_EQ(Typed("a\xc3"), (std::vector<int>{'a'}));  // cut short at the end
+  EXPECT_EQ(Typed("\xc3"
+                  "a"),
+            (std::vector<int>{'a'}));                              // lead without its tail
+  EXPECT_EQ(Typed("\xc0\xa1x"), (std::vector<int>{'x'}));          // overlong '!'
+  EXPECT_EQ(Typed("\xed\xa0\x80y"), (std::vector<int>{'y'}));      // surrogate
+  EXPECT_EQ(Typed("\xf4\x90\x80\x80z"), (std::vector<int>{'z'}));  // beyond U+10FFFF
 }
 
 }  // namespace

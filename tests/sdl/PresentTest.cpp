@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "FreshProgram.h"
+#include "PrintRect.h"
 #include "ScopedEnv.h"
 #include "platform/Dos.h"
-#include "FreshProgram.h"
 #include "platform/Graph.h"
 #include "platform/Platform.h"
-#include "PrintRect.h"
 #include "platform/backends/sdl/RendererChoice.h"
 #include "platform/backends/sdl/Scaling.h"
 #include "platform/backends/sdl/SdlBackend.h"
@@ -86,9 +86,7 @@ struct Setting {
   int W, H;
 };
 
-std::ostream& operator<<(std::ostream& Out, const Setting& S) {
-  return Out << S.Name << " " << S.W << "x" << S.H;
-}
+std::ostream& operator<<(std::ostream& Out, const Setting& S) { return Out << S.Name << " " << S.W << "x" << S.H; }
 
 class WindowPixels : public testing::TestWithParam<Setting> {
  protected:
@@ -117,8 +115,8 @@ class WindowPixels : public testing::TestWithParam<Setting> {
         SDL_GetRGB(Row[X], S->format, &R, &G, &B);
         const uint32_t Got = uint32_t{R} << 16 | uint32_t{G} << 8 | B;
         if (Got != Want) {
-          Result = testing::AssertionFailure() << "window pixel (" << X << ", " << Y << ") is " << std::hex << Got
-                                               << ", not " << Want;
+          Result = testing::AssertionFailure()
+                   << "window pixel (" << X << ", " << Y << ") is " << std::hex << Got << ", not " << Want;
           break;
         }
       }
@@ -166,12 +164,14 @@ TEST_P(WindowPixels, DamagedPresentsLeaveTheWholePictureRight) {
     void (*Do)();
   } Steps[] = {
       {"a pixel at the corner", [] { Graph::PutPixel(639, 479, Graph::White); }},
-      {"text", [] {
+      {"text",
+       [] {
          Graph::SetColor(Graph::LightGreen);
          Graph::OutTextXY(403, 2, "01:59");
        }},
       {"the pointer moved", [] { Platform::Post(Platform::Event::MakeMove(100, 50)); }},
-      {"the pointer under a bar", [] {
+      {"the pointer under a bar",
+       [] {
          Graph::SetFillStyle(Graph::SolidFill, Graph::Red);
          Graph::Bar(90, 40, 200, 60);
        }},

@@ -19,10 +19,17 @@ struct PlaceCase {
 
 TEST(PlacePicture, LargestWholeFactorCentredWithBars) {
   const PlaceCase Cases[] = {
-      {640, 480, 1, 0, 0},       {1279, 959, 1, 319, 239},  {1280, 960, 2, 0, 0},
-      {1920, 1080, 2, 320, 60},  {1920, 1440, 3, 0, 0},     {2560, 1440, 3, 320, 0},
-      {2560, 1920, 4, 0, 0},     {3840, 2160, 4, 640, 120}, {1281, 961, 2, 0, 0},
-      {2000, 500, 1, 680, 10},   {700, 2000, 1, 30, 760},
+      {640, 480, 1, 0, 0},
+      {1279, 959, 1, 319, 239},
+      {1280, 960, 2, 0, 0},
+      {1920, 1080, 2, 320, 60},
+      {1920, 1440, 3, 0, 0},
+      {2560, 1440, 3, 320, 0},
+      {2560, 1920, 4, 0, 0},
+      {3840, 2160, 4, 640, 120},
+      {1281, 961, 2, 0, 0},
+      {2000, 500, 1, 680, 10},
+      {700, 2000, 1, 30, 760},
       // Smaller than the picture: still whole pixels, centred and cropped.
       {320, 240, 1, -160, -120},
   };
@@ -39,8 +46,8 @@ struct WindowCase {
   int WindowW, WindowH;
   int DrawableW, DrawableH;
   std::string Name() const {
-    return std::to_string(WindowW) + "x" + std::to_string(WindowH) + " points, " +
-           std::to_string(DrawableW) + "x" + std::to_string(DrawableH) + " pixels";
+    return std::to_string(WindowW) + "x" + std::to_string(WindowH) + " points, " + std::to_string(DrawableW) + "x" +
+           std::to_string(DrawableH) + " pixels";
   }
 };
 
@@ -116,20 +123,16 @@ TEST_P(WindowMapping, CornersOfThePointerLimitsReachable) {
   const WindowCase& C = GetParam();
   const SdlView::Placement P = PlacePicture(C.DrawableW, C.DrawableH);
   const int Density = C.DrawableW / C.WindowW;
-  const auto PointOf = [&](int Offset, int Screen) {
-    return (Offset + Screen * P.Scale + P.Scale / 2) / Density;
-  };
+  const auto PointOf = [&](int Offset, int Screen) { return (Offset + Screen * P.Scale + P.Scale / 2) / Density; };
   for (const int Want : {0, 6, 624, 639}) {
     int X = 0, Y = 0;
-    WindowToScreen(PointOf(P.X, Want), PointOf(P.Y, 240), C.WindowW, C.WindowH, C.DrawableW,
-                   C.DrawableH, X, Y);
+    WindowToScreen(PointOf(P.X, Want), PointOf(P.Y, 240), C.WindowW, C.WindowH, C.DrawableW, C.DrawableH, X, Y);
     EXPECT_EQ(X, Want);
     EXPECT_EQ(Y, 240);
   }
   for (const int Want : {0, 12, 479}) {
     int X = 0, Y = 0;
-    WindowToScreen(PointOf(P.X, 320), PointOf(P.Y, Want), C.WindowW, C.WindowH, C.DrawableW,
-                   C.DrawableH, X, Y);
+    WindowToScreen(PointOf(P.X, 320), PointOf(P.Y, Want), C.WindowW, C.WindowH, C.DrawableW, C.DrawableH, X, Y);
     EXPECT_EQ(X, 320);
     EXPECT_EQ(Y, Want);
   }
@@ -175,13 +178,11 @@ TEST(FirstWindowScale, LargestMultipleThatFitsWithDecorations) {
     int UsableW, UsableH, Scale;
   };
   const Case Cases[] = {
-      {1920, 1080, 2}, {1920, 1053, 2}, {1366, 740, 1}, {2560, 1440, 2}, {2560, 1600, 3},
-      {3840, 2160, 4}, {3840, 2100, 4}, {1280, 1024, 1}, {800, 600, 1},  {320, 200, 1},
-      {5120, 2880, 5},
+      {1920, 1080, 2}, {1920, 1053, 2}, {1366, 740, 1}, {2560, 1440, 2}, {2560, 1600, 3}, {3840, 2160, 4},
+      {3840, 2100, 4}, {1280, 1024, 1}, {800, 600, 1},  {320, 200, 1},   {5120, 2880, 5},
   };
   for (const Case& C : Cases) {
-    EXPECT_EQ(SdlView::FirstWindowScale(C.UsableW, C.UsableH), C.Scale)
-        << C.UsableW << "x" << C.UsableH;
+    EXPECT_EQ(SdlView::FirstWindowScale(C.UsableW, C.UsableH), C.Scale) << C.UsableW << "x" << C.UsableH;
   }
 }
 

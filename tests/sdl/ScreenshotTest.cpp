@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Platform.h"
 #include "TestFiles.h"
+#include "platform/Platform.h"
 
 namespace {
 
@@ -43,8 +43,8 @@ PngFile ReadPng(const std::string& Path) {
   if (setjmp(png_jmpbuf(Png)) == 0) {
     png_init_io(Png, File);
     png_read_info(Png, Info);
-    png_get_IHDR(Png, Info, &Result.Width, &Result.Height, &Result.BitDepth, &Result.ColourType,
-                 nullptr, nullptr, nullptr);
+    png_get_IHDR(Png, Info, &Result.Width, &Result.Height, &Result.BitDepth, &Result.ColourType, nullptr, nullptr,
+                 nullptr);
     png_colorp Colours = nullptr;
     int Count = 0;
     if (png_get_PLTE(Png, Info, &Colours, &Count) != 0) Result.Palette.assign(Colours, Colours + Count);
@@ -110,8 +110,7 @@ TEST_F(ScreenshotTest, WritesAnIndexedPictureWithTheScreensPalette) {
     // Colour 0 shows the background colour, as on screen.
     const uint32_t Want = Platform::Palette[I == 0 ? Background : I];
     const png_color& Got = Png.Palette[I];
-    EXPECT_EQ((uint32_t{Got.red} << 16) | (uint32_t{Got.green} << 8) | Got.blue, Want)
-        << "entry " << I;
+    EXPECT_EQ((uint32_t{Got.red} << 16) | (uint32_t{Got.green} << 8) | Got.blue, Want) << "entry " << I;
   }
   ASSERT_EQ(Png.Pixels.size(), sizeof Fb);
   for (size_t I = 0; I < sizeof Fb; ++I) {
@@ -127,8 +126,7 @@ TEST_F(ScreenshotTest, EntryZeroFollowsTheBackgroundColour) {
     const PngFile Png = ReadPng(Path);
     ASSERT_EQ(Png.Palette.size(), 16u);
     const png_color& Zero = Png.Palette[0];
-    EXPECT_EQ((uint32_t{Zero.red} << 16) | (uint32_t{Zero.green} << 8) | Zero.blue,
-              Platform::Palette[Background]);
+    EXPECT_EQ((uint32_t{Zero.red} << 16) | (uint32_t{Zero.green} << 8) | Zero.blue, Platform::Palette[Background]);
   }
 }
 
@@ -172,9 +170,7 @@ TEST_F(ScreenshotTest, FirstSaveTakesThePlainName) {
 TEST_F(ScreenshotTest, SavingWhereNoFileCanBeMadeFailsWithAReason) {
   std::vector<fs::path> Folders = {Dir / "missing"};
   // A folder path that runs through a plain file.
-  {
-    std::ofstream Plain(Dir / "plain");
-  }
+  { std::ofstream Plain(Dir / "plain"); }
   Folders.push_back(Dir / "plain");
   for (const fs::path& Folder : Folders) {
     SCOPED_TRACE(Folder);
@@ -194,8 +190,8 @@ TEST_F(ScreenshotTest, SavingInAFolderWithoutWritePermissionFailsWithAReason) {
   const fs::path Locked = Dir / "locked";
   fs::create_directory(Locked);
   fs::permissions(Dir, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
-  fs::permissions(Locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
-                              fs::perms::others_exec);
+  fs::permissions(Locked,
+                  fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec);
   const auto SaveAsNobody = [&] {
     TestSupport::DropRoot();
     std::string Saved;

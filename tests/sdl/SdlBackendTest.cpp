@@ -15,11 +15,11 @@
 #include <utility>
 #include <vector>
 
+#include "FreshProgram.h"
 #include "platform/Crt.h"
 #include "platform/Dos.h"
 #include "platform/Keys.h"
 #include "platform/Platform.h"
-#include "FreshProgram.h"
 
 namespace {
 
@@ -145,8 +145,7 @@ class SdlBackendTest : public testing::Test {
   }
 
   bool Fullscreen() const {
-    return (SDL_GetWindowFlags(Window) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
-           SDL_WINDOW_FULLSCREEN_DESKTOP;
+    return (SDL_GetWindowFlags(Window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
   }
 
   ScopedEnv Driver{"SDL_VIDEODRIVER", "dummy"};
@@ -164,7 +163,8 @@ TEST_F(SdlBackendTest, KeysReachTheGameAsPcKeys) {
   PushKey(SDLK_c, KMOD_LCTRL);
   PushKey(SDLK_LEFT);
   PushKey(SDLK_F12);
-  EXPECT_EQ(KeysUpToEscape(), (std::vector<int>{'a', 130, 0, Keys::F1, 0, Keys::F10, Keys::Enter, 3, 0, Keys::Left, 0, Keys::F12}));
+  EXPECT_EQ(KeysUpToEscape(),
+            (std::vector<int>{'a', 130, 0, Keys::F1, 0, Keys::F10, Keys::Enter, 3, 0, Keys::Left, 0, Keys::F12}));
 }
 
 TEST_F(SdlBackendTest, FullscreenKeysToggleTheWindowAndNeverReachTheGame) {

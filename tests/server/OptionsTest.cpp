@@ -19,9 +19,9 @@ TEST(OptionsTest, DefaultsAndValues) {
   EXPECT_EQ(O.Database, "");
   ASSERT_TRUE(Board::ParseOptions({}, "postgresql:///env", O, Why));
   EXPECT_EQ(O.Database, "postgresql:///env");
-  ASSERT_TRUE(Board::ParseOptions({"--listen", "[::1]:80", "--database=postgresql:///x", "--site", "s", "--rate",
-                                   "0", "--workers=3"},
-                                  "postgresql:///env", O, Why))
+  ASSERT_TRUE(Board::ParseOptions(
+      {"--listen", "[::1]:80", "--database=postgresql:///x", "--site", "s", "--rate", "0", "--workers=3"},
+      "postgresql:///env", O, Why))
       << Why;
   EXPECT_EQ(O.Host, "::1");
   EXPECT_EQ(O.Port, 80);
@@ -36,10 +36,13 @@ TEST(OptionsTest, DefaultsAndValues) {
 
 TEST(OptionsTest, BadOnesAreRefusedWithOneLine) {
   const Args Bad[] = {
-      {"--listen"},           {"--listen", "8641"},    {"--listen", ":8641"}, {"--listen", "h:65536"},
-      {"--listen", "h:-1"},   {"--listen", "::1:80"},  {"--listen", "h:"},    {"--rate", "x"},
-      {"--rate", "1000001"},  {"--workers", "1025"},   {"--site="},           {"--help=1"},
-      {"--verbose"},          {"serve"},
+      {"--listen"},          {"--listen", "8641"},
+      {"--listen", ":8641"}, {"--listen", "h:65536"},
+      {"--listen", "h:-1"},  {"--listen", "::1:80"},
+      {"--listen", "h:"},    {"--rate", "x"},
+      {"--rate", "1000001"}, {"--workers", "1025"},
+      {"--site="},           {"--help=1"},
+      {"--verbose"},         {"serve"},
   };
   for (const Args& A : Bad) {
     Board::TOptions O;

@@ -26,14 +26,15 @@ TEST(NameTest, OneToThirteenCharactersTheGameCanShow) {
       {"   ", nullptr},
       {"12345678901234", nullptr},
       // Fourteen characters of two bytes each: counted as characters.
-      {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9",
+      {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3"
+       "\xa9",
        nullptr},
       {"\xe4\xb8\xad", nullptr},  // not in code page 437
       {"a\tb", nullptr},          // a control character
       {"a\x7f", nullptr},
-      {"\xff", nullptr},          // not UTF-8
-      {"\xc3", nullptr},          // cut short
-      {"a\xc0\xafz", nullptr},    // an overlong '/'
+      {"\xff", nullptr},        // not UTF-8
+      {"\xc3", nullptr},        // cut short
+      {"a\xc0\xafz", nullptr},  // an overlong '/'
   };
   for (const NameCase& C : Cases) {
     std::string Why;

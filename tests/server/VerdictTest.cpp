@@ -58,12 +58,12 @@ TEST_P(NotWholeTest, IsRefused) {
   EXPECT_EQ(Board::CheckOutcome(G.Recorded, Out), std::string("not a whole game: ") + GetParam().Reason);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, NotWholeTest,
-                         ::testing::Values(EndCase{"Restarted", Ending::Restarted, "it was left by a new start"},
-                                           EndCase{"Quit", Ending::Quit,
-                                                   "the program was left before its time ran out"},
-                                           EndCase{"Stopped", Ending::Stopped, "it was stopped before its time ran out"}),
-                         [](const ::testing::TestParamInfo<EndCase>& I) { return std::string(I.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Ways, NotWholeTest,
+    ::testing::Values(EndCase{"Restarted", Ending::Restarted, "it was left by a new start"},
+                      EndCase{"Quit", Ending::Quit, "the program was left before its time ran out"},
+                      EndCase{"Stopped", Ending::Stopped, "it was stopped before its time ran out"}),
+    [](const ::testing::TestParamInfo<EndCase>& I) { return std::string(I.param.Name); });
 
 TEST(VerdictTest, AnEditedResultDoesNotReproduce) {
   const Replay::TGame G = BoardGames::Play(Seed, Ending::TimeUp);
@@ -102,7 +102,8 @@ Engine::TPress Hit(int32_t SinceBorn, int16_t X, int16_t Centre, uint16_t Distan
 
 TEST(FlagsTest, EachRuleAtItsThreshold) {
   std::vector<Engine::TPress> P;
-  for (int I = 0; I < 5; ++I) P.push_back(Hit(I < 4 ? 9 : 10, static_cast<int16_t>(100 + 50 * I), static_cast<int16_t>(100 + 50 * I), 3));
+  for (int I = 0; I < 5; ++I)
+    P.push_back(Hit(I < 4 ? 9 : 10, static_cast<int16_t>(100 + 50 * I), static_cast<int16_t>(100 + 50 * I), 3));
   EXPECT_TRUE(Board::Flags(P).empty()) << "four quick hits";
   P[4].SinceBorn = 9;
   EXPECT_EQ(Board::Flags(P), std::vector<std::string>{"quick"});
@@ -120,7 +121,8 @@ TEST(FlagsTest, EachRuleAtItsThreshold) {
   EXPECT_TRUE(Board::Flags(S).empty());
 
   std::vector<Engine::TPress> C;
-  for (int I = 0; I < 10; ++I) C.push_back(Hit(80, static_cast<int16_t>(100 + 20 * I), static_cast<int16_t>(100 + 20 * I), 0));
+  for (int I = 0; I < 10; ++I)
+    C.push_back(Hit(80, static_cast<int16_t>(100 + 20 * I), static_cast<int16_t>(100 + 20 * I), 0));
   EXPECT_EQ(Board::Flags(C), std::vector<std::string>{"centre"});
   C[9].Distance = 1;
   EXPECT_TRUE(Board::Flags(C).empty());

@@ -31,7 +31,8 @@ class AimingBackend : public Scripted::ScriptedBackend {
 
  private:
   void Aim() {
-    if (!Engine::State().bRan || Engine::State().GamesStarted == 0 || Engine::State().GamesStarted > Plans.size()) return;
+    if (!Engine::State().bRan || Engine::State().GamesStarted == 0 || Engine::State().GamesStarted > Plans.size())
+      return;
     if (Engine::State().GamesStarted != Game) {
       Game = Engine::State().GamesStarted;
       Targets = 0;

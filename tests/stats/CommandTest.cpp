@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "stats/Chart.h"
 #include "Harness.h"
+#include "stats/Chart.h"
 #include "stats/Stats.h"
 
 namespace {
@@ -160,8 +160,8 @@ TEST_F(PictureCutShortTest, ByAFullDisk) {
   if (::mount("ringshot-test", Disk.c_str(), "tmpfs", 0, "size=256k,mode=0700") != 0)
     GTEST_SKIP() << "cannot mount a small tmpfs (needs root): " << std::strerror(errno);
   // Let go of even when a check below fails.
-  const std::unique_ptr<const char, void (*)(const char*)> Mounted(Disk.c_str(),
-                                                                   [](const char* Path) { ::umount2(Path, MNT_DETACH); });
+  const std::unique_ptr<const char, void (*)(const char*)> Mounted(
+      Disk.c_str(), [](const char* Path) { ::umount2(Path, MNT_DETACH); });
   Write(Disk / "ringshot-stats.png", "the old picture");
   {
     std::ofstream Filler(Disk / "filler", std::ios::binary);

@@ -21,13 +21,13 @@
 #include <vector>
 
 #include "AimingBackend.h"
-#include "stats/Chart.h"
 #include "Harness.h"
 #include "Picture.h"
+#include "ScopedEnv.h"
+#include "machine/Ringshot.h"
 #include "replay/Recorder.h"
 #include "replay/Replay.h"
-#include "machine/Ringshot.h"
-#include "ScopedEnv.h"
+#include "stats/Chart.h"
 #include "stats/Stats.h"
 
 namespace {
@@ -43,8 +43,9 @@ class ReplayStatsTest : public Harness::GameTest {
     Harness::GameTest::SetUp();
     Platform::SetBackend(&Aiming);
     // Scores no game here can reach, so no game ends in the name entry.
-    TestSupport::WriteFile(Dir / "Toplist.tpl", TestSupport::ToplistBytes({{"A", 60000}, {"B", 60000}, {"C", 60000},
-                                                                   {"D", 60000}, {"E", 60000}}));
+    TestSupport::WriteFile(
+        Dir / "Toplist.tpl",
+        TestSupport::ToplistBytes({{"A", 60000}, {"B", 60000}, {"C", 60000}, {"D", 60000}, {"E", 60000}}));
   }
 
   // Plays the games, one after the other in one run of the program, and
@@ -149,8 +150,8 @@ TEST_F(ReplayStatsTest, TableChartsAndPictureShowThePressesPlayed) {
   EXPECT_EQ(Png.Height, static_cast<png_uint_32>(Stats::PictureHeight));
   EXPECT_GT(Png.Near(0, 0, 0), 2000);  // axes and words
   const auto At = [&](int DX, int DY, int Radius) {
-    return Png.Part(static_cast<int>(Frame.CentreX + DX * Frame.Scale), static_cast<int>(Frame.CentreY + DY * Frame.Scale),
-                    Radius);
+    return Png.Part(static_cast<int>(Frame.CentreX + DX * Frame.Scale),
+                    static_cast<int>(Frame.CentreY + DY * Frame.Scale), Radius);
   };
   ASSERT_GT(Frame.Scale, 3.0);
   EXPECT_GT(At(-4, 5, 2).Near(213, 94, 0), 6) << "10 points at (-4, 5)";
@@ -229,9 +230,9 @@ TEST_F(CacheTest, ADamagedOrChangedCacheIsStartedAfresh) {
   OtherVersion[4] ^= 0x7F;
   std::vector<uint8_t> Extra = Whole;
   Extra.push_back(0);
-  for (const std::vector<uint8_t>& Bytes : {std::vector<uint8_t>(Whole.begin(), Whole.begin() + Whole.size() / 2),
-                                            std::vector<uint8_t>(Whole.begin(), Whole.begin() + 40), OtherVersion, Extra,
-                                            std::vector<uint8_t>{}}) {
+  for (const std::vector<uint8_t>& Bytes :
+       {std::vector<uint8_t>(Whole.begin(), Whole.begin() + Whole.size() / 2),
+        std::vector<uint8_t>(Whole.begin(), Whole.begin() + 40), OtherVersion, Extra, std::vector<uint8_t>{}}) {
     TestSupport::WriteFile(Kept, Bytes);
     Stats::TFactsCache Again;
     EXPECT_FALSE(Again.Load(Kept)) << Bytes.size() << " bytes";
@@ -392,8 +393,7 @@ TEST_F(FiguresTest, TargetsMissedOffsetLevelsAndGamesWithoutAPress) {
   First.push_back({0, -15, 85});
   First.push_back({2, 2, 25});
   // 2: no press at all; 3 and 4: one and two hits in the centre.
-  const std::vector<fs::path> Files =
-      Record({First, {}, {TAim{0, 0, 50}}, {TAim{0, 0, 50}, TAim{0, 0, 50}}});
+  const std::vector<fs::path> Files = Record({First, {}, {TAim{0, 0, 50}}, {TAim{0, 0, 50}, TAim{0, 0, 50}}});
   ASSERT_EQ(Files.size(), 4u);
   ASSERT_EQ(Aiming.Seen.size(), 4u);
   for (const size_t Seen : Aiming.Seen) ASSERT_GT(Seen, 40u);
@@ -510,8 +510,8 @@ TEST_F(PictureTest, FarMissesInTheMarginDensityShadedSvgInPixelsWithItsWordsAsTe
   const StatsTests::TPicture Png = StatsTests::ReadPng(Dir / "pic.png");
   ASSERT_TRUE(Png.Read);
   const auto At = [&](double DX, double DY, int Radius) {
-    return Png.Part(static_cast<int>(Frame.CentreX + DX * Frame.Scale), static_cast<int>(Frame.CentreY + DY * Frame.Scale),
-                    Radius);
+    return Png.Part(static_cast<int>(Frame.CentreX + DX * Frame.Scale),
+                    static_cast<int>(Frame.CentreY + DY * Frame.Scale), Radius);
   };
   EXPECT_GT(At(Stats::FarAt, -5, 3).Near(40, 40, 40), 6) << "the far miss, in the margin";
   // The bar colour over the paper at the fullest cell's opacity, 0.7,

@@ -48,12 +48,12 @@ TGameFacts Game(std::vector<TPress> Presses, uint16_t Score, uint8_t Level = 1, 
 TEST(GameRow, SortsEachLookIntoRingsMissesAndPressesAfterAHit) {
   const TGameFacts G = Game(
       {
-          Look(3, 0, 10, 45),           // 10 points after 0.45 s
-          Look(0, -15, 5, 80),          // 5 points, above the centre
-          Look(-20, -15, 1, 120),       // 1 point, 25 px away
-          Look(40, 0, 0, 30),           // a miss in the field
+          Look(3, 0, 10, 45),              // 10 points after 0.45 s
+          Look(0, -15, 5, 80),             // 5 points, above the centre
+          Look(-20, -15, 1, 120),          // 1 point, 25 px away
+          Look(40, 0, 0, 30),              // a miss in the field
           Look(2, 0, 0, 150, true, true),  // at a target already hit: ignored by the game
-          Look(0, 0, 0, 60, false),     // the pointer on the button bar
+          Look(0, 0, 0, 60, false),        // the pointer on the button bar
       },
       16, 2);
   const Stats::TRow R = Stats::GameRow(G);
@@ -291,7 +291,8 @@ TEST(Json, HoldsTheRowsTheSummaryAndWhatTheChartsDraw) {
             "\"binSeconds\":0.1,\"bins\":[0,0,0,0,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0],\"scores\":[20,0],"
             // Two presses on one place in the 10 ring are one dot; the far miss is
             // no dot but a cross in the margin, left of the range at its own height.
-            "\"dotRange\":50,\"ringRadii\":[10,20,30],\"places\":{\"after\":[1,1],\"miss\":[],\"1\":[],\"5\":[],\"10\":[3,0]},"
+            "\"dotRange\":50,\"ringRadii\":[10,20,30],\"places\":{\"after\":[1,1],\"miss\":[],\"1\":[],\"5\":[],\"10\":"
+            "[3,0]},"
             // The three near presses share the cell from (0, 0) to (5, 5).
             "\"densityCell\":5,\"cells\":[0,0,3],\"farAt\":53,\"farEdge\":56,\"far\":[-53,8],"
             "\"first\":\"2026-12-21 18:05:09\",\"last\":\"2026-12-22 07:30:00\","

@@ -1,13 +1,13 @@
 #include "FreshProgram.h"
 
-#include "platform/Core.h"
 #include "engine/Engine.h"
 #include "f_mouse/F_Mouse.h"
+#include "machine/Machine.h"
+#include "machine/Ringshot.h"
+#include "platform/Core.h"
 #include "platform/Files.h"
 #include "platform/Graph.h"
-#include "machine/Machine.h"
 #include "platform/Platform.h"
-#include "machine/Ringshot.h"
 
 namespace TestSupport {
 

@@ -11,18 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "FreshProgram.h"
+#include "Records.h"
+#include "ScriptedTest.h"
+#include "TestFiles.h"
 #include "engine/Engine.h"
 #include "f_mouse/F_Mouse.h"
 #include "platform/Files.h"
 #include "platform/Font8x8.h"
-#include "FreshProgram.h"
 #include "platform/Graph.h"
 #include "platform/Heap.h"
 #include "platform/Platform.h"
 #include "platform/backends/scripted/ScriptedBackend.h"
-#include "ScriptedTest.h"
-#include "Records.h"
-#include "TestFiles.h"
 
 namespace Harness {
 
@@ -69,9 +69,8 @@ class GameTest : public ScriptedTest {
           const bool Ink = (Font8x8::Glyphs[Code][Row] >> (7 - Col)) & 1;
           if (Ink != (Pixel(Px, Py) == Colour))
             return ::testing::AssertionFailure()
-                   << "\"" << Text << "\" at (" << X << ", " << Y << "): pixel (" << Px << ", " << Py
-                   << ") holds " << int(Pixel(Px, Py)) << (Ink ? ", glyph wants " : ", off-glyph, not ")
-                   << int(Colour);
+                   << "\"" << Text << "\" at (" << X << ", " << Y << "): pixel (" << Px << ", " << Py << ") holds "
+                   << int(Pixel(Px, Py)) << (Ink ? ", glyph wants " : ", off-glyph, not ") << int(Colour);
         }
       }
     }
@@ -98,8 +97,8 @@ class GameTest : public ScriptedTest {
     for (int Y = Y1; Y <= Y2; ++Y)
       for (int X = X1; X <= X2; ++X)
         if (Pixel(X, Y) != Colour)
-          return ::testing::AssertionFailure() << "pixel (" << X << ", " << Y << ") holds " << int(Pixel(X, Y))
-                                               << ", not " << int(Colour);
+          return ::testing::AssertionFailure()
+                 << "pixel (" << X << ", " << Y << ") holds " << int(Pixel(X, Y)) << ", not " << int(Colour);
     return ::testing::AssertionSuccess();
   }
 

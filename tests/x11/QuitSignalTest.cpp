@@ -10,11 +10,11 @@
 #include <ostream>
 #include <string>
 
-#include "platform/Platform.h"
+#include "FreshProgram.h"
 #include "ScopedEnv.h"
+#include "platform/Platform.h"
 #include "platform/backends/sdl/SdlBackend.h"
 #include "platform/backends/sdl/X11Wait.h"
-#include "FreshProgram.h"
 
 // Last: its macros (None, Bool) clash with names in the headers above.
 #include <X11/Xlib.h>
@@ -80,7 +80,7 @@ class QuitSignalTest : public testing::TestWithParam<Case> {
   }
 
   static constexpr int Quits[2] = {SIGINT, SIGTERM};
-  struct sigaction Before[2] {};
+  struct sigaction Before[2]{};
   ScopedEnv Driver{"SDL_VIDEODRIVER", "x11"};
   SdlBackend Backend;
   Display* Connection = nullptr;
@@ -94,10 +94,8 @@ TEST_P(QuitSignalTest, EndsTheWaitItLandsJustBefore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, QuitSignalTest,
-                         testing::Values(Case{"SigtermInAGame", SIGTERM, true},
-                                         Case{"SigintInAGame", SIGINT, true},
-                                         Case{"SigtermOnAMenu", SIGTERM, false},
-                                         Case{"SigintOnAMenu", SIGINT, false}),
+                         testing::Values(Case{"SigtermInAGame", SIGTERM, true}, Case{"SigintInAGame", SIGINT, true},
+                                         Case{"SigtermOnAMenu", SIGTERM, false}, Case{"SigintOnAMenu", SIGINT, false}),
                          [](const testing::TestParamInfo<Case>& Info) { return std::string(Info.param.Name); });
 
 }  // namespace

@@ -22,8 +22,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Core.h"
 #include "engine/Engine.h"
+#include "platform/Core.h"
 #include "platform/Graph.h"
 #include "platform/Heap.h"
 #include "platform/Platform.h"
@@ -80,7 +80,9 @@ TDrawing Draw(int Width, TDraw&& DrawIt) {
 }
 
 // The sprite as the game draws it.
-TDrawing DrawSprite() { return Draw(Side, [] { Engine::DrawTarget(); }); }
+TDrawing DrawSprite() {
+  return Draw(Side, [] { Engine::DrawTarget(); });
+}
 
 // The largest size drawn as the rings alone.
 constexpr int PlainUpTo = 32;
@@ -176,8 +178,8 @@ std::string Hex(uint32_t Rgb) {
 std::string Svg(const std::vector<uint8_t>& Sprite) {
   std::ostringstream Out;
   Out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 " << Side << ' '
-      << Side << "\" shape-rendering=\"crispEdges\">\n"
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 " << Side << ' ' << Side
+      << "\" shape-rendering=\"crispEdges\">\n"
       << "  <title>Ringshot</title>\n";
   for (int C = 1; C < Platform::ColourCount; ++C) {
     std::ostringstream D;

@@ -16,12 +16,12 @@
 #include <random>
 #include <string>
 
-#include "engine/Engine.h"
 #include "FreshProgram.h"
-#include "platform/Platform.h"
-#include "replay/Recorder.h"
+#include "engine/Engine.h"
 #include "machine/Ringshot.h"
+#include "platform/Platform.h"
 #include "platform/backends/scripted/ScriptedBackend.h"
+#include "replay/Recorder.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
     // A list no game beats: no name is ever asked for.
     std::ofstream List("Toplist.tpl", std::ios::binary);
     for (int I = 0; I < Engine::TopCount; ++I) {
-      const char Record[16] = {1, 'A', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, static_cast<char>(0x60), static_cast<char>(0xEA)};
+      const char Record[16] = {
+          1, 'A', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, static_cast<char>(0x60), static_cast<char>(0xEA)};
       List.write(Record, sizeof Record);
     }
   }
@@ -71,9 +72,13 @@ int main(int argc, char** argv) {
         const int DX = Uniform(13) + Uniform(13) - 12 + (Uniform(20) == 0 ? 35 : 0);
         const int DY = Uniform(13) + Uniform(13) - 12;
         const bool Twice = Uniform(25) == 0;
-        Backend.Do([&Backend, DX, DY] { Backend.Click(Engine::State().TargetX + 40 + DX, Engine::State().TargetY + 40 + DY); }, T);
+        Backend.Do(
+            [&Backend, DX, DY] { Backend.Click(Engine::State().TargetX + 40 + DX, Engine::State().TargetY + 40 + DY); },
+            T);
         if (Twice)
-          Backend.Do([&Backend, DX, DY] { Backend.Click(Engine::State().TargetX + 40 + DY, Engine::State().TargetY + 40 + DX); }, T + 8);
+          Backend.Do([&Backend, DX,
+                      DY] { Backend.Click(Engine::State().TargetX + 40 + DY, Engine::State().TargetY + 40 + DX); },
+                     T + 8);
       }
     }
     Backend.FunctionKey(10, 100 + Games * Slot);

@@ -18,18 +18,20 @@
 
 static const Uint8 Green[3] = {0x55, 0xFF, 0x55};
 
-static void fill(SDL_Window *window, const SDL_Rect *area, int black) {
-  SDL_Surface *surface = SDL_GetWindowSurface(window);
+static void fill(SDL_Window* window, const SDL_Rect* area, int black) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (surface == NULL) return;
-  const Uint32 colour = black ? SDL_MapRGB(surface->format, 0, 0, 0)
-                              : SDL_MapRGB(surface->format, Green[0], Green[1], Green[2]);
+  const Uint32 colour =
+      black ? SDL_MapRGB(surface->format, 0, 0, 0) : SDL_MapRGB(surface->format, Green[0], Green[1], Green[2]);
   SDL_FillRect(surface, area, colour);
-  if (area == NULL) SDL_UpdateWindowSurface(window);
-  else SDL_UpdateWindowSurfaceRects(window, area, 1);
+  if (area == NULL)
+    SDL_UpdateWindowSurface(window);
+  else
+    SDL_UpdateWindowSurfaceRects(window, area, 1);
 }
 
 /* The 64 x 16 cell of the picture holding window point (x, y). */
-static SDL_Rect cell_at(SDL_Window *window, int x, int y) {
+static SDL_Rect cell_at(SDL_Window* window, int x, int y) {
   int w = 0, h = 0;
   SDL_GetWindowSize(window, &w, &h);
   int scale = w / 640 < h / 480 ? w / 640 : h / 480;
@@ -42,7 +44,7 @@ static SDL_Rect cell_at(SDL_Window *window, int x, int y) {
   return cell;
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   int width = 0, height = 0;
   if (argc == 3) {
     width = atoi(argv[1]);
@@ -69,8 +71,8 @@ int main(int argc, char **argv) {
     width = 640 * scale;
     height = 480 * scale;
   }
-  SDL_Window *window = SDL_CreateWindow("sdl_minimal", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                        height, SDL_WINDOW_RESIZABLE);
+  SDL_Window* window = SDL_CreateWindow("sdl_minimal", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                        SDL_WINDOW_RESIZABLE);
   if (window == NULL) {
     SDL_Log("sdl_minimal: %s", SDL_GetError());
     SDL_Quit();
@@ -89,8 +91,8 @@ int main(int argc, char **argv) {
     } else if (event.type == SDL_MOUSEBUTTONUP && event.button.button == SDL_BUTTON_LEFT && pressed.w > 0) {
       fill(window, &pressed, 0);
       pressed.w = 0;
-    } else if (event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                                                 event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
+    } else if (event.type == SDL_WINDOWEVENT &&
+               (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
       fill(window, NULL, 0);
       pressed.w = 0;
     }

@@ -27,20 +27,20 @@
  *
  * Exits 1 with a message when what it waits for does not come within 10 s.
  */
+#include <X11/Xatom.h>
 #include <X11/Xlibint.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/damageproto.h>
 #include <X11/extensions/XTest.h>
-#include <X11/Xatom.h>
+#include <X11/extensions/damageproto.h>
 #include <X11/keysym.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
-#include <unistd.h>
-#include <stdlib.h>
 #include <time.h>
+#include <unistd.h>
 
 static double now_ms(void) {
   struct timespec t;
@@ -51,15 +51,15 @@ static double now_ms(void) {
 /* Windows come and go (SDL may make its window anew for OpenGL): an error
  * about one that is gone only means looking again. */
 static int x_errors;
-static int on_x_error(Display *d, XErrorEvent *e) {
+static int on_x_error(Display* d, XErrorEvent* e) {
   (void)d;
   (void)e;
   ++x_errors;
   return 0;
 }
 
-static unsigned long pixel(Display *d, Window w, int x, int y) {
-  XImage *image = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap);
+static unsigned long pixel(Display* d, Window w, int x, int y) {
+  XImage* image = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap);
   if (image == NULL && x_errors > 0) return ~0ul;
   if (image == NULL) {
     fprintf(stderr, "x11_probe: cannot read the window's pixel (%d, %d)\n", x, y);
@@ -73,10 +73,10 @@ static unsigned long pixel(Display *d, Window w, int x, int y) {
 /* The DAMAGE extension's event type, once watching a window; -1 otherwise. */
 static int damage_event = -1;
 
-static Bool damage_to_event(Display *d, XEvent *event, xEvent *wire) {
-  const xDamageNotifyEvent *w = (const xDamageNotifyEvent *)wire;
+static Bool damage_to_event(Display* d, XEvent* event, xEvent* wire) {
+  const xDamageNotifyEvent* w = (const xDamageNotifyEvent*)wire;
   event->xany.type = w->type & 0x7F;
-  event->xany.serial = _XSetLastRequestRead(d, (xGenericReply *)wire);
+  event->xany.serial = _XSetLastRequestRead(d, (xGenericReply*)wire);
   event->xany.send_event = (w->type & 0x80) != 0;
   event->xany.display = d;
   event->xany.window = w->drawable;
@@ -85,20 +85,20 @@ static Bool damage_to_event(Display *d, XEvent *event, xEvent *wire) {
 
 /* Asks the server for an event at every drawing on the window (Xlib's
  * request macros want the display named dpy). */
-static int watch_damage(Display *dpy, Window w) {
+static int watch_damage(Display* dpy, Window w) {
   int major, first_event, first_error;
   if (!XQueryExtension(dpy, "DAMAGE", &major, &first_event, &first_error)) return 0;
   LockDisplay(dpy);
-  xDamageQueryVersionReq *version;
+  xDamageQueryVersionReq* version;
   GetReq(DamageQueryVersion, version);
   version->reqType = (CARD8)major;
   version->damageReqType = X_DamageQueryVersion;
   version->majorVersion = 1;
   version->minorVersion = 1;
   xDamageQueryVersionReply reply;
-  const Status known = _XReply(dpy, (xReply *)&reply, 0, xTrue);
+  const Status known = _XReply(dpy, (xReply*)&reply, 0, xTrue);
   if (known) {
-    xDamageCreateReq *create;
+    xDamageCreateReq* create;
     GetReq(DamageCreate, create);
     create->reqType = (CARD8)major;
     create->damageReqType = X_DamageCreate;
@@ -116,7 +116,7 @@ static int watch_damage(Display *dpy, Window w) {
 }
 
 /* Sleeps until the server reports drawing, or until the deadline (ms). */
-static void wait_for_damage(Display *d, double deadline) {
+static void wait_for_damage(Display* d, double deadline) {
   for (;;) {
     while (XPending(d) > 0) {
       XEvent e;
@@ -136,7 +136,7 @@ static void wait_for_damage(Display *d, double deadline) {
 }
 
 /* Waits until the pixel is (Changed) or is not (!Changed) Before; the time taken. */
-static double wait_for(Display *d, Window w, int x, int y, unsigned long before, int changed, double start) {
+static double wait_for(Display* d, Window w, int x, int y, unsigned long before, int changed, double start) {
   for (;;) {
     const unsigned long p = pixel(d, w, x, y);
     const double t = now_ms();
@@ -155,7 +155,7 @@ static void rest(double ms) {
 }
 
 /* A mapped window whose _NET_WM_PID is pid, searched from root down. */
-static Window window_of(Display *d, Window root, Atom pid_atom, long pid) {
+static Window window_of(Display* d, Window root, Atom pid_atom, long pid) {
   Window parent, *children = NULL;
   unsigned int n = 0;
   if (!XQueryTree(d, root, &root, &parent, &children, &n)) return 0;
@@ -164,10 +164,11 @@ static Window window_of(Display *d, Window root, Atom pid_atom, long pid) {
     Atom type;
     int format;
     unsigned long items, after;
-    unsigned char *value = NULL;
+    unsigned char* value = NULL;
     if (XGetWindowProperty(d, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                           &value) == Success && value != NULL) {
-      if (items == 1 && *(long *)(void *)value == pid) {
+                           &value) == Success &&
+        value != NULL) {
+      if (items == 1 && *(long*)(void*)value == pid) {
         XWindowAttributes a;
         if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable) found = children[i];
       }
@@ -179,7 +180,7 @@ static Window window_of(Display *d, Window root, Atom pid_atom, long pid) {
   return found;
 }
 
-static int startup(Display *d, char **argv) {
+static int startup(Display* d, char** argv) {
   const unsigned long colour = strtoul(argv[0], NULL, 16);
   const int sx = atoi(argv[1]), sy = atoi(argv[2]);
   const double start = now_ms();
@@ -214,7 +215,8 @@ static int startup(Display *d, char **argv) {
     if (scale < 1) scale = 1;
     const int x = (a.width - 640 * scale) / 2 + sx * scale + scale / 2;
     const int y = (a.height - 480 * scale) / 2 + sy * scale + scale / 2;
-    if ((pixel(d, w, x, y) & 0xFFFFFF) == colour) picture_ms = now_ms() - start;
+    if ((pixel(d, w, x, y) & 0xFFFFFF) == colour)
+      picture_ms = now_ms() - start;
     else if (now_ms() - start > 10000) {
       fprintf(stderr, "x11_probe: the picture did not show within 10 s\n");
       kill(pid, SIGKILL);
@@ -229,8 +231,8 @@ static int startup(Display *d, char **argv) {
   return 0;
 }
 
-static int by_value(const void *a, const void *b) {
-  const double x = *(const double *)a, y = *(const double *)b;
+static int by_value(const void* a, const void* b) {
+  const double x = *(const double*)a, y = *(const double*)b;
   return (x > y) - (x < y);
 }
 
@@ -242,14 +244,14 @@ static int usage(void) {
 }
 
 /* The value at rank ceil(q * count) of the sorted times. */
-static double percentile(const double *sorted, int count, double q) {
+static double percentile(const double* sorted, int count, double q) {
   int rank = (int)(q * count + 0.999999);
   if (rank < 1) rank = 1;
   if (rank > count) rank = count;
   return sorted[rank - 1];
 }
 
-static void type_f1(Display *d) {
+static void type_f1(Display* d) {
   const KeyCode f1 = XKeysymToKeycode(d, XK_F1);
   XTestFakeKeyEvent(d, f1, True, CurrentTime);
   XTestFakeKeyEvent(d, f1, False, CurrentTime);
@@ -257,13 +259,13 @@ static void type_f1(Display *d) {
   rest(300);
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   int press = argc >= 2 && strcmp(argv[1], "press") == 0;
   double game_s = 0;
-  char **args = argv + 2;
+  char** args = argv + 2;
   int left = argc - 2;
   if (press && left >= 2 && strcmp(args[0], "-g") == 0) {
-    char *end;
+    char* end;
     game_s = strtod(args[1], &end);
     if (*end != '\0' || !(game_s >= 1 && game_s <= 3600)) {
       fprintf(stderr, "x11_probe: -g takes 1 to 3600 seconds\n");
@@ -280,7 +282,7 @@ int main(int argc, char **argv) {
   }
   press = press && left >= 5;
   if (!press && !(argc >= 6 && strcmp(argv[1], "startup") == 0)) return usage();
-  Display *d = XOpenDisplay(NULL);
+  Display* d = XOpenDisplay(NULL);
   if (d == NULL) {
     fprintf(stderr, "x11_probe: cannot open the display\n");
     return 1;
@@ -306,7 +308,7 @@ int main(int argc, char **argv) {
   XSync(d, False);
   rest(300);
 
-  double *times = calloc((size_t)count, sizeof *times);
+  double* times = calloc((size_t)count, sizeof *times);
   if (times == NULL) return 1;
   /* The same rests in every run, for runs side by side. */
   unsigned int seed = 1;

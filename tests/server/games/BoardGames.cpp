@@ -3,24 +3,30 @@
 #include <optional>
 #include <stdexcept>
 
-#include "engine/Engine.h"
 #include "FreshProgram.h"
-#include "platform/Platform.h"
 #include "Records.h"
-#include "replay/Recorder.h"
-#include "machine/Ringshot.h"
-#include "platform/backends/scripted/ScriptedBackend.h"
 #include "TestFiles.h"
+#include "engine/Engine.h"
+#include "machine/Ringshot.h"
+#include "platform/Platform.h"
+#include "platform/backends/scripted/ScriptedBackend.h"
+#include "replay/Recorder.h"
 
 namespace BoardGames {
 
 bool ParseEnding(const std::string& Name, Ending& Out) {
-  if (Name == "timeup") Out = Ending::TimeUp;
-  else if (Name == "bot") Out = Ending::Bot;
-  else if (Name == "restart") Out = Ending::Restarted;
-  else if (Name == "quit") Out = Ending::Quit;
-  else if (Name == "stop") Out = Ending::Stopped;
-  else return false;
+  if (Name == "timeup")
+    Out = Ending::TimeUp;
+  else if (Name == "bot")
+    Out = Ending::Bot;
+  else if (Name == "restart")
+    Out = Ending::Restarted;
+  else if (Name == "quit")
+    Out = Ending::Quit;
+  else if (Name == "stop")
+    Out = Ending::Stopped;
+  else
+    return false;
   return true;
 }
 
@@ -48,9 +54,15 @@ Replay::TGame Play(uint32_t Seed, Ending How) {
     }
   }
   switch (How) {
-    case Ending::Restarted: B.FunctionKey(1, 3050); B.FunctionKey(10, 3100); break;
+    case Ending::Restarted:
+      B.FunctionKey(1, 3050);
+      B.FunctionKey(10, 3100);
+      break;
     case Ending::Quit: B.FunctionKey(10, 3050); break;
-    case Ending::Stopped: B.FunctionKey(4, 3050); B.FunctionKey(10, 3100); break;
+    case Ending::Stopped:
+      B.FunctionKey(4, 3050);
+      B.FunctionKey(10, 3100);
+      break;
     case Ending::TimeUp:
     case Ending::Bot: B.Quit(12700); break;
   }

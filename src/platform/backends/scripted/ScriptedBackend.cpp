@@ -68,8 +68,8 @@ void ScriptedBackend::Schedule(int64_t At, Step S) {
 
 void ScriptedBackend::ScheduleNs(Step S) {
   // After every step due at the same moment, so a script keeps its order.
-  auto Pos = std::upper_bound(Events.begin(), Events.end(), S.AtNs,
-                              [](int64_t T, const Step& E) { return T < E.AtNs; });
+  auto Pos =
+      std::upper_bound(Events.begin(), Events.end(), S.AtNs, [](int64_t T, const Step& E) { return T < E.AtNs; });
   Events.insert(Pos, std::move(S));
 }
 

@@ -36,9 +36,7 @@ extern "C" void OnQuitSignal(int) {
   errno = Saved;
 }
 
-bool AtDefault(const struct sigaction& A) {
-  return (A.sa_flags & SA_SIGINFO) == 0 && A.sa_handler == SIG_DFL;
-}
+bool AtDefault(const struct sigaction& A) { return (A.sa_flags & SA_SIGINFO) == 0 && A.sa_handler == SIG_DFL; }
 
 void Empty() {
   char Bytes[64];

@@ -12,8 +12,8 @@ bool IsSoftwareRasterizer(const char* GlRenderer) {
   // Mesa's llvmpipe, softpipe and swrast (whose string reads "Software
   // Rasterizer"), Apple's and Microsoft's fallbacks. A GPU driver built with
   // LLVM ("AMD Radeon ... LLVM 15") is no rasterizer of that kind.
-  for (const char* Soft : {"llvmpipe", "softpipe", "swrast", "software rasterizer", "software renderer",
-                           "gdi generic"}) {
+  for (const char* Soft :
+       {"llvmpipe", "softpipe", "swrast", "software rasterizer", "software renderer", "gdi generic"}) {
     if (Name.find(Soft) != std::string::npos) return true;
   }
   return false;

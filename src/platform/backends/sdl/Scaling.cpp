@@ -21,15 +21,13 @@ int FloorDiv(int64_t A, int64_t B) {
 
 Placement PlacePicture(int DrawableW, int DrawableH) {
   Placement P;
-  P.Scale = std::max(1, std::min(DrawableW / Platform::ScreenWidth,
-                                 DrawableH / Platform::ScreenHeight));
+  P.Scale = std::max(1, std::min(DrawableW / Platform::ScreenWidth, DrawableH / Platform::ScreenHeight));
   P.X = FloorDiv(DrawableW - Platform::ScreenWidth * P.Scale, 2);
   P.Y = FloorDiv(DrawableH - Platform::ScreenHeight * P.Scale, 2);
   return P;
 }
 
-bool ShowRect(const Placement& P, int DrawableW, int DrawableH, Platform::Rect& R,
-              Platform::Rect& InDrawable) {
+bool ShowRect(const Placement& P, int DrawableW, int DrawableH, Platform::Rect& R, Platform::Rect& InDrawable) {
   const int S = P.Scale;
   // Screen pixels wholly inside the drawable: P.X + X * S >= 0 and
   // P.X + (X + 1) * S <= DrawableW.
@@ -44,8 +42,8 @@ bool ShowRect(const Placement& P, int DrawableW, int DrawableH, Platform::Rect& 
   return true;
 }
 
-void WindowToScreen(int PointX, int PointY, int WindowW, int WindowH, int DrawableW,
-                    int DrawableH, int& ScreenX, int& ScreenY) {
+void WindowToScreen(int PointX, int PointY, int WindowW, int WindowH, int DrawableW, int DrawableH, int& ScreenX,
+                    int& ScreenY) {
   const Placement P = PlacePicture(DrawableW, DrawableH);
   // The drawable pixel under the point: the first of those the point covers.
   const int PixelX = WindowW > 0 ? FloorDiv(int64_t{PointX} * DrawableW, WindowW) : PointX;

@@ -21,15 +21,14 @@ Placement PlacePicture(int DrawableW, int DrawableH);
 // The part of screen rectangle R that shows in the drawable, in whole screen
 // pixels (with the picture cropped, those cut by an edge are left out), and
 // the drawable pixels it covers. False when none of it shows.
-bool ShowRect(const Placement& P, int DrawableW, int DrawableH, Platform::Rect& R,
-              Platform::Rect& InDrawable);
+bool ShowRect(const Placement& P, int DrawableW, int DrawableH, Platform::Rect& R, Platform::Rect& InDrawable);
 
 // A pointer position in window points to screen coordinates. The window's
 // size in points and the drawable's size in pixels give the HiDPI factor.
 // Positions over the bars come out below 0 or beyond 639 / 479; the mouse
 // driver clamps them to its limits.
-void WindowToScreen(int PointX, int PointY, int WindowW, int WindowH, int DrawableW,
-                    int DrawableH, int& ScreenX, int& ScreenY);
+void WindowToScreen(int PointX, int PointY, int WindowW, int WindowH, int DrawableW, int DrawableH, int& ScreenX,
+                    int& ScreenY);
 
 // Room kept around the first window for the title bar and borders, which
 // are not known before the window is on screen.

@@ -17,19 +17,15 @@ namespace {
 // Enough for a burst of presses within one second.
 constexpr int MaxTries = 1000;
 
-std::string SystemError(const std::string& Path, int Errno) {
-  return Path + ": " + std::strerror(Errno);
-}
+std::string SystemError(const std::string& Path, int Errno) { return Path + ": " + std::strerror(Errno); }
 
 // Writes the file; 0 on success, else the errno-like cause (EEXIST when the
 // name is taken) with the reason in Error.
-int Write(const uint8_t* Framebuffer, uint8_t BackgroundColour, const std::string& Path,
-          std::string& Error) {
+int Write(const uint8_t* Framebuffer, uint8_t BackgroundColour, const std::string& Path, std::string& Error) {
   png_color Colours[Platform::ColourCount];
   for (int I = 0; I < Platform::ColourCount; ++I) {
     const uint32_t Rgb = Platform::Palette[I == 0 ? BackgroundColour % Platform::ColourCount : I];
-    Colours[I] = {static_cast<png_byte>(Rgb >> 16), static_cast<png_byte>(Rgb >> 8),
-                  static_cast<png_byte>(Rgb)};
+    Colours[I] = {static_cast<png_byte>(Rgb >> 16), static_cast<png_byte>(Rgb >> 8), static_cast<png_byte>(Rgb)};
   }
   // O_EXCL: a name taken meanwhile is never overwritten.
   const int Fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -74,22 +70,21 @@ int Write(const uint8_t* Framebuffer, uint8_t BackgroundColour, const std::strin
 
 }  // namespace
 
-bool SavePng(const uint8_t* Framebuffer, uint8_t BackgroundColour, const std::string& Path,
-             std::string& Error) {
+bool SavePng(const uint8_t* Framebuffer, uint8_t BackgroundColour, const std::string& Path, std::string& Error) {
   return Write(Framebuffer, BackgroundColour, Path, Error) == 0;
 }
 
 std::string FileName(const std::tm& When, int Try) {
   char Stamp[64];
-  std::snprintf(Stamp, sizeof Stamp, "ringshot-%04d-%02d-%02d-%02d%02d%02d", When.tm_year + 1900,
-                When.tm_mon + 1, When.tm_mday, When.tm_hour, When.tm_min, When.tm_sec);
+  std::snprintf(Stamp, sizeof Stamp, "ringshot-%04d-%02d-%02d-%02d%02d%02d", When.tm_year + 1900, When.tm_mon + 1,
+                When.tm_mday, When.tm_hour, When.tm_min, When.tm_sec);
   std::string Name = Stamp;
   if (Try > 1) Name += "-" + std::to_string(Try);
   return Name + ".png";
 }
 
-bool SaveInFolder(const uint8_t* Framebuffer, uint8_t BackgroundColour, const std::string& Folder,
-                  const std::tm& When, std::string& Saved, std::string& Error) {
+bool SaveInFolder(const uint8_t* Framebuffer, uint8_t BackgroundColour, const std::string& Folder, const std::tm& When,
+                  std::string& Saved, std::string& Error) {
   const std::string Prefix = Folder.empty() || Folder.back() == '/' ? Folder : Folder + "/";
   for (int Try = 1; Try <= MaxTries; ++Try) {
     const std::string Path = Prefix + FileName(When, Try);

@@ -103,9 +103,8 @@ bool SdlBackend::OpenDisplay(std::string& Why) {
   if (SDL_GetDisplayUsableBounds(0, &Usable) == 0) {
     Scale = SdlView::FirstWindowScale(Usable.w, Usable.h);
   }
-  Window = SDL_CreateWindow(Title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(0),
-                            SDL_WINDOWPOS_CENTERED_DISPLAY(0), Platform::ScreenWidth * Scale,
-                            Platform::ScreenHeight * Scale,
+  Window = SDL_CreateWindow(Title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(0), SDL_WINDOWPOS_CENTERED_DISPLAY(0),
+                            Platform::ScreenWidth * Scale, Platform::ScreenHeight * Scale,
                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (Window == nullptr || !CreateRenderer(Why, true)) {
     if (Why.empty()) Why = std::string("Cannot open a window: ") + SDL_GetError();
@@ -181,8 +180,8 @@ bool SdlBackend::CreateRenderer(std::string& Why, bool SurfaceAllowed) {
 bool SdlBackend::CreateTexture() {
   if (Renderer == nullptr) return true;
   if (Texture != nullptr) SDL_DestroyTexture(Texture);
-  Texture = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                              Platform::ScreenWidth, Platform::ScreenHeight);
+  Texture = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, Platform::ScreenWidth,
+                              Platform::ScreenHeight);
   if (Texture == nullptr) return false;
   SDL_SetTextureScaleMode(Texture, SDL_ScaleModeNearest);
   return true;
@@ -305,8 +304,7 @@ void SdlBackend::PresentThroughRenderer(const Platform::Damage& D) {
   int W = 0, H = 0;
   SDL_GetRendererOutputSize(Renderer, &W, &H);
   const SdlView::Placement P = SdlView::PlacePicture(W, H);
-  const SDL_Rect Target = {P.X, P.Y, Platform::ScreenWidth * P.Scale,
-                           Platform::ScreenHeight * P.Scale};
+  const SDL_Rect Target = {P.X, P.Y, Platform::ScreenWidth * P.Scale, Platform::ScreenHeight * P.Scale};
   SDL_SetRenderDrawColor(Renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
   SDL_RenderClear(Renderer);
   SDL_RenderCopy(Renderer, Texture, nullptr, &Target);
@@ -383,8 +381,7 @@ void SdlBackend::QuietWait(int Ms) {
   // X11 that costs one poll instead of SDL fetching before and after. The
   // poll watches the signal pipe too, so a signal landing after the last
   // fetch ends it at once.
-  if (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) &&
-      !X11Wait::Wait(XDisplay, Ms, QuitSignals::WakeFd())) {
+  if (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) && !X11Wait::Wait(XDisplay, Ms, QuitSignals::WakeFd())) {
     LastDrainNs = MonotonicNs();
     return;
   }
@@ -393,8 +390,7 @@ void SdlBackend::QuietWait(int Ms) {
 }
 
 int64_t SdlBackend::MonotonicNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -439,12 +435,8 @@ void SdlBackend::HandleEvent(const SDL_Event& E) {
       // The last window closed, or SIGINT / SIGTERM when SDL caught them.
       Platform::Post(Platform::Event::MakeQuit());
       break;
-    case SDL_WINDOWEVENT:
-      HandleWindowEvent(E.window);
-      break;
-    case SDL_KEYDOWN:
-      HandleKey(E.key);
-      break;
+    case SDL_WINDOWEVENT: HandleWindowEvent(E.window); break;
+    case SDL_KEYDOWN: HandleKey(E.key); break;
     case SDL_TEXTINPUT:
       SdlKeys::TranslateText(E.text.text, [](uint8_t Ch) { Platform::Post(Platform::Event::MakeKey(Ch)); });
       break;
@@ -454,8 +446,7 @@ void SdlBackend::HandleEvent(const SDL_Event& E) {
       // button, two round trips to the X server at each press, is what
       // brings the release from outside the window: SDL 2.26 ends the
       // server's own hold on the pointer while handling the press.)
-      if (PointerInside || (E.motion.state & (SDL_BUTTON_LMASK | SDL_BUTTON_MMASK |
-                                              SDL_BUTTON_RMASK)) != 0) {
+      if (PointerInside || (E.motion.state & (SDL_BUTTON_LMASK | SDL_BUTTON_MMASK | SDL_BUTTON_RMASK)) != 0) {
         HoldMotion(E.motion.x, E.motion.y);
       }
       break;
@@ -472,15 +463,12 @@ void SdlBackend::HandleEvent(const SDL_Event& E) {
       Platform::Post(Platform::Event::MakeButton(Button, Down));
       break;
     }
-    case SDL_RENDER_TARGETS_RESET:
-      Platform::MarkPictureChanged();
-      break;
+    case SDL_RENDER_TARGETS_RESET: Platform::MarkPictureChanged(); break;
     case SDL_RENDER_DEVICE_RESET:
       CreateTexture();
       Platform::MarkPictureChanged();
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -491,9 +479,7 @@ void SdlBackend::HandleWindowEvent(const SDL_WindowEvent& E) {
     case SDL_WINDOWEVENT_RESIZED:
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_MAXIMIZED:
-    case SDL_WINDOWEVENT_RESTORED:
-      Platform::MarkPictureChanged();
-      break;
+    case SDL_WINDOWEVENT_RESTORED: Platform::MarkPictureChanged(); break;
     case SDL_WINDOWEVENT_MOVED:
       // The window keeps its contents as it moves.
       UpdateRefreshInterval();
@@ -502,9 +488,7 @@ void SdlBackend::HandleWindowEvent(const SDL_WindowEvent& E) {
       UpdateRefreshInterval();
       Platform::MarkPictureChanged();
       break;
-    case SDL_WINDOWEVENT_ENTER:
-      PointerInside = true;
-      break;
+    case SDL_WINDOWEVENT_ENTER: PointerInside = true; break;
     case SDL_WINDOWEVENT_LEAVE:
       // SDL reports a made-up motion as the pointer goes; drop it.
       PointerInside = false;
@@ -520,31 +504,23 @@ void SdlBackend::HandleWindowEvent(const SDL_WindowEvent& E) {
       // A release elsewhere never reaches us; do not leave a button held.
       ReleaseButtons();
       break;
-    case SDL_WINDOWEVENT_CLOSE:
-      Platform::Post(Platform::Event::MakeQuit());
-      break;
-    default:
-      break;
+    case SDL_WINDOWEVENT_CLOSE: Platform::Post(Platform::Event::MakeQuit()); break;
+    default: break;
   }
 }
 
 void SdlBackend::HandleKey(const SDL_KeyboardEvent& E) {
   const SdlKeys::KeyAction A = SdlKeys::TranslateKey(E.keysym.sym, E.keysym.mod);
   switch (A.What) {
-    case SdlKeys::KeyAction::Char:
-      Platform::Post(Platform::Event::MakeKey(A.Code));
-      break;
-    case SdlKeys::KeyAction::Extended:
-      Platform::Post(Platform::Event::MakeExtendedKey(A.Code));
-      break;
+    case SdlKeys::KeyAction::Char: Platform::Post(Platform::Event::MakeKey(A.Code)); break;
+    case SdlKeys::KeyAction::Extended: Platform::Post(Platform::Event::MakeExtendedKey(A.Code)); break;
     case SdlKeys::KeyAction::ToggleFullscreen:
       if (E.repeat == 0) ToggleFullscreen();
       break;
     case SdlKeys::KeyAction::Screenshot:
       if (E.repeat == 0) SaveScreenshot();
       break;
-    case SdlKeys::KeyAction::None:
-      break;
+    case SdlKeys::KeyAction::None: break;
   }
 }
 
@@ -596,8 +572,7 @@ void SdlBackend::SaveScreenshot() {
   std::tm When;
   localtime_r(&Now, &When);
   std::string Saved, Error;
-  if (!Screenshot::SaveInFolder(Platform::Framebuffer(), Platform::BackgroundColour(), "", When,
-                                Saved, Error)) {
+  if (!Screenshot::SaveInFolder(Platform::Framebuffer(), Platform::BackgroundColour(), "", When, Saved, Error)) {
     std::fprintf(stderr, "Cannot save the screenshot: %s\n", Error.c_str());
   }
 }

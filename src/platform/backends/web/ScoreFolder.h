@@ -11,8 +11,7 @@ namespace ScoreFolder {
 // build's own file store (Platform::SetBuildFileStore). False with the reason when the
 // browser keeps no files for the page: the folder then lives in memory
 // only, and saves succeed without reaching storage.
-bool Open(const std::string& Folder, const std::string& FileName, const std::string& InitialFile,
-          std::string& Why);
+bool Open(const std::string& Folder, const std::string& FileName, const std::string& InitialFile, std::string& Why);
 
 // Writes every change in the folder to IndexedDB and waits for it (a file
 // written and renamed outside the file store, such as a replay); false when

@@ -18,21 +18,21 @@ struct KeyEntry {
 // The keypad needs no table of its own: with Num Lock off the browser already
 // names its keys Home, ArrowUp and so on, with it on they type digits.
 constexpr KeyEntry Named[] = {
-    {"Enter", KeyAction::Char, Keys::Enter},        {"Escape", KeyAction::Char, Keys::Esc},
-    {"Backspace", KeyAction::Char, Keys::Backspace},     {"Tab", KeyAction::Char, Keys::Tab},
+    {"Enter", KeyAction::Char, Keys::Enter},          {"Escape", KeyAction::Char, Keys::Esc},
+    {"Backspace", KeyAction::Char, Keys::Backspace},  {"Tab", KeyAction::Char, Keys::Tab},
 
-    {"F1", KeyAction::Extended, Keys::Function(1)},       {"F2", KeyAction::Extended, Keys::Function(2)},
-    {"F3", KeyAction::Extended, Keys::Function(3)},       {"F4", KeyAction::Extended, Keys::Function(4)},
-    {"F5", KeyAction::Extended, Keys::Function(5)},       {"F6", KeyAction::Extended, Keys::Function(6)},
-    {"F7", KeyAction::Extended, Keys::Function(7)},       {"F8", KeyAction::Extended, Keys::Function(8)},
-    {"F9", KeyAction::Extended, Keys::Function(9)},       {"F10", KeyAction::Extended, Keys::Function(10)},
+    {"F1", KeyAction::Extended, Keys::Function(1)},   {"F2", KeyAction::Extended, Keys::Function(2)},
+    {"F3", KeyAction::Extended, Keys::Function(3)},   {"F4", KeyAction::Extended, Keys::Function(4)},
+    {"F5", KeyAction::Extended, Keys::Function(5)},   {"F6", KeyAction::Extended, Keys::Function(6)},
+    {"F7", KeyAction::Extended, Keys::Function(7)},   {"F8", KeyAction::Extended, Keys::Function(8)},
+    {"F9", KeyAction::Extended, Keys::Function(9)},   {"F10", KeyAction::Extended, Keys::Function(10)},
     {"F12", KeyAction::Extended, Keys::F12},
 
-    {"Home", KeyAction::Extended, Keys::Home},     {"ArrowUp", KeyAction::Extended, Keys::Up},
-    {"PageUp", KeyAction::Extended, Keys::PageUp},   {"ArrowLeft", KeyAction::Extended, Keys::Left},
+    {"Home", KeyAction::Extended, Keys::Home},        {"ArrowUp", KeyAction::Extended, Keys::Up},
+    {"PageUp", KeyAction::Extended, Keys::PageUp},    {"ArrowLeft", KeyAction::Extended, Keys::Left},
     {"ArrowRight", KeyAction::Extended, Keys::Right}, {"End", KeyAction::Extended, Keys::End},
-    {"ArrowDown", KeyAction::Extended, Keys::Down}, {"PageDown", KeyAction::Extended, Keys::PageDown},
-    {"Insert", KeyAction::Extended, Keys::Insert},   {"Delete", KeyAction::Extended, Keys::Delete},
+    {"ArrowDown", KeyAction::Extended, Keys::Down},   {"PageDown", KeyAction::Extended, Keys::PageDown},
+    {"Insert", KeyAction::Extended, Keys::Insert},    {"Delete", KeyAction::Extended, Keys::Delete},
 
     {"F11", KeyAction::ToggleFullscreen, 0},
 };
