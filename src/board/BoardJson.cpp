@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "platform/Utf8.h"
+
 namespace BoardClient {
 namespace {
 
@@ -115,24 +117,6 @@ class Reader {
     return true;
   }
 
-  static void Append(std::string& Out, uint32_t C) {
-    if (C < 0x80) {
-      Out += static_cast<char>(C);
-    } else if (C < 0x800) {
-      Out += static_cast<char>(0xC0 | (C >> 6));
-      Out += static_cast<char>(0x80 | (C & 0x3F));
-    } else if (C < 0x10000) {
-      Out += static_cast<char>(0xE0 | (C >> 12));
-      Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-      Out += static_cast<char>(0x80 | (C & 0x3F));
-    } else {
-      Out += static_cast<char>(0xF0 | (C >> 18));
-      Out += static_cast<char>(0x80 | ((C >> 12) & 0x3F));
-      Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-      Out += static_cast<char>(0x80 | (C & 0x3F));
-    }
-  }
-
   bool String(std::string& Out) {
     if (!Take('"')) return false;
     Out.clear();
@@ -164,7 +148,7 @@ class Reader {
             if (!Take('\\') || !Take('u') || !Hex4(Low) || Low < 0xDC00 || Low > 0xDFFF) return false;
             U = 0x10000 + ((U - 0xD800) << 10) + (Low - 0xDC00);
           }
-          Append(Out, U);
+          Utf8::Append(Out, U);
           break;
         }
         default: return false;

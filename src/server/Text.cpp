@@ -16,24 +16,6 @@ int HexDigit(char C) {
   return -1;
 }
 
-void AppendUtf8(std::string& Out, char32_t C) {
-  if (C < 0x80) {
-    Out += static_cast<char>(C);
-  } else if (C < 0x800) {
-    Out += static_cast<char>(0xC0 | (C >> 6));
-    Out += static_cast<char>(0x80 | (C & 0x3F));
-  } else if (C < 0x10000) {
-    Out += static_cast<char>(0xE0 | (C >> 12));
-    Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-    Out += static_cast<char>(0x80 | (C & 0x3F));
-  } else {
-    Out += static_cast<char>(0xF0 | (C >> 18));
-    Out += static_cast<char>(0x80 | ((C >> 12) & 0x3F));
-    Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-    Out += static_cast<char>(0x80 | (C & 0x3F));
-  }
-}
-
 }  // namespace
 
 std::optional<std::string> PercentDecode(std::string_view S, bool Query) {
@@ -100,7 +82,7 @@ std::optional<std::string> ParseName(const std::string& Utf8Name, std::string& W
       return std::nullopt;
     }
     if (C != ' ') AllBlank = false;
-    AppendUtf8(Out, static_cast<char32_t>(C));
+    Utf8::Append(Out, static_cast<uint32_t>(C));
   }
   if (Count == 0 || AllBlank) {
     Why = "a name is needed";
