@@ -4,6 +4,8 @@
 // "--replay FILE" or "--verify FILE" from the page to show or check a
 // replay chosen there. The address also sets the measuring switches
 // (?wake=every-hundredth).
+// The JavaScript in EM_JS and EM_ASYNC_JS is not C++: the formatter keeps out.
+// clang-format off
 #include <emscripten.h>
 #include <unistd.h>
 
@@ -16,17 +18,17 @@
 #include <utility>
 #include <vector>
 
-#include "board/BoardSeeding.h"
-#include "engine/Engine.h"
-#include "machine/Ringshot.h"
-#include "platform/Core.h"
-#include "platform/Platform.h"
-#include "platform/backends/web/ScoreFolder.h"
-#include "platform/backends/web/WebBackend.h"
 #include "program/Arguments.h"
-#include "program/Switches.h"
+#include "board/BoardSeeding.h"
 #include "replay/Commands.h"
+#include "platform/Core.h"
+#include "engine/Engine.h"
+#include "platform/Platform.h"
 #include "replay/Recorder.h"
+#include "machine/Ringshot.h"
+#include "platform/backends/web/ScoreFolder.h"
+#include "program/Switches.h"
+#include "platform/backends/web/WebBackend.h"
 
 namespace {
 
@@ -40,7 +42,7 @@ const std::string InitialList = std::string("/initial/") + Engine::TopFileName;
 // page's must not stop the game.
 EM_JS(void, TellReplaySavedOnceStored, (const char* Path, int Store), {
   const Name = UTF8ToString(Path);
-  const Tell = () = > {
+  const Tell = () => {
     try {
       if (Module.onReplaySaved) Module.onReplaySaved(Name);
     } catch (E) {
@@ -48,18 +50,19 @@ EM_JS(void, TellReplaySavedOnceStored, (const char* Path, int Store), {
     }
   };
   if (!Store) return Tell();
-  Module.ringshotStore().then(Failed = > {
+  Module.ringshotStore().then(Failed => {
     if (Failed) console.error("Cannot keep the replay " + Name + " in the browser storage.");
     Tell();
   });
 });
 
 // The page's address parameters, decoded, in the order given.
-EM_JS(int, AddressParameterCount, (), { return [... new URLSearchParams(location.search)].length; });
+EM_JS(int, AddressParameterCount, (), { return [...new URLSearchParams(location.search)].length; });
 
-// Parameter I's name (Part 0) or value (Part 1), in memory the caller frees.
-EM_JS(char*, AddressParameter, (int I, int Part),
-      { return allocateUTF8([... new URLSearchParams(location.search)][I][Part]); });
+// Parameter I's name (Which 0) or value (Which 1), in memory the caller frees.
+EM_JS(char*, AddressParameter, (int I, int Which), {
+  return allocateUTF8([...new URLSearchParams(location.search)][I][Which]);
+});
 
 std::vector<std::pair<std::string, std::string>> AddressParameters() {
   std::vector<std::pair<std::string, std::string>> Parameters;
@@ -117,7 +120,8 @@ BoardClient::Seeding::THooks BoardHooks() {
     // -1: not playing for the board; -2: a challenge is on its way.
     const double Seed = BoardSeedReady();
     if (Seed == -2) return {std::nullopt, BoardClient::LookAgainWaiting};
-    if (!(Seed >= 0 && Seed <= 4294967295.0) || Seed != static_cast<double>(static_cast<uint32_t>(Seed))) return {};
+    if (!(Seed >= 0 && Seed <= 4294967295.0) || Seed != static_cast<double>(static_cast<uint32_t>(Seed)))
+      return {};
     return {TChallenge{"", static_cast<uint32_t>(Seed)}, BoardClient::LookAgainReady};
   };
   H.Taken = [](const TChallenge& C) { TellBoard("taken", C.Seed, nullptr, 0); };
@@ -170,10 +174,8 @@ namespace PageArguments {
   }
   for (const char* Desktop : {"board", "name"}) {
     if (Line.Find(Desktop) != nullptr) {
-      std::fprintf(stderr,
-                   "%s: option '--%s' is the desktop program's; the page plays for its server's board with "
-                   "its \"Play for the board\"\n",
-                   Arguments::Program, Desktop);
+      std::fprintf(stderr, "%s: option '--%s' is the desktop program's; the page plays for its server's board with "
+                   "its \"Play for the board\"\n", Arguments::Program, Desktop);
       std::exit(Arguments::UsageError);
     }
   }

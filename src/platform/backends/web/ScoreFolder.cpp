@@ -1,3 +1,5 @@
+// The JavaScript in EM_JS and EM_ASYNC_JS is not C++: the formatter keeps out.
+// clang-format off
 #include "platform/backends/web/ScoreFolder.h"
 
 #include <emscripten.h>
@@ -18,12 +20,12 @@ EM_ASYNC_JS(int, MountAndLoad, (const char* Folder), {
   try {
     FS.mkdir(Path);
     // Without IndexedDB the folder stays an ordinary one in memory.
-    if (typeof indexedDB == = 'undefined' || !indexedDB) return 1;
+    if (typeof indexedDB === 'undefined' || !indexedDB) return 1;
     FS.mount(IDBFS, {}, Path);
   } catch (E) {
     return 1;
   }
-  return await new Promise(Resolve = > FS.syncfs(true, Error = > Resolve(Error ? 1 : 0)));
+  return await new Promise(Resolve => FS.syncfs(true, Error => Resolve(Error ? 1 : 0)));
 });
 
 // Stores to IndexedDB take turns: two at once would do the work twice and
@@ -33,13 +35,11 @@ EM_ASYNC_JS(int, MountAndLoad, (const char* Folder), {
 EM_JS(void, SetUpStores, (), {
   if (Module.ringshotStore) return;
   Module.ringshotStored = Promise.resolve(0);
-  Module.ringshotStore = () = > {
-    const Turn = Module.ringshotStored.then(
-        () = > new Promise(Resolve = > FS.syncfs(
-                                           false, Error = > {
-                                             if (Error) console.error('Saving to IndexedDB failed:', Error);
-                                             Resolve(Error ? 1 : 0);
-                                           })));
+  Module.ringshotStore = () => {
+    const Turn = Module.ringshotStored.then(() => new Promise(Resolve => FS.syncfs(false, Error => {
+      if (Error) console.error('Saving to IndexedDB failed:', Error);
+      Resolve(Error ? 1 : 0);
+    })));
     Module.ringshotStored = Turn;
     return Turn;
   };
@@ -87,7 +87,8 @@ BrowserFileStore Store;
 
 namespace ScoreFolder {
 
-bool Open(const std::string& Folder, const std::string& FileName, const std::string& InitialFile, std::string& Why) {
+bool Open(const std::string& Folder, const std::string& FileName, const std::string& InitialFile,
+          std::string& Why) {
   SetUpStores();
   Stored = MountAndLoad(Folder.c_str()) == 0;
   const std::string Path = Folder + "/" + FileName;
@@ -98,9 +99,8 @@ bool Open(const std::string& Folder, const std::string& FileName, const std::str
   }
   Platform::SetBuildFileStore(&Store);
   if (!Stored) {
-    Why =
-        "This browser keeps no files for this page (IndexedDB is not available): "
-        "scores last only until the page is closed.";
+    Why = "This browser keeps no files for this page (IndexedDB is not available): "
+          "scores last only until the page is closed.";
   }
   return Stored;
 }

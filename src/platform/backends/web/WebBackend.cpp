@@ -1,3 +1,5 @@
+// The JavaScript in EM_JS and EM_ASYNC_JS is not C++: the formatter keeps out.
+// clang-format off
 #include "platform/backends/web/WebBackend.h"
 
 #include <emscripten.h>
@@ -56,7 +58,7 @@ EM_JS(void, CloseCanvas, (), {
 // onto the canvas. The image is a view of the program's memory: no copy.
 EM_JS(void, PutRects, (const uint32_t* Pixels, const int* Rects, int Count), {
   let Image = Module.ringshotImage;
-  if (!Image || Image.data.buffer != = HEAPU8.buffer || Image.data.byteOffset != = Pixels) {
+  if (!Image || Image.data.buffer !== HEAPU8.buffer || Image.data.byteOffset !== Pixels) {
     Image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, Pixels, 640 * 480 * 4), 640, 480);
     Module.ringshotImage = Image;
   }
@@ -78,8 +80,8 @@ EM_JS(void, NotePresent, (double Ms), {
 EM_JS(void, ElementRects, (double* Out), {
   const Canvas = Module.canvas.getBoundingClientRect();
   const Stage = Module.canvas.parentElement.getBoundingClientRect();
-  const Values =
-      [ Canvas.left, Canvas.top, Canvas.width, Canvas.height, Stage.left, Stage.top, Stage.right, Stage.bottom ];
+  const Values = [ Canvas.left, Canvas.top, Canvas.width, Canvas.height,
+                   Stage.left, Stage.top, Stage.right, Stage.bottom ];
   for (let I = 0; I < 8; I++) HEAPF64[(Out >> 3) + I] = Values[I];
 });
 
@@ -97,19 +99,19 @@ EM_JS(void, TellNote, (const char* What, const char* Text), {
 
 EM_JS(void, ToggleFullscreen, (), {
   if (document.fullscreenElement) {
-    document.exitFullscreen().catch(() = > {});
+    document.exitFullscreen().catch(() => {});
   } else {
     const Stage = Module.canvas.parentElement;
-    if (Stage.requestFullscreen) Stage.requestFullscreen().catch(() = > {});
+    if (Stage.requestFullscreen) Stage.requestFullscreen().catch(() => {});
   }
 });
 
 // Sleeps until WakeWaiter is called or Ms milliseconds pass (never when Ms
 // is negative); the browser runs its events meanwhile.
 EM_ASYNC_JS(void, WaitForInput, (double Ms), {
-  await new Promise(Resolve = > {
+  await new Promise(Resolve => {
     let Timer = 0;
-    const Done = () = > {
+    const Done = () => {
       if (Timer) clearTimeout(Timer);
       if (Module.ringshotStats) Module.ringshotStats.wakes++;
       Module.ringshotWake = null;
@@ -132,8 +134,8 @@ EM_JS(void, LocalNowParts, (int* Parts), {
   HEAP32[(Parts >> 2)] = Now.getFullYear();
   HEAP32[(Parts >> 2) + 1] = Now.getMonth() + 1;
   HEAP32[(Parts >> 2) + 2] = Now.getDate();
-  HEAP32[(Parts >> 2) + 3] =
-      ((Now.getHours() * 60 + Now.getMinutes()) * 60 + Seconds) * 100 + Math.floor(Now.getMilliseconds() / 10);
+  HEAP32[(Parts >> 2) + 3] = ((Now.getHours() * 60 + Now.getMinutes()) * 60 + Seconds) * 100 +
+                             Math.floor(Now.getMilliseconds() / 10);
 });
 
 // ---- The backend -----------------------------------------------------------
@@ -222,7 +224,9 @@ void WebBackend::WaitEvents(int64_t DeadlineNs) {
   WaitForInput(Ms);
 }
 
-int64_t WebBackend::MonotonicNs() { return static_cast<int64_t>(std::llround(emscripten_get_now() * 1e6)); }
+int64_t WebBackend::MonotonicNs() {
+  return static_cast<int64_t>(std::llround(emscripten_get_now() * 1e6));
+}
 
 Platform::LocalMoment WebBackend::LocalNow() {
   int Parts[4] = {};
@@ -265,16 +269,22 @@ WebBackend::Spot WebBackend::Locate(double X, double Y) {
 
 EM_BOOL WebBackend::OnKeyDown(int, const EmscriptenKeyboardEvent* E, void* Self) {
   auto* B = static_cast<WebBackend*>(Self);
-  const WebKeys::KeyAction A = WebKeys::TranslateKey(E->key, {E->ctrlKey != 0, E->altKey != 0, E->metaKey != 0});
+  const WebKeys::KeyAction A =
+      WebKeys::TranslateKey(E->key, {E->ctrlKey != 0, E->altKey != 0, E->metaKey != 0});
   switch (A.What) {
-    case WebKeys::KeyAction::Char: B->Queue(Platform::Event::MakeKey(A.Code)); break;
-    case WebKeys::KeyAction::Extended: B->Queue(Platform::Event::MakeExtendedKey(A.Code)); break;
+    case WebKeys::KeyAction::Char:
+      B->Queue(Platform::Event::MakeKey(A.Code));
+      break;
+    case WebKeys::KeyAction::Extended:
+      B->Queue(Platform::Event::MakeExtendedKey(A.Code));
+      break;
     case WebKeys::KeyAction::ToggleFullscreen:
       // Only here, inside the key's own event, may the page go fullscreen.
       if (!E->repeat) ToggleFullscreen();
       break;
     case WebKeys::KeyAction::Screenshot:  // the browser's own
-    case WebKeys::KeyAction::None: break;
+    case WebKeys::KeyAction::None:
+      break;
   }
   return A.Claim ? EM_TRUE : EM_FALSE;
 }
