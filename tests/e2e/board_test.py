@@ -28,6 +28,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, HERE)
 
 import desktop  # noqa: E402
+import procs  # noqa: E402
 import steps  # noqa: E402
 from desktop import BLACK, LIGHT_BLUE, Failure, wait_until  # noqa: E402
 from faults_test import OLD_LIST, ClockShift  # noqa: E402
@@ -163,7 +164,7 @@ def case_board_down(ctx):
         err_path = os.path.join(game.dir, "stderr.txt")
         wait_until("a line on the board out of reach", lambda: board_lines(read_file(err_path)), timeout=20.0)
         score = play_whole_game(ctx, game)
-        time.sleep(0.5)
+        procs.pause(0.5)
         game.key("F10")
         code = game.wait_exit()
         if code != 0:

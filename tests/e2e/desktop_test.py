@@ -18,6 +18,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 
 import desktop  # noqa: E402
+import procs  # noqa: E402
 from desktop import (BLACK, DARK_GRAY, LIGHT_BLUE, LIGHT_GREEN, SCREEN_H, SCREEN_W,  # noqa: E402
                      Failure, wait_until)
 from steps import (  # noqa: E402
@@ -86,7 +87,7 @@ def case_pointer_leaves(ctx):
     with ctx.game() as game:
         start_on_main_screen(game)
         desktop.run(["xdotool", "mousemove", "0", "0"], env=game.xserver.env)
-        time.sleep(1.0)  # time for a wrong move to show
+        procs.pause(1.0)  # time for a wrong move to show
         screen = game.screenshot().screen()
         problems = arrow_problems(screen, 300, 300) + layout_problems(screen, pointer=(300, 300))
         if problems:
@@ -151,13 +152,13 @@ def case_every_way_same_picture(ctx):
             game.key("F4")
             shots.append(wait_for_picture(game, lambda p: [] if p.rgb != shots[0].rgb else ["still the main screen"],
                                           "the top list"))
-            time.sleep(0.3)
+            procs.pause(0.3)
             shots[-1] = game.screenshot()
             game.key("Escape")
             desktop.run(["xdotool", "windowsize", str(game.window), "1500", "1000"], env=game.xserver.env)
             shots.append(wait_for_picture(game, lambda p: [] if (p.width, p.height) == (1500, 1000) and
                                           p.rgb != shots[0].rgb else ["not yet resized"], "the letterboxed window"))
-            time.sleep(0.3)
+            procs.pause(0.3)
             shots[-1] = game.screenshot()
             game.key("F10")
             exit_code_zero(game)

@@ -27,6 +27,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 
 import desktop  # noqa: E402
+import procs  # noqa: E402
 import steps  # noqa: E402
 from desktop import BLACK, LIGHT_BLUE, LIGHT_GREEN, Failure, wait_until  # noqa: E402
 
@@ -233,8 +234,8 @@ def final_code(game, timeout=10.0):
     """The exit code after the save: the game goes on after a good save and
     is then ended with F10; a failed save ends it by itself."""
     try:
-        return game.process.wait(timeout=2.0)
-    except subprocess.TimeoutExpired:
+        return procs.wait(game.process, 2.0, kill=False)
+    except procs.TimedOut:
         pass
     steps.park_pointer(game)
     game.key("F10")
@@ -339,7 +340,7 @@ def case_disk_full(ctx, needs_space):
                 elif code != 0 or data != SAVED_LIST:
                     raise Failure(f"exit code {code} (not 0), the file {data.hex()}{game.output()}")
         finally:
-            subprocess.run(["umount", "-l", disk], check=False)
+            procs.run(["umount", "-l", disk], check=False, timeout=60)
 
 
 def fill(folder):
@@ -398,8 +399,8 @@ def case_display_lost(ctx):
         game.wait_asleep()
         game.xserver.process.kill()
         try:
-            code = game.process.wait(timeout=10.0)
-        except subprocess.TimeoutExpired:
+            code = procs.wait(game.process, 10.0)
+        except procs.TimedOut:
             raise Failure("the game hangs after its display went away") from None
         output = game.output()
         if code == 0:
@@ -418,9 +419,9 @@ def case_no_display(ctx):
     env = {k: v for k, v in os.environ.items()
            if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER")}
     try:
-        run = subprocess.run([ctx.program], cwd=ctx.scratch.name, env=env, capture_output=True,
-                             timeout=30.0, check=False)
-    except subprocess.TimeoutExpired:
+        run = procs.run([ctx.program], cwd=ctx.scratch.name, env=env, capture_output=True,
+                        timeout=30.0, check=False)
+    except procs.TimedOut:
         raise Failure("the game hangs with no display") from None
     lines = (run.stderr + run.stdout).decode(errors="replace").splitlines()
     wanted = ["Cannot open a window: no display found (SDL chose the offscreen video driver)",

@@ -27,6 +27,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 
 import desktop  # noqa: E402
+import procs  # noqa: E402
 import steps  # noqa: E402
 from desktop import Failure  # noqa: E402
 
@@ -39,10 +40,10 @@ def play_and_record(ctx, game):
     steps.hit_target_centre(game, ctx.font)
     for x, y in ((100, 100), (500, 400), (320, 240)):
         game.move_to(x, y, game.reference)
-        time.sleep(0.05)
+        procs.pause(0.05)
     game.click(30, 440, picture=game.reference)  # a miss in the field's corner
     steps.park_pointer(game)
-    time.sleep(0.3)
+    procs.pause(0.3)
     score = steps.score_shown(ctx.font, game.screenshot().screen())
     game.key("F10")
     steps.exit_code_zero(game)
@@ -58,8 +59,8 @@ def play_and_record(ctx, game):
 
 
 def verify(ctx, replay):
-    done = subprocess.run([ctx.program, "--verify", replay], capture_output=True, text=True, timeout=60,
-                          stdin=subprocess.DEVNULL)
+    done = procs.run([ctx.program, "--verify", replay], capture_output=True, text=True, timeout=60,
+                     stdin=subprocess.DEVNULL)
     if done.returncode != 0 or not done.stdout.rstrip().endswith(" ok"):
         raise Failure(f"--verify said (exit {done.returncode}): {done.stdout}{done.stderr}")
     return done.stdout
@@ -129,7 +130,7 @@ def case_full_game(ctx):
                                else ["no name entry"], "the name entry", timeout=10.0)
         game.type_text("Aimer")
         game.key("Return")
-        time.sleep(0.5)
+        procs.pause(0.5)
         game.key("F10")
         code = game.wait_exit()
         if code != 0:
@@ -164,8 +165,8 @@ def case_damaged_files(ctx):
             f.write(data)
         paths.append(path)
     paths += [ctx.scratch, os.path.join(ctx.scratch, "missing.replay")]
-    done = subprocess.run([ctx.program, "--verify", golden, *paths], capture_output=True, text=True, timeout=60,
-                          stdin=subprocess.DEVNULL)
+    done = procs.run([ctx.program, "--verify", golden, *paths], capture_output=True, text=True, timeout=60,
+                     stdin=subprocess.DEVNULL)
     if done.returncode != 1:
         raise Failure(f"--verify exit code {done.returncode}, not 1: {done.stdout}{done.stderr}")
     lines = done.stderr.splitlines()
@@ -174,8 +175,8 @@ def case_damaged_files(ctx):
     if not done.stdout.rstrip().endswith(" ok"):
         raise Failure(f"the good file among them did not verify: {done.stdout}")
     for path in paths[:2]:
-        watched = subprocess.run([ctx.program, "--replay", path], capture_output=True, text=True, timeout=30,
-                                 stdin=subprocess.DEVNULL, env=dict(os.environ, SDL_VIDEODRIVER="dummy"))
+        watched = procs.run([ctx.program, "--replay", path], capture_output=True, text=True, timeout=30,
+                            stdin=subprocess.DEVNULL, env=dict(os.environ, SDL_VIDEODRIVER="dummy"))
         if watched.returncode != 1 or len(watched.stderr.splitlines()) != 1:
             raise Failure(f"--replay {path}: exit {watched.returncode}, said {watched.stderr!r}")
 
@@ -205,22 +206,22 @@ def case_crafted_files(ctx):
         shutil.copy(os.path.join(CRAFTED, name), folder)
     refused = [os.path.join(folder, n) for n in names if n != POSSIBLE]
     for path in refused:
-        done = subprocess.run([ctx.program, "--verify", path], capture_output=True, text=True, timeout=60,
-                              stdin=subprocess.DEVNULL)
+        done = procs.run([ctx.program, "--verify", path], capture_output=True, text=True, timeout=60,
+                         stdin=subprocess.DEVNULL)
         no_sanitizer_report(f"--verify {path}", done.stderr)
         if done.returncode != 1 or done.stdout or len(done.stderr.splitlines()) != 1 or \
                 not done.stderr.startswith(path + ": damaged: "):
             raise Failure(f"--verify {path}: exit {done.returncode}, said {done.stdout!r} {done.stderr!r}")
-        watched = subprocess.run([ctx.program, "--replay", path], capture_output=True, text=True, timeout=60,
-                                 stdin=subprocess.DEVNULL, env=dict(os.environ, SDL_VIDEODRIVER="dummy"))
+        watched = procs.run([ctx.program, "--replay", path], capture_output=True, text=True, timeout=60,
+                            stdin=subprocess.DEVNULL, env=dict(os.environ, SDL_VIDEODRIVER="dummy"))
         no_sanitizer_report(f"--replay {path}", watched.stderr)
         if watched.returncode != 1 or len(watched.stderr.splitlines()) != 1 or "damaged: " not in watched.stderr:
             raise Failure(f"--replay {path}: exit {watched.returncode}, said {watched.stderr!r}")
     verify(ctx, os.path.join(folder, POSSIBLE))
     cwd = os.path.join(ctx.scratch, "stats")
     os.makedirs(cwd, exist_ok=True)
-    done = subprocess.run([ctx.program, "--stats", folder], capture_output=True, text=True, timeout=120,
-                          stdin=subprocess.DEVNULL, cwd=cwd)
+    done = procs.run([ctx.program, "--stats", folder], capture_output=True, text=True, timeout=120,
+                     stdin=subprocess.DEVNULL, cwd=cwd)
     no_sanitizer_report("--stats", done.stderr)
     lines = done.stderr.splitlines()
     skipped = sorted(line.split(": damaged: ")[0] for line in lines)
@@ -263,8 +264,8 @@ def case_differs(ctx):
         wanted.append("  " + said)
     paths.append(golden)
     wanted.append(" ok")
-    done = subprocess.run([ctx.program, "--verify", *paths], capture_output=True, text=True, timeout=60,
-                          stdin=subprocess.DEVNULL)
+    done = procs.run([ctx.program, "--verify", *paths], capture_output=True, text=True, timeout=60,
+                     stdin=subprocess.DEVNULL)
     if done.returncode != 1:
         raise Failure(f"--verify exit code {done.returncode}, not 1: {done.stdout}{done.stderr}")
     lines = done.stdout.splitlines()
@@ -274,8 +275,8 @@ def case_differs(ctx):
         if not line.startswith(path + ": ") or not line.endswith(end):
             raise Failure(f"{path}: wanted a line ending {end!r}, got {line!r}")
     for path in paths[1:-1]:
-        alone = subprocess.run([ctx.program, "--verify", path], capture_output=True, text=True, timeout=60,
-                               stdin=subprocess.DEVNULL)
+        alone = procs.run([ctx.program, "--verify", path], capture_output=True, text=True, timeout=60,
+                          stdin=subprocess.DEVNULL)
         if alone.returncode != 1:
             raise Failure(f"--verify {path} alone: exit {alone.returncode}, not 1: {alone.stdout}")
 

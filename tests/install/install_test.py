@@ -36,6 +36,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "support"))
 
 import desktop  # noqa: E402
+import procs  # noqa: E402
 import steps  # noqa: E402
 from desktop import Failure, wait_until  # noqa: E402
 
@@ -51,8 +52,8 @@ def check(condition, message):
 
 def run(args, **kwargs):
     """Runs a command; its output, or a Failure that shows it."""
-    result = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                            timeout=kwargs.pop("timeout", 300), **kwargs)
+    result = procs.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                       timeout=kwargs.pop("timeout", 300), **kwargs)
     if result.returncode != 0:
         raise Failure(f"{' '.join(args)} exited with {result.returncode}:\n{result.stdout}{result.stderr}")
     return result
@@ -244,9 +245,9 @@ def case_install(args, prefix_name, layout, staged):
         # Where there is no list, the hint names the installed one.
         empty = os.path.join(scratch, "empty")
         os.mkdir(empty)
-        result = subprocess.run([program], cwd=empty, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                                timeout=30, env={**{k: v for k, v in os.environ.items() if k not in ("LD_LIBRARY_PATH", "LD_PRELOAD")},
-                                                 "SDL_VIDEODRIVER": "dummy"})
+        result = procs.run([program], cwd=empty, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                           timeout=30, env={**{k: v for k, v in os.environ.items() if k not in ("LD_LIBRARY_PATH", "LD_PRELOAD")},
+                                            "SDL_VIDEODRIVER": "dummy"})
         listed = os.path.join(prefix, layout[1], "Toplist.tpl") if not staged else \
             os.path.join(root, prefix.lstrip("/"), layout[1], "Toplist.tpl")
         check(result.returncode == 2 and f"Copy the initial list from {listed} " in result.stderr,
@@ -265,8 +266,8 @@ def check_picture(program, replays, scratch):
     for game in replays:
         shutil.copy(game, folder)
     env = {k: v for k, v in os.environ.items() if k not in ("LD_LIBRARY_PATH", "LD_PRELOAD")}
-    result = subprocess.run([program, "--stats", folder], cwd=scratch, stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, text=True, timeout=60, env=env)
+    result = procs.run([program, "--stats", folder], cwd=scratch, stdout=subprocess.PIPE,
+                       stderr=subprocess.PIPE, text=True, timeout=60, env=env)
     check(result.returncode == 0 and os.path.isfile(os.path.join(scratch, "ringshot-stats.png")),
           f"--stats drew no picture: exit {result.returncode}, {result.stderr!r}")
 
@@ -348,8 +349,8 @@ def case_preset(args):
                 os.unlink(os.path.join(tools, name))
             for name in have:
                 os.symlink(shutil.which(name), os.path.join(tools, name))
-            result = subprocess.run([cmake, "-DCPACK_GENERATOR=DEB", "-P", checks], env=dict(os.environ, PATH=tools),
-                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=60)
+            result = procs.run([cmake, "-DCPACK_GENERATOR=DEB", "-P", checks], env=dict(os.environ, PATH=tools),
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=60)
             complete = len(have) == 2
             check((result.returncode == 0) == complete and (complete or "dpkg-dev and file" in result.stderr),
                   f"cpack's check with only {have or 'nothing'}: exit {result.returncode}, {result.stderr!r}")
@@ -380,8 +381,8 @@ def package_files(deb):
 
 
 def dpkg_installed(name):
-    result = subprocess.run(["dpkg-query", "-W", "-f=${Status}", name], stdout=subprocess.PIPE,
-                            stderr=subprocess.DEVNULL, text=True)
+    result = procs.run(["dpkg-query", "-W", "-f=${Status}", name], stdout=subprocess.PIPE,
+                       stderr=subprocess.DEVNULL, text=True, timeout=60)
     return result.returncode == 0 and result.stdout.strip() == "install ok installed"
 
 
@@ -389,12 +390,12 @@ def dpkg_locked(command):
     """Runs a dpkg command, waiting a while when another one holds dpkg's lock."""
     deadline = time.monotonic() + 120
     while True:
-        result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=300)
+        result = procs.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=300)
         if result.returncode == 0:
             return
         if "lock" not in result.stderr or time.monotonic() > deadline:
             raise Failure(f"{' '.join(command)} exited with {result.returncode}:\n{result.stdout}{result.stderr}")
-        time.sleep(2)
+        procs.pause(2)
 
 
 def start_from_menu(root, app_id, scratch):
@@ -430,15 +431,15 @@ def start_from_menu(root, app_id, scratch):
                 desktop.run(["xdotool", "windowfocus", window], env=xserver.env)
                 desktop.run(["xdotool", "key", "F10"], env=xserver.env)
                 try:
-                    status = game.wait(timeout=10)
-                except subprocess.TimeoutExpired:
+                    status = procs.wait(game, 10)
+                except procs.TimedOut:
                     raise Failure("F10 did not end the installed game") from None
                 err.seek(0)
                 check(status == 0, f"the installed game exited with {status}:\n{err.read()}")
             finally:
                 if game.poll() is None:
                     game.kill()
-                    game.wait()
+                    procs.wait(game, 10)
     check(sorted(os.listdir(os.path.join(data_home, "ringshot"))) == ["Toplist.tpl"],
           "the data folder holds more than the list")
     return data_home
@@ -467,8 +468,8 @@ def case_package(args):
         check(contents == wanted,
               f"package contents differ: missing {sorted(wanted - contents)}, extra {sorted(contents - wanted)}")
 
-        lint = subprocess.run(["lintian", "--no-tag-display-limit", deb], stdout=subprocess.PIPE,
-                              stderr=subprocess.STDOUT, text=True, timeout=600)
+        lint = procs.run(["lintian", "--no-tag-display-limit", deb], stdout=subprocess.PIPE,
+                         stderr=subprocess.STDOUT, text=True, timeout=600)
         errors = [line for line in lint.stdout.splitlines() if line.startswith("E:")]
         check(not errors, "lintian finds errors:\n" + "\n".join(errors))
 

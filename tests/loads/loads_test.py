@@ -15,6 +15,10 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+
+import procs  # noqa: E402
+
 SDL, PLPLOT, CURL = "libSDL2", "libplplot", "libcurl"
 
 # Name, arguments (REPLAYS: a folder of two recorded games, EMPTY: an empty
@@ -59,9 +63,9 @@ def run_case(program, replays, case, scratch):
     os.mkdir(logs)
     env = {k: v for k, v in os.environ.items() if k not in ("LD_LIBRARY_PATH", "LD_PRELOAD", "DISPLAY")}
     env.update(extra_env, LD_DEBUG="files", LD_DEBUG_OUTPUT=os.path.join(logs, "ld"))
-    result = subprocess.run([program, *[words.get(a, a) for a in args]], cwd=work, env=env,
-                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                            text=True, timeout=60)
+    result = procs.run([program, *[words.get(a, a) for a in args]], cwd=work, env=env,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                       text=True, timeout=60)
     problems = []
     if result.returncode != status:
         problems.append(f"exit status {result.returncode}, not {status}: {result.stderr.strip()}")

@@ -17,6 +17,10 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+
+import procs  # noqa: E402
+
 TRY_HELP = "Try 'ringshot --help' for more information.\n"
 RECORDED = "replays/ringshot-2026-12-22-074046-001.replay"
 
@@ -24,9 +28,9 @@ RECORDED = "replays/ringshot-2026-12-22-074046-001.replay"
 def handed_over(run_sh, program, start, args, env):
     """ringshot_play_run as ./play calls it, from another folder (./play
     works in the source tree): (exit status, stdout, stderr)."""
-    done = subprocess.run(["bash", "-c", 'source "$1" && shift && ringshot_play_run "$@"', "play", run_sh,
-                           program, start, *args], cwd=os.path.dirname(run_sh), env=env, capture_output=True,
-                          text=True, timeout=60)
+    done = procs.run(["bash", "-c", 'source "$1" && shift && ringshot_play_run "$@"', "play", run_sh,
+                      program, start, *args], cwd=os.path.dirname(run_sh), env=env, capture_output=True,
+                     text=True, timeout=60)
     return done.returncode, done.stdout, done.stderr
 
 
@@ -75,8 +79,8 @@ def main():
     # --help: ./play's words, the program's place and its options; before
     # the first build, where they will be.
     for program, built in ((args.program, True), (os.path.join(args.source, "no-such-folder", "ringshot"), False)):
-        done = subprocess.run(["bash", "-c", 'source "$1" && ringshot_play_help "$2"', "play", run_sh, program],
-                              capture_output=True, text=True, timeout=60)
+        done = procs.run(["bash", "-c", 'source "$1" && ringshot_play_help "$2"', "play", run_sh, program],
+                         capture_output=True, text=True, timeout=60)
         text = done.stdout
         wanted = ["Usage: ./play [OPTION]...", "./play web", "./play package", "./play server", "--stats",
                   f"is\n    {program}\n"]
@@ -96,8 +100,8 @@ def main():
             (["web", "now"], 2, "", "./play: 'web' takes no arguments\nTry './play --help' for more information.\n"),
             (["server", "now"], 2, "", "./play: 'server' takes no arguments\nTry './play --help' for more information.\n"),
     ):
-        done = subprocess.run(["bash", play, *words], capture_output=True, text=True, timeout=60,
-                              stdin=subprocess.DEVNULL)
+        done = procs.run(["bash", play, *words], capture_output=True, text=True, timeout=60,
+                         stdin=subprocess.DEVNULL)
         if done.returncode != status or out not in done.stdout or (not out and done.stdout) or done.stderr != err:
             problems.append(f"./play {' '.join(words)}: exit {done.returncode}, stdout {done.stdout!r}, "
                             f"stderr {done.stderr!r}")

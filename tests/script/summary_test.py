@@ -8,9 +8,12 @@ Usage: summary_test.py SUMMARY_SCRIPT
 """
 
 import os
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+
+import procs  # noqa: E402
 
 PRESETS = ("release", "asan", "fuzz")
 
@@ -53,7 +56,7 @@ def run(script, logs):
             name = "webtest.tap" if stage == "web" else "ctest.log"
             with open(os.path.join(root, stage, name), "w", encoding="utf-8") as f:
                 f.write(text)
-        done = subprocess.run(["bash", script, root, *PRESETS], capture_output=True, text=True, check=False)
+        done = procs.run(["bash", script, root, *PRESETS], capture_output=True, text=True, check=False, timeout=60)
     lines = done.stdout.splitlines()
     return (lines[-1] if lines else ""), done.returncode
 

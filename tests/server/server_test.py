@@ -21,12 +21,17 @@ import pwd
 import random
 import shutil
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
 import threading
 import time
 import urllib.parse
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+
+import procs  # noqa: E402
 
 CASES = {}
 
@@ -69,35 +74,62 @@ class Cluster:
         self.uri = f"postgresql:///postgres?host={urllib.parse.quote(self.socket, safe='')}&user={self.user}"
 
     def run(self, cmd):
-        subprocess.run(self.as_user + cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        procs.run(self.as_user + cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=120)
 
     def sql(self, statement):
-        out = subprocess.run(["psql", "-X", "-q", "-t", "-A", "-v", "ON_ERROR_STOP=1", "-d", self.uri,
-                              "-c", statement], check=True, capture_output=True, text=True)
+        out = procs.run(["psql", "-X", "-q", "-t", "-A", "-v", "ON_ERROR_STOP=1", "-d", self.uri,
+                         "-c", statement], check=True, capture_output=True, text=True, timeout=600)
         return out.stdout.strip()
 
     def close(self):
-        subprocess.run(self.as_user + [self.pg_ctl, "-D", self.data, "-m", "immediate", "-w", "stop"],
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        procs.run(self.as_user + [self.pg_ctl, "-D", self.data, "-m", "immediate", "-w", "stop"],
+                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
         shutil.rmtree(self.dir, ignore_errors=True)
+
+
+class Connection(http.client.HTTPConnection):
+    """HTTP on a blocking socket whose timeouts the kernel keeps (SO_RCVTIMEO,
+    SO_SNDTIMEO): a socket timeout of Python's waits in poll, which comes
+    back early under a fast wall clock (libfaketime) and gave up too soon."""
+
+    def __init__(self, host, port, timeout):
+        super().__init__(host, port)
+        self.limit = timeout
+
+    def connect(self):
+        sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        try:
+            limit = struct.pack("ll", int(self.limit), int(self.limit % 1 * 1e6))
+            sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVTIMEO, limit)
+            sock.setsockopt(socket.SOL_SOCKET, socket.SO_SNDTIMEO, limit)
+            sock.connect((self.host, self.port))
+            sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        except BaseException:
+            sock.close()
+            raise
+        self.sock = sock
 
 
 class Server:
     def __init__(self, program, uri, extra=()):
         self.proc = subprocess.Popen([program, "--listen", "127.0.0.1:0", "--database", uri, *extra],
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        line = self.proc.stdout.readline()
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        line = self.proc.stdout.readline().decode(errors="replace")
         if "listening on http://127.0.0.1:" not in line:
             self.proc.kill()
-            raise AssertionError(f"the server did not start: {line!r} {self.proc.stderr.read()}")
+            _, _, err = procs.communicate(self.proc, 20)
+            raise AssertionError(f"the server did not start: {line!r} {err.decode(errors='replace')}")
         self.port = int(line.rsplit(":", 1)[1].strip().rstrip("/"))
 
     def request(self, method, path, body=None, headers=None, timeout=60):
-        c = http.client.HTTPConnection("127.0.0.1", self.port, timeout=timeout)
+        c = Connection("127.0.0.1", self.port, timeout)
         try:
             c.request(method, path, body=body, headers=headers or {})
             r = c.getresponse()
             return r.status, r.read(), dict(r.getheaders())
+        except BlockingIOError:
+            # The kernel's timeout: EAGAIN on a blocking socket.
+            raise TimeoutError(f"{method} {path}: no answer within {timeout} s") from None
         finally:
             c.close()
 
@@ -108,11 +140,10 @@ class Server:
     def close(self):
         self.proc.terminate()
         try:
-            self.proc.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            raise AssertionError("the server did not stop on SIGTERM")
-        err = self.proc.stderr.read()
+            _, _, err = procs.communicate(self.proc, 20)
+        except procs.TimedOut:
+            raise AssertionError("the server did not stop on SIGTERM") from None
+        err = err.decode(errors="replace")
         if self.proc.returncode != 0 or "Sanitizer" in err:
             raise AssertionError(f"the server ended with {self.proc.returncode}: {err}")
 
@@ -137,12 +168,13 @@ class Env:
         """Records one game for each seed; {seed: (bytes, score, hits, level)}."""
         seeds = list(seeds)
         parts = [seeds[i::jobs] for i in range(jobs) if seeds[i::jobs]]
-        procs = [subprocess.Popen([self.args.board_game, ending, self.tmp, *map(str, part)],
-                                  stdout=subprocess.PIPE, text=True) for part in parts]
+        children = [subprocess.Popen([self.args.board_game, ending, self.tmp, *map(str, part)],
+                                     stdout=subprocess.PIPE) for part in parts]
         out = ""
-        for p in procs:
-            out += p.communicate()[0]
-            check(p.returncode == 0, f"board_game failed: {p.returncode}")
+        for p in children:
+            code, said, _ = procs.communicate(p, 600)
+            out += said.decode()
+            check(code == 0, f"board_game failed: {code}")
         games = {}
         for line in out.splitlines():
             seed, score, hits, level = map(int, line.split())
@@ -360,14 +392,18 @@ def flood(args):
         kept = 0
         deadline = time.monotonic() + 40
         for so in slow:
-            so.settimeout(max(0.1, deadline - time.monotonic()))
-            try:
-                while so.recv(65536):
-                    pass
-            except socket.timeout:
-                kept += 1
-            except OSError:
-                pass
+            # A timeout may come early (a fast wall clock): only the deadline counts.
+            while True:
+                so.settimeout(max(0.1, deadline - time.monotonic()))
+                try:
+                    if not so.recv(65536):
+                        break
+                except socket.timeout:
+                    if time.monotonic() >= deadline:
+                        kept += 1
+                        break
+                except OSError:
+                    break
             so.close()
         check(kept == 0, f"{kept} slow senders still held")
 
@@ -395,12 +431,12 @@ def site(args):
 @case
 def options(args):
     for bad in (["--listen", "nowhere"], ["--listen", "1.2.3.4:99999"], ["--rate", "-1"], ["--bogus"], ["--site"]):
-        p = subprocess.run([args.server, *bad], capture_output=True, text=True, timeout=30)
+        p = procs.run([args.server, *bad], capture_output=True, text=True, timeout=30)
         check(p.returncode != 0 and p.stdout == "" and len(p.stderr.strip().splitlines()) == 1, f"{bad}: {p}")
-    p = subprocess.run([args.server, "--version"], capture_output=True, text=True, timeout=30)
+    p = procs.run([args.server, "--version"], capture_output=True, text=True, timeout=30)
     check(p.returncode == 0 and p.stdout.startswith("ringshot-server "), f"--version {p}")
-    p = subprocess.run([args.server, "--database", "postgresql:///none?host=/nonexistent"],
-                       capture_output=True, text=True, timeout=30)
+    p = procs.run([args.server, "--database", "postgresql:///none?host=/nonexistent"],
+                  capture_output=True, text=True, timeout=30)
     check(p.returncode != 0 and len(p.stderr.strip().splitlines()) == 1, f"no database: {p}")
 
 
@@ -460,11 +496,11 @@ def board_million(args, games, servers):
             check(ss[0].json("GET", url)[0] == 200, "the board answers")
             conns = str(args.connections)
             threads = str(min(4, args.connections))
-            procs = [subprocess.Popen(["wrk", "-t", threads, "-c", conns, "-d10s", "--latency",
-                                       f"http://127.0.0.1:{s.port}{url}"],
-                                      stdout=subprocess.PIPE, text=True) for s in ss]
-            for i, p in enumerate(procs):
-                out = p.communicate()[0]
+            children = [subprocess.Popen(["wrk", "-t", threads, "-c", conns, "-d10s", "--latency",
+                                          f"http://127.0.0.1:{s.port}{url}"],
+                                         stdout=subprocess.PIPE) for s in ss]
+            for i, p in enumerate(children):
+                out = procs.communicate(p, 120)[1].decode()
                 lines = [l.strip() for l in out.splitlines()]
                 p99 = next(l for l in lines if l.startswith("99%")).split()[1]
                 p50 = next(l for l in lines if l.startswith("50%")).split()[1]

@@ -23,6 +23,9 @@ import tempfile
 import zlib
 
 sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+
+import procs  # noqa: E402
 
 OLD_PICTURE = b"the old picture"
 WIDTH, HEIGHT = 1800, 680
@@ -45,8 +48,8 @@ def run_stats(args, folder, limit=None, cache=None):
         if limit is not None:
             resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
 
-    done = subprocess.run([args.program, "--stats", args.replays], cwd=folder, env=env, capture_output=True,
-                          text=True, timeout=120, preexec_fn=limited)
+    done = procs.run([args.program, "--stats", args.replays], cwd=folder, env=env, capture_output=True,
+                     text=True, timeout=120, preexec_fn=limited)
     return done.returncode, done.stdout, done.stderr
 
 
@@ -141,8 +144,8 @@ def case_full_disk(args):
     with tempfile.TemporaryDirectory(prefix="ringshot-stats-") as folder:
         disk = os.path.join(folder, "disk")
         os.mkdir(disk)
-        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=256k,mode=0700", "ringshot-test", disk],
-                                 capture_output=True, text=True)
+        mounted = procs.run(["mount", "-t", "tmpfs", "-o", "size=256k,mode=0700", "ringshot-test", disk],
+                            capture_output=True, text=True, timeout=60)
         if mounted.returncode != 0:
             raise Skip(f"cannot mount a small tmpfs (needs root): {mounted.stderr.strip()}")
         try:
@@ -160,7 +163,7 @@ def case_full_disk(args):
             code, out, err = run_stats(args, disk, cache=os.path.join(folder, "cache"))
             expect_cut_short(code, out, err, disk, "No space left on device")
         finally:
-            subprocess.run(["umount", "-l", disk], check=False)
+            procs.run(["umount", "-l", disk], check=False, timeout=60)
 
 
 CASES = {"whole": case_whole, "size_limit": case_size_limit, "full_disk": case_full_disk}

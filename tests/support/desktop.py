@@ -17,6 +17,8 @@ import subprocess
 import tempfile
 import time
 
+import procs
+
 SCREEN_W, SCREEN_H = 640, 480
 
 # EGA colours as the game shows them.
@@ -50,24 +52,11 @@ def wait_until(what, probe, timeout=10.0, interval=0.1):
             return result
         if time.monotonic() >= deadline:
             raise Failure(f"timed out after {timeout:.0f} s waiting for {what}")
-        time.sleep(interval)
+        procs.pause(interval)
 
 
 def run(args, timeout=15.0, **kwargs):
-    return subprocess.run(args, check=True, timeout=timeout, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, text=True, **kwargs)
-
-
-def wait_for_exit(process, timeout):
-    """process.wait(timeout), pausing in select: libfaketime (a wall clock
-    run fast for flake hunting) makes the time.sleep that Popen.wait uses fail
-    with EINVAL, and leaves select and the monotonic clock alone."""
-    deadline = time.monotonic() + timeout
-    while process.poll() is None:
-        if time.monotonic() >= deadline:
-            raise subprocess.TimeoutExpired(process.args, timeout)
-        select.select([], [], [], 0.01)
-    return process.returncode
+    return procs.run(args, check=True, timeout=timeout, capture_output=True, text=True, **kwargs)
 
 
 class XServer:
@@ -96,13 +85,16 @@ class XServer:
         deadline = time.monotonic() + timeout
         while not data.endswith(b"\n"):
             left = deadline - time.monotonic()
-            ready, _, _ = select.select([fd], [], [], max(left, 0))
-            if not ready:
+            if left <= 0:
                 self.stop()
                 raise Failure("Xvfb did not report its display number")
+            # A select may come back early (a fast wall clock): only the deadline counts.
+            ready, _, _ = select.select([fd], [], [], left)
+            if not ready:
+                continue
             chunk = os.read(fd, 64)
             if not chunk:
-                wait_for_exit(self.process, 5)
+                procs.wait(self.process, 5)
                 self.log.seek(0)
                 err = self.log.read()
                 self.stop()
@@ -114,10 +106,9 @@ class XServer:
         if self.process.poll() is None:
             self.process.terminate()
             try:
-                wait_for_exit(self.process, 5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                wait_for_exit(self.process, 5)
+                procs.wait(self.process, 5)
+            except procs.TimedOut:
+                pass  # killed by now
         self.log.close()
 
     def __enter__(self):
@@ -311,8 +302,8 @@ class Game:
 
     def wait_exit(self, timeout=10.0):
         try:
-            return self.process.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
+            return procs.wait(self.process, timeout, kill=False)
+        except procs.TimedOut:
             raise Failure(f"the game did not end within {timeout:.0f} s") from None
 
     def state(self):
@@ -326,7 +317,7 @@ class Game:
             for _ in range(5):
                 if self.state() != "S":
                     return False
-                time.sleep(0.02)
+                procs.pause(0.02)
             return True
         try:
             wait_until("the game to wait for input", asleep, timeout=timeout, interval=0.05)
@@ -354,7 +345,7 @@ class Game:
     def stop(self):
         if self.process.poll() is None:
             self.process.kill()
-            self.process.wait(timeout=5)
+            procs.wait(self.process, 5)
         self.out.close()
         self.err.close()
 

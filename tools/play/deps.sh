@@ -11,8 +11,9 @@ RINGSHOT_BUILD_PACKAGES=("${RINGSHOT_PLAY_PACKAGES[@]}" libgtest-dev libgmock-de
 # What making the Debian package adds (./play package): CPack's finder of
 # the package's dependencies (dpkg-shlibdeps) and of the programs in it (file).
 RINGSHOT_PACKAGE_PACKAGES=(dpkg-dev file)
-# The end-to-end tests: an X server, pointer and keyboard input, screenshots.
-RINGSHOT_TEST_PACKAGES=(xvfb xdotool imagemagick libx11-6 python3)
+# The end-to-end tests: an X server, pointer and keyboard input, screenshots;
+# libfaketime for the test of the tests' waits under a fast wall clock.
+RINGSHOT_TEST_PACKAGES=(xvfb xdotool imagemagick libx11-6 python3 libfaketime)
 # The install tests: the desktop entry's and the metainfo's validators, the
 # manual page's renderers, CPack's dependency finder for the Debian package
 # (dpkg-shlibdeps, file) and lintian.
