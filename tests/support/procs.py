@@ -4,7 +4,7 @@ subprocess's own timeouts sleep in time.sleep, and under libfaketime with a
 fast wall clock and the monotonic clock left alone (how the tests are hunted
 for flakes) that sleep fails with EINVAL, while select, poll and epoll come
 back early, their timeouts divided by the speed. So every wait here is a
-select on the pipes and on a pidfd of the child, taken in slices and measured
+poll of the pipes and of a pidfd of the child, taken in slices and measured
 against time.monotonic(): early wake-ups only cost another turn.
 
 run() is subprocess.run with a timeout that must be given; communicate(),
@@ -51,19 +51,23 @@ def _pidfd(proc):
         return None
 
 
-def _kill(proc):
-    """SIGKILL to the child's group when it leads one, else to the child alone."""
+def _leads_group(proc):
+    """Asked while the child is not yet reaped, so its pid is still its own."""
     try:
-        if os.getpgid(proc.pid) == proc.pid:
+        return proc.returncode is None and os.getpgid(proc.pid) == proc.pid
+    except OSError:
+        return False
+
+
+def _kill(proc, group):
+    """SIGKILL to the child's group (what it started, even after it ended) or
+    to the child alone."""
+    try:
+        if group:
             os.killpg(proc.pid, signal.SIGKILL)
-            return
-    except ProcessLookupError:
-        return
-    except PermissionError:
-        pass
-    try:
-        proc.kill()
-    except ProcessLookupError:
+        elif proc.returncode is None:
+            proc.kill()
+    except (ProcessLookupError, PermissionError):
         pass
 
 
@@ -91,6 +95,7 @@ def communicate(proc, timeout, input=None):
             os.set_blocking(writer, False)
         else:
             proc.stdin.close()
+    group = _leads_group(proc)
     pidfd = _pidfd(proc)
     try:
         while True:
@@ -98,21 +103,26 @@ def communicate(proc, timeout, input=None):
                 break
             left = deadline - time.monotonic()
             if left <= 0:
-                _kill(proc)
+                _kill(proc, group)
                 _reap(proc)
                 raise TimedOut(proc.args, timeout,
                                output=b"".join(chunks.get("stdout", [])) if "stdout" in chunks else None,
                                stderr=b"".join(chunks.get("stderr", [])) if "stderr" in chunks else None)
-            watched = list(readers)
+            # poll, not select: no limit on descriptor numbers.
+            poller = select.poll()
+            for fd in readers:
+                poller.register(fd, select.POLLIN)
+            if writer is not None:
+                poller.register(writer, select.POLLOUT)
             if proc.returncode is None and pidfd is not None:
-                watched.append(pidfd)
+                poller.register(pidfd, select.POLLIN)
             elif proc.returncode is None:
                 left = min(left, _POLL)  # no pidfd: look at the child every slice
-            ready, writable, _ = select.select(watched, [writer] if writer is not None else [], [], left)
-            for fd in ready:
-                if fd == pidfd:
-                    proc.poll()
-                    continue
+            ready = dict(poller.poll(max(1, int(left * 1000 + 0.999))))
+            if pidfd in ready:
+                proc.poll()
+            writable = writer in ready
+            for fd in [fd for fd in ready if fd in readers]:
                 try:
                     data = os.read(fd, 1 << 16)
                 except BlockingIOError:
@@ -157,17 +167,20 @@ def wait(proc, timeout, kill=True):
     if proc.returncode is not None:
         return proc.returncode
     deadline = time.monotonic() + timeout
+    group = _leads_group(proc)
     pidfd = _pidfd(proc)
     try:
         while proc.poll() is None:
             left = deadline - time.monotonic()
             if left <= 0:
                 if kill:
-                    _kill(proc)
+                    _kill(proc, group)
                     _reap(proc)
                 raise TimedOut(proc.args, timeout)
             if pidfd is not None:
-                select.select([pidfd], [], [], left)
+                poller = select.poll()
+                poller.register(pidfd, select.POLLIN)
+                poller.poll(max(1, int(left * 1000 + 0.999)))
             else:
                 select.select([], [], [], min(left, _POLL))
     finally:
@@ -193,6 +206,7 @@ def run(args, *, timeout, input=None, capture_output=False, check=False, text=Fa
     if popen_kwargs["process_group"] is None:
         del popen_kwargs["process_group"]
     proc = subprocess.Popen(args, stdin=stdin, stdout=stdout, stderr=stderr, **popen_kwargs)
+    group = _leads_group(proc)
     try:
         code, out, err = communicate(proc, timeout, input)
     except TimedOut as late:
@@ -201,7 +215,7 @@ def run(args, *, timeout, input=None, capture_output=False, check=False, text=Fa
             late.stderr = None if late.stderr is None else _decode(late.stderr, encoding, errors)
         raise
     except BaseException:
-        _kill(proc)
+        _kill(proc, group)
         _reap(proc)
         raise
     if text:
