@@ -29,9 +29,11 @@ _REAP = 10.0
 
 
 class TimedOut(subprocess.TimeoutExpired):
+    killed = True
+
     def __str__(self):
         words = self.cmd if isinstance(self.cmd, str) else " ".join(map(str, self.cmd))
-        return f"{words!r} did not end within {self.timeout:g} s, and was killed"
+        return f"{words!r} did not end within {self.timeout:g} s" + (", and was killed" if self.killed else "")
 
 
 def pause(seconds):
@@ -176,7 +178,9 @@ def wait(proc, timeout, kill=True):
                 if kill:
                     _kill(proc, group)
                     _reap(proc)
-                raise TimedOut(proc.args, timeout)
+                late = TimedOut(proc.args, timeout)
+                late.killed = kill
+                raise late
             if pidfd is not None:
                 poller = select.poll()
                 poller.register(pidfd, select.POLLIN)
