@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <iterator>
 #include <map>
-#include <set>
 #include <string_view>
 
 #include "platform/Clock.h"
@@ -30,11 +29,13 @@ bool IsAim(const Engine::TPress& P) { return P.InField && !P.TargetWasHit; }
 // presses are of a game played all the same).
 bool AnyPress(const TGameFacts& Game) { return !Game.Presses.empty() || Game.Score > 0; }
 
-// The births of the targets some aim fell on.
-std::set<int32_t> AimedAt(const TGameFacts& Game) {
-  std::set<int32_t> Births;
+// The births of the targets some aim fell on, in order, each once.
+std::vector<int32_t> AimedAt(const TGameFacts& Game) {
+  std::vector<int32_t> Births;
   for (const Engine::TPress& P : Game.Presses)
-    if (IsAim(P)) Births.insert(Platform::Wrap32(int64_t{P.SinceStart} - P.SinceBorn));
+    if (IsAim(P)) Births.push_back(Platform::Wrap32(int64_t{P.SinceStart} - P.SinceBorn));
+  std::sort(Births.begin(), Births.end());
+  Births.erase(std::unique(Births.begin(), Births.end()), Births.end());
   return Births;
 }
 
@@ -56,10 +57,10 @@ void Count(const TGameFacts& Game, TRow& Row, TGather& G) {
       G.Reactions.push_back(P.SinceBorn / 100.0);
     }
   }
-  const std::set<int32_t> Aimed = AimedAt(Game);
+  const std::vector<int32_t> Aimed = AimedAt(Game);
   Row.Shown += static_cast<uint32_t>(Game.Targets.size());
   for (const Engine::TShown& T : Game.Targets)
-    if (Aimed.count(T.SinceStart) == 0) ++Row.Untouched;
+    if (!std::binary_search(Aimed.begin(), Aimed.end(), T.SinceStart)) ++Row.Untouched;
 }
 
 void Finish(TRow& Row, TGather& G) {
