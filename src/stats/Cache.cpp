@@ -7,15 +7,25 @@
 // per press DX, DY (i16), the distance (u16), the points (u8), the flags
 // (u8: 1 in the field, 2 at a target already hit), the level (u8),
 // SinceBorn and SinceStart (i32); the count of targets shown (u32) and per
-// target its level (u8) and SinceStart (i32).
+// target its level (u8) and SinceStart (i32). Then the count of files known
+// by their stat (u32) and per file its device, inode, size (u64), times of
+// modification and of change (i64 nanoseconds) and the hash of its bytes
+// (u64).
+//
+// A loaded game stays as its bytes until it is looked up: a year of games
+// is read in one go, and each is unpacked on whichever thread wants it.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -33,6 +43,79 @@ constexpr size_t MaxReplay = 64u << 20;  // larger files are no replays
 
 constexpr size_t MaxCache = size_t{512} << 20;  // some hundred thousand games
 
+// A game's bytes after its key: the date, score and level, then the counts
+// and the presses and targets they count.
+constexpr size_t FixedBytes = 7 + 2 + 1;
+constexpr size_t PressBytes = 17, TargetBytes = 5;
+constexpr size_t FileBytes = 6 * 8;
+
+// A file system's clock ticks at least this often: a file changed since
+// the trusted moment may change again without its time of change moving.
+constexpr int64_t SettleNanoseconds = int64_t{3} * 1000 * 1000 * 1000;
+
+int64_t Nanoseconds(const timespec& T) { return int64_t{T.tv_sec} * 1000 * 1000 * 1000 + T.tv_nsec; }
+
+int64_t TrustedNow() {
+  timespec Now{};
+  ::clock_gettime(CLOCK_REALTIME, &Now);
+  return Nanoseconds(Now) - SettleNanoseconds;
+}
+
+void Encode(Platform::ByteWriter& W, const TGameFacts& F) {
+  W.U16(F.Played.Year);
+  for (const uint8_t V : {F.Played.Month, F.Played.Day, F.Played.Hour, F.Played.Minute, F.Played.Second}) W.U8(V);
+  W.U16(F.Score);
+  W.U8(F.Level);
+  W.U32(static_cast<uint32_t>(F.Presses.size()));
+  for (const Engine::TPress& P : F.Presses) {
+    W.U16(static_cast<uint16_t>(P.X - P.CentreX));
+    W.U16(static_cast<uint16_t>(P.Y - P.CentreY));
+    W.U16(P.Distance);
+    W.U8(P.Scored);
+    W.U8((P.InField ? 1u : 0u) | (P.TargetWasHit ? 2u : 0u));
+    W.U8(P.Level);
+    W.U32(static_cast<uint32_t>(P.SinceBorn));
+    W.U32(static_cast<uint32_t>(P.SinceStart));
+  }
+  W.U32(static_cast<uint32_t>(F.Targets.size()));
+  for (const Engine::TShown& T : F.Targets) {
+    W.U8(T.Level);
+    W.U32(static_cast<uint32_t>(T.SinceStart));
+  }
+}
+
+// Bytes that Load checked: their counts fit.
+void Decode(Platform::ByteReader& R, TGameFacts& F) {
+  F.Played.Year = static_cast<uint16_t>(R.U16());
+  F.Played.Month = static_cast<uint8_t>(R.U8());
+  F.Played.Day = static_cast<uint8_t>(R.U8());
+  F.Played.Hour = static_cast<uint8_t>(R.U8());
+  F.Played.Minute = static_cast<uint8_t>(R.U8());
+  F.Played.Second = static_cast<uint8_t>(R.U8());
+  F.Score = static_cast<uint16_t>(R.U16());
+  F.Level = static_cast<uint8_t>(R.U8());
+  F.Presses.resize(R.U32());
+  for (Engine::TPress& P : F.Presses) {
+    P = Engine::TPress{};
+    P.Count = 1;
+    P.X = static_cast<int16_t>(R.U16());
+    P.Y = static_cast<int16_t>(R.U16());
+    P.Distance = static_cast<uint16_t>(R.U16());
+    P.Scored = static_cast<uint16_t>(R.U8());
+    const uint32_t Flags = R.U8();
+    P.InField = (Flags & 1) != 0;
+    P.TargetWasHit = (Flags & 2) != 0;
+    P.Level = static_cast<uint8_t>(R.U8());
+    P.SinceBorn = static_cast<int32_t>(R.U32());
+    P.SinceStart = static_cast<int32_t>(R.U32());
+  }
+  F.Targets.resize(R.U32());
+  for (Engine::TShown& T : F.Targets) {
+    T.Level = static_cast<uint8_t>(R.U8());
+    T.SinceStart = static_cast<int32_t>(R.U32());
+  }
+}
+
 }  // namespace
 
 std::string CachePath() {
@@ -43,8 +126,12 @@ std::string CachePath() {
   return std::string();
 }
 
+TFactsCache::TFactsCache() : Trusted(TrustedNow()) {}
+
 bool TFactsCache::Load(const std::string& Path) {
-  Known.clear();
+  Games.clear();
+  Files.clear();
+  Loaded.clear();
   if (Path.empty()) return false;
   std::vector<uint8_t> HeadBytes;
   Platform::ByteWriter Head{HeadBytes};
@@ -52,81 +139,76 @@ bool TFactsCache::Load(const std::string& Path) {
   Head.U32(Version);
   std::vector<uint8_t> Bytes;
   if (Platform::ReadWholeFile(Path, MaxCache, Bytes, HeadBytes) != Platform::WholeFile::Read) return false;
-  Platform::ByteReader R(Bytes.data(), Bytes.size());
-  for (size_t I = 0; I < HeadBytes.size(); ++I) R.U8();
-  const uint32_t Games = R.U32();
-  std::unordered_map<TKey, TGameFacts, THash> Read;
-  for (uint32_t G = 0; G < Games && R.Ok; ++G) {
-    TKey K{R.U64(), R.U64()};
-    TGameFacts F;
-    F.Played.Year = static_cast<uint16_t>(R.U16());
-    F.Played.Month = static_cast<uint8_t>(R.U8());
-    F.Played.Day = static_cast<uint8_t>(R.U8());
-    F.Played.Hour = static_cast<uint8_t>(R.U8());
-    F.Played.Minute = static_cast<uint8_t>(R.U8());
-    F.Played.Second = static_cast<uint8_t>(R.U8());
-    F.Score = static_cast<uint16_t>(R.U16());
-    F.Level = static_cast<uint8_t>(R.U8());
-    const uint32_t Presses = R.U32();
-    // Each press takes 17 bytes: a count beyond what is left is damage.
-    if (!R.Ok || Presses > R.Left() / 17) return false;
-    F.Presses.resize(Presses);
-    for (Engine::TPress& P : F.Presses) {
-      P.Count = 1;
-      P.X = static_cast<int16_t>(R.U16());
-      P.Y = static_cast<int16_t>(R.U16());
-      P.Distance = static_cast<uint16_t>(R.U16());
-      P.Scored = static_cast<uint16_t>(R.U8());
-      const uint32_t Flags = R.U8();
-      P.InField = (Flags & 1) != 0;
-      P.TargetWasHit = (Flags & 2) != 0;
-      P.Level = static_cast<uint8_t>(R.U8());
-      P.SinceBorn = static_cast<int32_t>(R.U32());
-      P.SinceStart = static_cast<int32_t>(R.U32());
-    }
-    const uint32_t Targets = R.U32();
-    if (!R.Ok || Targets > R.Left() / 5) return false;
-    F.Targets.resize(Targets);
-    for (Engine::TShown& T : F.Targets) {
-      T.Level = static_cast<uint8_t>(R.U8());
-      T.SinceStart = static_cast<int32_t>(R.U32());
-    }
-    Read[K] = std::move(F);
+  // Where a reader stands in Bytes.
+  const auto At = [&Bytes](const Platform::ByteReader& R) { return Bytes.size() - R.Left(); };
+  if (Bytes.size() < HeadBytes.size()) return false;
+  Platform::ByteReader R(Bytes.data() + HeadBytes.size(), Bytes.size() - HeadBytes.size());
+  const uint32_t Count = R.U32();
+  std::unordered_map<TKey, TEntry, THash> Read;
+  for (uint32_t G = 0; G < Count && R.Ok; ++G) {
+    const TKey K{R.U64(), R.U64()};
+    TEntry E;
+    E.At = At(R);
+    // Each count is checked against what is left: a larger one is damage.
+    if (R.Left() < FixedBytes + 4) return false;
+    size_t Skip = FixedBytes;
+    Platform::ByteReader Presses(Bytes.data() + E.At + Skip, R.Left() - Skip);
+    const size_t PressCount = Presses.U32();
+    if (PressCount > Presses.Left() / PressBytes) return false;
+    Skip += 4 + PressCount * PressBytes;
+    if (R.Left() - Skip < 4) return false;
+    Platform::ByteReader Targets(Bytes.data() + E.At + Skip, R.Left() - Skip);
+    const size_t TargetCount = Targets.U32();
+    if (TargetCount > Targets.Left() / TargetBytes) return false;
+    E.Length = Skip + 4 + TargetCount * TargetBytes;
+    R = Platform::ByteReader(Bytes.data() + E.At + E.Length, R.Left() - E.Length);
+    Read[K] = E;
+  }
+  const uint32_t FileCount = R.U32();
+  if (!R.Ok || FileCount > R.Left() / FileBytes) return false;
+  std::unordered_map<TFileKey, TKey, TFileHash> Stats;
+  Stats.reserve(FileCount);
+  for (uint32_t I = 0; I < FileCount; ++I) {
+    TFileKey F{R.U64(), R.U64(), R.U64(), R.I64(), R.I64()};
+    Stats[F] = TKey{R.U64(), F.Size};
   }
   if (!R.Ok || R.Left() != 0) return false;
-  Known = std::move(Read);
+  Loaded = std::move(Bytes);
+  Games = std::move(Read);
+  Files = std::move(Stats);
   return true;
 }
 
 bool TFactsCache::Save(const std::string& Path, std::string& Why) const {
+  size_t Size = 16;
+  for (const auto& [K, E] : Games) Size += 16 + (E.Fresh ? FixedBytes + 8 + PressBytes * E.Fresh->Presses.size() +
+                                                                   TargetBytes * E.Fresh->Targets.size()
+                                                             : E.Length);
+  Size += FileBytes * Files.size();
   std::vector<uint8_t> Out;
+  Out.reserve(Size);
   Platform::ByteWriter W{Out};
   for (const char M : Magic) W.U8(static_cast<uint8_t>(M));
   W.U32(Version);
-  W.U32(static_cast<uint32_t>(Known.size()));
-  for (const auto& [K, F] : Known) {
+  W.U32(static_cast<uint32_t>(Games.size()));
+  for (const auto& [K, E] : Games) {
     W.U64(K.Hash);
     W.U64(K.Size);
-    W.U16(F.Played.Year);
-    for (const uint8_t V : {F.Played.Month, F.Played.Day, F.Played.Hour, F.Played.Minute, F.Played.Second}) W.U8(V);
-    W.U16(F.Score);
-    W.U8(F.Level);
-    W.U32(static_cast<uint32_t>(F.Presses.size()));
-    for (const Engine::TPress& P : F.Presses) {
-      W.U16(static_cast<uint16_t>(P.X - P.CentreX));
-      W.U16(static_cast<uint16_t>(P.Y - P.CentreY));
-      W.U16(P.Distance);
-      W.U8(P.Scored);
-      W.U8((P.InField ? 1u : 0u) | (P.TargetWasHit ? 2u : 0u));
-      W.U8(P.Level);
-      W.U32(static_cast<uint32_t>(P.SinceBorn));
-      W.U32(static_cast<uint32_t>(P.SinceStart));
-    }
-    W.U32(static_cast<uint32_t>(F.Targets.size()));
-    for (const Engine::TShown& T : F.Targets) {
-      W.U8(T.Level);
-      W.U32(static_cast<uint32_t>(T.SinceStart));
-    }
+    if (E.Fresh)
+      Encode(W, *E.Fresh);
+    else
+      Out.insert(Out.end(), Loaded.begin() + static_cast<std::ptrdiff_t>(E.At),
+                 Loaded.begin() + static_cast<std::ptrdiff_t>(E.At + E.Length));
+  }
+  uint32_t FileCount = 0;
+  for (const auto& [F, K] : Files) FileCount += Games.count(K) != 0 ? 1 : 0;
+  W.U32(FileCount);
+  for (const auto& [F, K] : Files) {
+    if (Games.count(K) == 0) continue;
+    for (const uint64_t V : {F.Device, F.Inode, F.Size}) W.U64(V);
+    W.I64(F.Modified);
+    W.I64(F.Changed);
+    W.U64(K.Hash);
   }
   std::error_code Error;
   const std::filesystem::path Final(Path);
@@ -153,19 +235,57 @@ bool TFactsCache::Save(const std::string& Path, std::string& Why) const {
 }
 
 bool TFactsCache::Read(const std::string& Path, TGameFacts& Facts, std::string& Why) {
-  std::optional<TKey> Fresh;
+  TFresh Fresh;
   if (!Look(Path, Facts, Why, Fresh)) return false;
-  if (Fresh) Keep(*Fresh, Facts);
+  Keep(Fresh, Facts);
   return true;
 }
 
-void TFactsCache::Keep(const TKey& K, const TGameFacts& Facts) {
-  Known[K] = Facts;
-  Dirty = true;
+void TFactsCache::Keep(const TFresh& Fresh, const TGameFacts& Facts) {
+  if (Fresh.Game) {
+    TEntry& E = Games[*Fresh.Game];
+    E.Fresh = std::make_shared<const TGameFacts>(Facts);
+    Dirty = true;
+  }
+  if (Fresh.File) {
+    Files[Fresh.File->first] = Fresh.File->second;
+    Dirty = true;
+  }
 }
 
-bool TFactsCache::Look(const std::string& Path, TGameFacts& Facts, std::string& Why, std::optional<TKey>& Fresh) const {
-  Fresh.reset();
+void TFactsCache::Unpack(const TEntry& E, TGameFacts& Facts) const {
+  if (E.Fresh) {
+    Facts = *E.Fresh;
+    return;
+  }
+  Platform::ByteReader R(Loaded.data() + E.At, E.Length);
+  Decode(R, Facts);
+}
+
+std::optional<TFactsCache::TFileKey> TFactsCache::StampOf(const std::string& Path) {
+  struct stat St{};
+  if (::stat(Path.c_str(), &St) != 0 || !S_ISREG(St.st_mode)) return std::nullopt;
+  return TFileKey{static_cast<uint64_t>(St.st_dev), static_cast<uint64_t>(St.st_ino),
+                  static_cast<uint64_t>(St.st_size), Nanoseconds(St.st_mtim), Nanoseconds(St.st_ctim)};
+}
+
+bool TFactsCache::Known(const std::optional<TFileKey>& Stamp, TGameFacts& Facts) const {
+  if (!Stamp) return false;
+  const auto F = Files.find(*Stamp);
+  if (F == Files.end()) return false;
+  const auto It = Games.find(F->second);
+  if (It == Games.end()) return false;
+  Unpack(It->second, Facts);
+  return true;
+}
+
+bool TFactsCache::Look(const std::string& Path, TGameFacts& Facts, std::string& Why, TFresh& Fresh) const {
+  Fresh = TFresh{};
+  // Stat before the read: should the file change in between, the stamp
+  // kept is the older one, which it no longer has.
+  const std::optional<TFileKey> Stamp = StampOf(Path);
+  if (Known(Stamp, Facts)) return true;
+  ++Reads;
   std::vector<uint8_t> Bytes;
   switch (Platform::ReadWholeFile(Path, MaxReplay, Bytes)) {
     case Platform::WholeFile::Read:
@@ -177,13 +297,15 @@ bool TFactsCache::Look(const std::string& Path, TGameFacts& Facts, std::string& 
     case Platform::WholeFile::CannotRead: Why = "cannot be read"; return false;
   }
   const TKey K{Platform::Fnv1a(Bytes.data(), Bytes.size()), Bytes.size()};
-  if (const auto It = Known.find(K); It != Known.end()) {
-    Facts = It->second;
-    return true;
+  const bool Settled = Stamp && Stamp->Size == K.Size && Stamp->Changed < Trusted;
+  if (const auto It = Games.find(K); It != Games.end()) {
+    Unpack(It->second, Facts);
+  } else {
+    ++Runs;
+    if (!ReadReplayBytes(Bytes, Facts, Why)) return false;
+    Fresh.Game = K;
   }
-  ++Runs;
-  if (!ReadReplayBytes(Bytes, Facts, Why)) return false;
-  Fresh = K;
+  if (Settled) Fresh.File.emplace(*Stamp, K);
   return true;
 }
 

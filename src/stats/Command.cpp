@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -106,12 +107,20 @@ int Main(const std::vector<std::string>& Paths, std::ostream& Out, std::ostream&
   }
 
   SortByDate(Games);
-  PrintTable(Games, Summarise(Games), Out);
-  Out.flush();
-  const TCharts C = Charts(Games);
+  // The picture is drawn while the table is worked out and printed, on
+  // another thread when there may be more than one.
+  TCharts C;
   std::vector<std::string> Written;
   std::string Why;
-  const bool Ok = DrawCharts(C, "ringshot-stats", Written, Why, Frame);
+  const auto Picture = [&] {
+    C = Charts(Games);
+    return DrawCharts(C, "ringshot-stats", Written, Why, Frame);
+  };
+  std::future<bool> Drawing;
+  if (Replay::ThreadsFor(2, Jobs) > 1) Drawing = std::async(std::launch::async, Picture);
+  PrintTable(Games, Summarise(Games), Out);
+  Out.flush();
+  const bool Ok = Drawing.valid() ? Drawing.get() : Picture();
   if (Drawn != nullptr) *Drawn = C;
   if (!Written.empty()) {
     // Full paths: with --home the folder is not the one the player is in.
@@ -135,20 +144,20 @@ int Main(const std::vector<std::string>& Paths, std::ostream& Out, std::ostream&
   const std::string Kept = CachePath();
   Cache.Load(Kept);
   // Only looked into while the files are read, on many threads; what they
-  // re-ran is kept after, on this one.
+  // found new is kept after, on this one.
   std::mutex FreshLock;
-  std::vector<std::pair<TFactsCache::TKey, TGameFacts>> Fresh;
+  std::vector<std::pair<TFactsCache::TFresh, TGameFacts>> Fresh;
   const TReader Look = [&](const std::string& Path, TGameFacts& Facts, std::string& Why) {
-    std::optional<TFactsCache::TKey> Key;
-    if (!Cache.Look(Path, Facts, Why, Key)) return false;
-    if (Key) {
+    TFactsCache::TFresh New;
+    if (!Cache.Look(Path, Facts, Why, New)) return false;
+    if (New.Game || New.File) {
       const std::lock_guard<std::mutex> Hold(FreshLock);
-      Fresh.emplace_back(*Key, Facts);
+      Fresh.emplace_back(New, New.Game ? Facts : TGameFacts{});
     }
     return true;
   };
   const int Status = Main(Paths, Out, Err, Look, nullptr, nullptr, Jobs);
-  for (const auto& [Key, Facts] : Fresh) Cache.Keep(Key, Facts);
+  for (const auto& [New, Facts] : Fresh) Cache.Keep(New, Facts);
   std::string Why;
   if (Cache.Changed() && !Kept.empty() && !Cache.Save(Kept, Why))
     Err << "The figures are not kept for next time: " << Why << "\n";

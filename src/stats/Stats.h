@@ -32,9 +32,11 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/Engine.h"
@@ -222,6 +224,13 @@ bool ReadReplayBytes(const std::vector<uint8_t>& Bytes, TGameFacts& Facts, std::
 // use is kept of each press: the offset from the centre (in X and Y, the
 // centre at 0), the distance, the points, the two flags, the level,
 // SinceBorn and SinceStart; and each target shown.
+//
+// A file is also known by what stat says of it (device, inode, size, times
+// of modification and of change), so that an unchanged one is not read at
+// all: any write to it moves its time of change, which nothing can set
+// back. Only a time of change from before the trusted moment (a few
+// seconds before now) is kept: a file changed again within one tick of
+// the file system's clock would keep the same one.
 class TFactsCache {
  public:
   // Bump when what a re-run reports changes: older files are then ignored.
@@ -229,33 +238,66 @@ class TFactsCache {
   // no longer the last reading of that pass (a hundredth less when the clock
   // turned in between).
   // 3: the targets shown; a press's level and SinceStart.
-  static constexpr uint32_t Version = 3;
+  // 4: the files by what stat says of them.
+  static constexpr uint32_t Version = 4;
   // A replay by its bytes.
   struct TKey {
     uint64_t Hash;
     uint64_t Size;
     bool operator==(const TKey&) const = default;
   };
+  // A file by its stat; times in nanoseconds since 1970.
+  struct TFileKey {
+    uint64_t Device, Inode, Size;
+    int64_t Modified, Changed;
+    bool operator==(const TFileKey&) const = default;
+  };
+  // What a look found that the cache does not know yet.
+  struct TFresh {
+    std::optional<TKey> Game;  // its facts came from a re-run
+    std::optional<std::pair<TFileKey, TKey>> File;
+  };
+  TFactsCache();
   bool Load(const std::string& Path);
   bool Save(const std::string& Path, std::string& Why) const;
   // The file's facts: from the cache when its bytes are known, else from a
   // re-run, then kept.
   bool Read(const std::string& Path, TGameFacts& Facts, std::string& Why);
-  // The same, but nothing kept: when they come from a re-run, Fresh is the
-  // key to Keep them under. Safe on many threads at once while nothing is
-  // kept or loaded.
-  bool Look(const std::string& Path, TGameFacts& Facts, std::string& Why, std::optional<TKey>& Fresh) const;
-  void Keep(const TKey& K, const TGameFacts& Facts);
+  // The same, but nothing kept: what the cache did not know is in Fresh,
+  // for Keep. Safe on many threads at once while nothing is kept or loaded.
+  bool Look(const std::string& Path, TGameFacts& Facts, std::string& Why, TFresh& Fresh) const;
+  void Keep(const TFresh& Fresh, const TGameFacts& Facts);
   bool Changed() const { return Dirty; }
   size_t Reruns() const { return Runs; }
+  // The replays read whole, known by their stat or not.
+  size_t FilesRead() const { return Reads; }
+  // Files whose time of change is before Nanoseconds since 1970 are known
+  // by their stat from now on.
+  void TrustChangesBefore(int64_t Nanoseconds) { Trusted = Nanoseconds; }
 
  private:
   struct THash {
     size_t operator()(const TKey& K) const { return static_cast<size_t>(K.Hash ^ (K.Size * 0x9E3779B97F4A7C15ull)); }
   };
-  std::unordered_map<TKey, TGameFacts, THash> Known;
+  struct TFileHash {
+    size_t operator()(const TFileKey& K) const {
+      return static_cast<size_t>((K.Inode * 0x9E3779B97F4A7C15ull) ^ K.Device ^ static_cast<uint64_t>(K.Changed));
+    }
+  };
+  // A game as loaded, its bytes in Loaded from At, or one re-run since.
+  struct TEntry {
+    size_t At = 0, Length = 0;
+    std::shared_ptr<const TGameFacts> Fresh;
+  };
+  static std::optional<TFileKey> StampOf(const std::string& Path);
+  bool Known(const std::optional<TFileKey>& Stamp, TGameFacts& Facts) const;
+  void Unpack(const TEntry& E, TGameFacts& Facts) const;
+  std::vector<uint8_t> Loaded;
+  std::unordered_map<TKey, TEntry, THash> Games;
+  std::unordered_map<TFileKey, TKey, TFileHash> Files;
+  int64_t Trusted;
   bool Dirty = false;
-  mutable std::atomic<size_t> Runs = 0;
+  mutable std::atomic<size_t> Runs = 0, Reads = 0;
 };
 // $XDG_CACHE_HOME/ringshot/stats.cache, or ~/.cache/ringshot/stats.cache;
 // "" when there is no home.

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -308,6 +309,75 @@ TEST_F(CachedCommandTest, AReplayChangedInPlaceGetsTheFiguresOfItsNewContent) {
   ASSERT_EQ(Run({}), 0) << Err.str();
   EXPECT_NE(Out.str().find("  2026-11-04 "), std::string::npos) << Out.str();
   EXPECT_EQ(Out.str().find("  2026-11-03 "), std::string::npos) << Out.str();
+}
+
+// A file known by its stat is not read again, and any write to it (even
+// one that keeps its size and puts its time of modification back) makes it
+// read again; a stamp not older than the trusted moment is never kept.
+TEST_F(CacheTest, AFileKnownByItsStatIsReadAgainOnlyOnceItChanged) {
+  Replay::TGame Game;
+  std::string Why;
+  ASSERT_TRUE(Replay::Load((Golden / "desktop-short-game.replay").string(), Game, Why)) << Why;
+  const fs::path File = Dir / "game.replay";
+  const std::string Kept = (Dir / "stats.cache").string();
+  const auto PlayedOn = [&](uint8_t Day) {
+    Game.Start.Day = Day;
+    return Replay::Encode(Game);
+  };
+  const auto ChangedAt = [&] {
+    struct stat St{};
+    EXPECT_EQ(::stat(File.c_str(), &St), 0);
+    return int64_t{St.st_ctim.tv_sec} * 1000000000 + St.st_ctim.tv_nsec;
+  };
+  constexpr int64_t Always = INT64_MAX;
+  struct TRead {
+    int Day;
+    size_t FilesRead, Reruns;
+  };
+  // Reads the file through a cache loaded from Kept, trusting stamps from
+  // before Trusted, and saves what it learnt.
+  const auto ReadWith = [&](int64_t Trusted) {
+    Stats::TFactsCache Cache;
+    Cache.Load(Kept);
+    Cache.TrustChangesBefore(Trusted);
+    Stats::TGameFacts Facts;
+    std::string Reason;
+    EXPECT_TRUE(Cache.Read(File.string(), Facts, Reason)) << Reason;
+    EXPECT_TRUE(!Cache.Changed() || Cache.Save(Kept, Reason)) << Reason;
+    return TRead{Facts.Played.Day, Cache.FilesRead(), Cache.Reruns()};
+  };
+
+  TestSupport::WriteFile(File, PlayedOn(3));
+  const int64_t First = ChangedAt();
+  {
+    SCOPED_TRACE("a stamp no older than the trusted moment");
+    const TRead R = ReadWith(First);
+    EXPECT_EQ(R.Reruns, 1u);
+    EXPECT_EQ(ReadWith(First).FilesRead, 1u) << "read again";
+  }
+  {
+    SCOPED_TRACE("a stamp older than the trusted moment");
+    EXPECT_EQ(ReadWith(First + 1).FilesRead, 1u) << "its bytes are known, its stamp not yet";
+    const TRead R = ReadWith(Always);
+    EXPECT_EQ(R.Day, 3);
+    EXPECT_EQ(R.FilesRead, 0u);
+    EXPECT_EQ(R.Reruns, 0u);
+  }
+
+  // Other bytes, the same size and the same time of modification: only the
+  // time of change tells, once the file system's clock has moved on.
+  const fs::file_time_type Modified = fs::last_write_time(File);
+  TestSupport::WriteFile(File, PlayedOn(4));
+  do fs::last_write_time(File, Modified);
+  while (ChangedAt() == First);
+  ASSERT_EQ(fs::file_size(File), Replay::Encode(Game).size());
+  {
+    SCOPED_TRACE("changed in place");
+    const TRead R = ReadWith(Always);
+    EXPECT_EQ(R.Day, 4);
+    EXPECT_EQ(R.FilesRead, 1u);
+    EXPECT_EQ(R.Reruns, 1u);
+  }
 }
 
 TEST_F(CachedCommandTest, LinksPlantedAtTemporaryNamesAreNeverFollowed) {
