@@ -297,7 +297,8 @@ bool TFactsCache::Look(const std::string& Path, TGameFacts& Facts, std::string& 
     case Platform::WholeFile::CannotRead: Why = "cannot be read"; return false;
   }
   const TKey K{Platform::Fnv1a(Bytes.data(), Bytes.size()), Bytes.size()};
-  const bool Settled = Stamp && Stamp->Size == K.Size && Stamp->Changed < Trusted;
+  // A file system that keeps no time of change (0) cannot tell a change.
+  const bool Settled = Stamp && Stamp->Size == K.Size && Stamp->Changed > 0 && Stamp->Changed < Trusted;
   if (const auto It = Games.find(K); It != Games.end()) {
     Unpack(It->second, Facts);
   } else {
