@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "platform/Bound.h"
 #include "platform/Heap.h"
 
 namespace Engine {
@@ -227,22 +228,16 @@ struct TState {
   void (*GameEnded)(uint16_t Points) = nullptr;
 };
 
+namespace Internal {
+extern thread_local constinit Platform::TBound<TState> Bound;
+}  // namespace Internal
 // Binds State to the calling thread (nullptr: none); returns the one bound
 // before. The unit's procedures act on the calling thread's value.
-TState* Bind(TState* State);
-namespace Internal {
-extern thread_local constinit TState* Bound;
-[[noreturn]] void NoneBound();
-}  // namespace Internal
+inline TState* Bind(TState* State) { return Internal::Bound.Bind(State); }
 // The calling thread's value; with none bound the program ends with a
 // one-line message (a programming error). Inline: the game asks for it in
 // every procedure.
-inline TState& State() {
-  TState* S = Internal::Bound;
-  if (S == nullptr) [[unlikely]]
-    Internal::NoneBound();
-  return *S;
-}
+inline TState& State() { return Internal::Bound.Get(); }
 
 // Program-start state of the unit: a fresh value in place of the bound one.
 void ResetUnit();

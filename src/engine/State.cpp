@@ -1,6 +1,4 @@
 // Engine state, the game clock and the random numbers.
-#include <cstdio>
-#include <cstdlib>
 #include <random>
 
 #include "engine/Engine.h"
@@ -10,7 +8,8 @@
 namespace Engine {
 
 // The one value each thread's calls act on.
-thread_local constinit TState* Internal::Bound = nullptr;
+thread_local constinit Platform::TBound<TState> Internal::Bound(
+    "ringshot: the engine was used on a thread with no game bound to it", Platform::TUnbound::Abort);
 
 namespace {
 
@@ -42,17 +41,6 @@ int64_t CurrentTicks(TState& S) {
 }
 
 }  // namespace
-
-TState* Bind(TState* State) {
-  TState* Before = Internal::Bound;
-  Internal::Bound = State;
-  return Before;
-}
-
-void Internal::NoneBound() {
-  std::fputs("ringshot: the engine was used on a thread with no game bound to it\n", stderr);
-  std::abort();
-}
 
 void Internal::TellPress(TState& S, int64_t Ticks) {
   S.PressWaits = false;

@@ -1,8 +1,5 @@
 #include "f_mouse/F_Mouse.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 namespace F_Mouse {
 
 namespace {
@@ -19,18 +16,8 @@ void CallDriver(Dos::Registers& Reg, uint16_t Fn) {
 }  // namespace
 
 // The one value each thread's calls act on.
-thread_local constinit TState* Internal::Bound = nullptr;
-
-TState* Bind(TState* State) {
-  TState* Before = Internal::Bound;
-  Internal::Bound = State;
-  return Before;
-}
-
-void Internal::NoneBound() {
-  std::fputs("ringshot: the mouse unit was used on a thread with no game bound to it\n", stderr);
-  std::abort();
-}
+thread_local constinit Platform::TBound<TState> Internal::Bound(
+    "ringshot: the mouse unit was used on a thread with no game bound to it", Platform::TUnbound::Abort);
 
 bool IsMouse() {
   TState& S = State();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "platform/Bound.h"
 #include "platform/Dos.h"
 
 namespace F_Mouse {
@@ -18,21 +19,15 @@ struct TState {
   Dos::Registers Reg{};
 };
 
+namespace Internal {
+extern thread_local constinit Platform::TBound<TState> Bound;
+}  // namespace Internal
 // Binds State to the calling thread (nullptr: none); returns the one bound
 // before. The unit's procedures act on the calling thread's value.
-TState* Bind(TState* State);
-namespace Internal {
-extern thread_local constinit TState* Bound;
-[[noreturn]] void NoneBound();
-}  // namespace Internal
+inline TState* Bind(TState* State) { return Internal::Bound.Bind(State); }
 // The calling thread's value; with none bound the program ends with a
 // one-line message (a programming error).
-inline TState& State() {
-  TState* S = Internal::Bound;
-  if (S == nullptr) [[unlikely]]
-    Internal::NoneBound();
-  return *S;
-}
+inline TState& State() { return Internal::Bound.Get(); }
 
 bool IsMouse();
 bool InitMouse();

@@ -1,29 +1,10 @@
 #include "machine/Machine.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 namespace Machine {
-namespace {
 
-constinit thread_local TProgramBlock* BoundBlock = nullptr;
-
-}  // namespace
-
-TProgramBlock* Bind(TProgramBlock* B) {
-  TProgramBlock* const Before = BoundBlock;
-  BoundBlock = B;
-  return Before;
-}
-
-TProgramBlock& Block() {
-  if (BoundBlock == nullptr) {
-    // A programming error: an entry point forgot to give its thread a game.
-    std::fputs("No program block is bound to this thread.\n", stderr);
-    std::exit(1);
-  }
-  return *BoundBlock;
-}
+// A programming error: an entry point forgot to give its thread a game.
+constinit thread_local Platform::TBound<TProgramBlock> Internal::Bound("No program block is bound to this thread.",
+                                                                       Platform::TUnbound::Exit);
 
 TBinding::TBinding(TMachine& M)
     : CoreBefore(Platform::BindCore(&M.Core)),

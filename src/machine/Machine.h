@@ -4,6 +4,7 @@
 
 #include "engine/Engine.h"
 #include "f_mouse/F_Mouse.h"
+#include "platform/Bound.h"
 #include "platform/Core.h"
 
 namespace Machine {
@@ -13,10 +14,13 @@ struct TProgramBlock {
   unsigned char PressedKey = 0;
 };
 
+namespace Internal {
+extern constinit thread_local Platform::TBound<TProgramBlock> Bound;
+}  // namespace Internal
 // Binds Block to the calling thread; returns the one bound before.
-TProgramBlock* Bind(TProgramBlock* Block);
+inline TProgramBlock* Bind(TProgramBlock* Block) { return Internal::Bound.Bind(Block); }
 // The calling thread's; with none bound the program ends with a message.
-TProgramBlock& Block();
+inline TProgramBlock& Block() { return Internal::Bound.Get(); }
 
 // A default-made machine is a game at program start. Large (the core holds
 // two screens): make it on the heap.

@@ -6,22 +6,14 @@
 
 namespace Platform {
 
-namespace Internal {
+// A programming error: an entry point forgot to give its thread a core.
+constinit thread_local TBound<TCore> Internal::Bound("No platform core is bound to this thread.", TUnbound::Exit);
 
-constinit thread_local TCore* Bound = nullptr;
-
-void NoCoreBound() {
-  // A programming error: an entry point forgot to give its thread a core.
-  std::fputs("No platform core is bound to this thread.\n", stderr);
+void EndUnbound(const char* Message, TUnbound How) {
+  std::fputs(Message, stderr);
+  std::fputc('\n', stderr);
+  if (How == TUnbound::Abort) std::abort();
   std::exit(1);
-}
-
-}  // namespace Internal
-
-TCore* BindCore(TCore* Core) {
-  TCore* const Before = Internal::Bound;
-  Internal::Bound = Core;
-  return Before;
 }
 
 }  // namespace Platform

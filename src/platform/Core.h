@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Bound.h"
 #include "platform/Graph.h"
 #include "platform/Platform.h"
 
@@ -132,22 +133,15 @@ struct TCore {
   std::vector<Rect> Found;
 };
 
-// Binds Core to the calling thread; returns the core bound before (nullptr
-// if none).
-TCore* BindCore(TCore* Core);
-
 namespace Internal {
-// The calling thread's core: read by every call of the core, so inline.
-extern constinit thread_local TCore* Bound;
-[[noreturn]] void NoCoreBound();
+extern constinit thread_local TBound<TCore> Bound;
 }  // namespace Internal
 
+// Binds Core to the calling thread; returns the core bound before (nullptr
+// if none).
+inline TCore* BindCore(TCore* Core) { return Internal::Bound.Bind(Core); }
+
 // The calling thread's core; with none bound the program ends with a message.
-inline TCore& BoundCore() {
-  TCore* const Core = Internal::Bound;
-  if (Core == nullptr) [[unlikely]]
-    Internal::NoCoreBound();
-  return *Core;
-}
+inline TCore& BoundCore() { return Internal::Bound.Get(); }
 
 }  // namespace Platform

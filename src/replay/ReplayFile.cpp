@@ -211,99 +211,135 @@ const char* ImpossibleStart(const TStart& S) {
   return nullptr;
 }
 
-void PutStep(Writer& W, const TDelta& D) {
-  const uint32_t Kind = static_cast<uint32_t>(D.What) << 5;
-  if (D.Gap < GapInline) {
-    W.U8(Kind | static_cast<uint32_t>(D.Gap));
-  } else {
-    W.U8(Kind | GapInline);
-    W.Var(D.Gap);
-  }
-  switch (D.What) {
-    case Platform::Event::Kind::Key:
-    case Platform::Event::Kind::ExtendedKey:
-    case Platform::Event::Kind::ButtonDown:
-    case Platform::Event::Kind::ButtonUp: W.U8(D.Code); break;
-    case Platform::Event::Kind::Move:
-      W.SVar(D.DX);
-      W.SVar(D.DY);
-      break;
-    case Platform::Event::Kind::Quit: break;
-    case Platform::Event::Kind::Time: W.SVar(D.DT); break;
-  }
-}
-
-// Writes the start's fields of a file of version Version, in the list's order.
-struct StartWriter {
+// The two directions of the file walk each section once (the start's
+// fields, what follows a step's first byte, the result): Out writes a
+// number, In reads it back and refuses what does not fit.
+struct Out {
   Writer& W;
-  const TStart& S;
-  uint8_t Version;
-  uint32_t Flags = 0;
-  int Bit = 0;  // the next flag's bit in the run of flags under way
+  uint32_t Flags = 0;  // the run of flags under way
   bool AnyFlag = false;
 
+  template <class T>
+  void U8(const T& V) {
+    W.U8(static_cast<uint32_t>(V));
+  }
+  template <class T>
+  void U16(const T& V) {
+    W.U16(static_cast<uint32_t>(V));
+  }
+  template <class T>
+  void U32(const T& V) {
+    W.U32(static_cast<uint32_t>(V));
+  }
+  template <class T>
+  void U64(const T& V) {
+    W.U64(static_cast<uint64_t>(V));
+  }
+  template <class T>
+  void Var(const T& V) {
+    W.Var(static_cast<uint64_t>(V));
+  }
+  template <class T>
+  void SVar(const T& V) {
+    W.SVar(static_cast<int64_t>(V));
+  }
+  template <class T>
+  void SVar32(const T& V, const char*) {
+    W.SVar(static_cast<int64_t>(V));
+  }
+  template <class T>
+  void Flag(const T& V, int Bit) {
+    if (V) Flags |= 1u << Bit;
+    AnyFlag = true;
+  }
   // A run of flags is one byte, written where the run ends.
   void EndFlags() {
     if (AnyFlag) W.U8(Flags);
     Flags = 0;
-    Bit = 0;
     AnyFlag = false;
   }
-
-  template <class F>
-  void operator()(const F& Field) {
-    using Start::TWire;
-    if (Field.Wire != TWire::Flag) EndFlags();
-    if (Field.Since > Version) {
-      if (Field.Wire == TWire::Flag) ++Bit;
-      return;
-    }
-    const auto& V = S.*Field.Member;
-    using T = std::remove_cvref_t<decltype(V)>;
-    if constexpr (std::is_same_v<T, std::vector<uint8_t>>) {
-      if (Field.Wire == TWire::Bytes) {
-        W.Var(V.size());
-        W.Out.insert(W.Out.end(), V.begin(), V.end());
-      } else {
-        PutBar(W, V);
-      }
-    } else if constexpr (std::is_array_v<T>) {
-      PutList(W, V);
-    } else {
-      switch (Field.Wire) {
-        case TWire::U8: W.U8(static_cast<uint32_t>(V)); break;
-        case TWire::U16: W.U16(static_cast<uint32_t>(V)); break;
-        case TWire::U32: W.U32(static_cast<uint32_t>(V)); break;
-        case TWire::Var: W.Var(static_cast<uint64_t>(V)); break;
-        case TWire::SVar:
-        case TWire::SVar32: W.SVar(static_cast<int64_t>(V)); break;
-        case TWire::Flag:
-          if (V) Flags |= 1u << Bit;
-          ++Bit;
-          AnyFlag = true;
-          break;
-        case TWire::Records:
-        case TWire::Bytes:
-        case TWire::BarRuns: break;
-      }
-    }
+  void Bytes(const std::vector<uint8_t>& V, const char*) {
+    W.Var(V.size());
+    W.Out.insert(W.Out.end(), V.begin(), V.end());
   }
+  void Bar(const std::vector<uint8_t>& V, const char*) { PutBar(W, V); }
+  void List(const Engine::TTop* V) { PutList(W, V); }
+  void Check(Start::TCheck, const TStart&) {}
 };
 
-// Reads them back, each field checked as soon as it is read.
-struct StartReader {
+// Each field is checked as soon as it is read.
+struct In {
   Reader& R;
-  TStart& S;
-  uint8_t Version;
   uint32_t Flags = 0, Known = 0;
-  int Bit = 0;
   bool HaveFlags = false;
 
+  template <class T>
+  void U8(T& V) {
+    V = static_cast<T>(R.U8());
+  }
+  template <class T>
+  void U16(T& V) {
+    V = static_cast<T>(R.U16());
+  }
+  template <class T>
+  void U32(T& V) {
+    V = static_cast<T>(R.U32());
+  }
+  template <class T>
+  void U64(T& V) {
+    V = static_cast<T>(R.U64());
+  }
+  template <class T>
+  void Var(T& V) {
+    V = static_cast<T>(R.Var());
+  }
+  template <class T>
+  void SVar(T& V) {
+    V = static_cast<T>(R.SVar());
+  }
+  template <class T>
+  void SVar32(T& V, const char* Range) {
+    const int64_t Wide = R.SVar();
+    if (Wide < std::numeric_limits<int32_t>::min() || Wide > std::numeric_limits<int32_t>::max()) R.Fail(Range);
+    V = static_cast<T>(static_cast<int32_t>(Wide));
+  }
+  template <class T>
+  void Flag(T& V, int Bit) {
+    if (!HaveFlags) Flags = R.U8();
+    HaveFlags = true;
+    Known |= 1u << Bit;
+    V = static_cast<T>((Flags >> Bit & 1) != 0);
+  }
   void EndFlags() {
     if (HaveFlags && R.Ok && (Flags & ~Known) != 0) R.Fail("its flags are unknown");
     Flags = Known = 0;
-    Bit = 0;
     HaveFlags = false;
+  }
+  void Bytes(std::vector<uint8_t>& V, const char* Range) {
+    const uint64_t Size = R.Var();
+    if (R.Ok && (Size > MaxCore || Size > R.Left())) R.Fail(Range);
+    for (uint64_t I = 0; R.Ok && I < Size; ++I) V.push_back(R.U8());
+  }
+  void Bar(std::vector<uint8_t>& V, const char* Range) { GetBar(R, V, Range); }
+  void List(Engine::TTop* V) { GetList(R, V); }
+  void Check(Start::TCheck Test, const TStart& S) {
+    if (Test != nullptr && R.Ok)
+      if (const char* Why = Test(S)) R.Fail(Why);
+  }
+};
+
+// The start's fields of a file of version Version, in the list's order;
+// TS is const TStart for Out.
+template <class Side, class TS>
+struct StartWalk {
+  Side& IO;
+  TS& S;
+  uint8_t Version;
+  int Bit = 0;  // the next flag's bit in the run of flags under way
+
+  void EndFlags() {
+    IO.EndFlags();
+    Bit = 0;
   }
 
   template <class F>
@@ -317,45 +353,73 @@ struct StartReader {
     auto& V = S.*Field.Member;
     using T = std::remove_cvref_t<decltype(V)>;
     if constexpr (std::is_same_v<T, std::vector<uint8_t>>) {
-      if (Field.Wire == TWire::Bytes) {
-        const uint64_t Size = R.Var();
-        if (R.Ok && (Size > MaxCore || Size > R.Left())) R.Fail(Field.Range);
-        for (uint64_t I = 0; R.Ok && I < Size; ++I) V.push_back(R.U8());
-      } else {
-        GetBar(R, V, Field.Range);
-      }
+      if (Field.Wire == TWire::Bytes)
+        IO.Bytes(V, Field.Range);
+      else
+        IO.Bar(V, Field.Range);
     } else if constexpr (std::is_array_v<T>) {
-      GetList(R, V);
+      IO.List(V);
     } else {
       switch (Field.Wire) {
-        case TWire::U8: V = static_cast<T>(R.U8()); break;
-        case TWire::U16: V = static_cast<T>(R.U16()); break;
-        case TWire::U32: V = static_cast<T>(R.U32()); break;
-        case TWire::Var: V = static_cast<T>(R.Var()); break;
-        case TWire::SVar: V = static_cast<T>(R.SVar()); break;
-        case TWire::SVar32: {
-          const int64_t Wide = R.SVar();
-          if (Wide < std::numeric_limits<int32_t>::min() || Wide > std::numeric_limits<int32_t>::max())
-            R.Fail(Field.Range);
-          V = static_cast<T>(static_cast<int32_t>(Wide));
-          break;
-        }
-        case TWire::Flag:
-          if (!HaveFlags) Flags = R.U8();
-          HaveFlags = true;
-          Known |= 1u << Bit;
-          V = static_cast<T>((Flags >> Bit & 1) != 0);
-          ++Bit;
-          break;
+        case TWire::U8: IO.U8(V); break;
+        case TWire::U16: IO.U16(V); break;
+        case TWire::U32: IO.U32(V); break;
+        case TWire::Var: IO.Var(V); break;
+        case TWire::SVar: IO.SVar(V); break;
+        case TWire::SVar32: IO.SVar32(V, Field.Range); break;
+        case TWire::Flag: IO.Flag(V, Bit++); break;
         case TWire::Records:
         case TWire::Bytes:
         case TWire::BarRuns: break;
       }
     }
-    if (Field.Check != nullptr && R.Ok)
-      if (const char* Why = Field.Check(S)) R.Fail(Why);
+    IO.Check(Field.Check, S);
   }
 };
+
+template <class Side, class TS>
+void WalkStart(Side& IO, TS& S, uint8_t Version) {
+  StartWalk<Side, TS> Walk{IO, S, Version};
+  Start::Visit(Start::Fields, Walk);
+  Walk.EndFlags();
+}
+
+// What follows a step's first byte, by its kind.
+template <class Side, class TD>
+void WalkStep(Side& IO, TD& D) {
+  switch (D.What) {
+    case Platform::Event::Kind::Key:
+    case Platform::Event::Kind::ExtendedKey:
+    case Platform::Event::Kind::ButtonDown:
+    case Platform::Event::Kind::ButtonUp: IO.U8(D.Code); break;
+    case Platform::Event::Kind::Move:
+      IO.SVar(D.DX);
+      IO.SVar(D.DY);
+      break;
+    case Platform::Event::Kind::Quit: break;
+    case Platform::Event::Kind::Time: IO.SVar(D.DT); break;
+  }
+}
+
+template <class Side, class TR>
+void WalkResult(Side& IO, TR& Res) {
+  IO.U16(Res.Score);
+  IO.U16(Res.Hits);
+  IO.U8(Res.Level);
+  IO.U64(Res.PictureSum);
+}
+
+void PutStep(Writer& W, const TDelta& D) {
+  const uint32_t Kind = static_cast<uint32_t>(D.What) << 5;
+  if (D.Gap < GapInline) {
+    W.U8(Kind | static_cast<uint32_t>(D.Gap));
+  } else {
+    W.U8(Kind | GapInline);
+    W.Var(D.Gap);
+  }
+  Out Put{W};
+  WalkStep(Put, D);
+}
 
 }  // namespace
 
@@ -381,9 +445,8 @@ std::vector<uint8_t> Encode(const TGame& Game) {
   std::vector<uint8_t> Bytes(Magic, Magic + sizeof Magic);
   Writer W{{Bytes}};
   W.U8(Game.Version);
-  StartWriter Put{W, Game.Start, Game.Version};
-  Start::Visit(Start::Fields, Put);
-  Put.EndFlags();
+  Out Put{W};
+  WalkStart(Put, Game.Start, Game.Version);
 
   W.Var(Game.Steps.size());
   uint64_t Point = 0;
@@ -427,11 +490,7 @@ std::vector<uint8_t> Encode(const TGame& Game) {
   }
   FlushRepeats();
 
-  const TResult& Res = Game.Recorded;
-  W.U16(Res.Score);
-  W.U16(Res.Hits);
-  W.U8(Res.Level);
-  W.U64(Res.PictureSum);
+  WalkResult(Put, Game.Recorded);
   W.U32(Crc32(W.Out.data(), W.Out.size()));
   return Bytes;
 }
@@ -463,9 +522,8 @@ bool Decode(const uint8_t* Data, size_t Size, TGame& Game, std::string& Why) {
   TGame G;
   G.Version = Version;
   TStart& S = G.Start;
-  StartReader Get{R, S, Version};
-  Start::Visit(Start::Fields, Get);
-  Get.EndFlags();
+  In Get{R};
+  WalkStart(Get, S, Version);
   if (R.Ok)
     if (const char* Impossible = ImpossibleStart(S)) R.Fail(Impossible);
 
@@ -531,33 +589,19 @@ bool Decode(const uint8_t* Data, size_t Size, TGame& Game, std::string& Why) {
       D.Gap = R.Var();
       if (R.Ok && D.Gap > MaxPoints) R.Fail("a step in it is out of range");
     }
-    switch (D.What) {
-      case Platform::Event::Kind::Key:
-      case Platform::Event::Kind::ExtendedKey:
-      case Platform::Event::Kind::ButtonDown:
-      case Platform::Event::Kind::ButtonUp: D.Code = R.U8(); break;
-      case Platform::Event::Kind::Move:
-        D.DX = R.SVar();
-        D.DY = R.SVar();
-        if (R.Ok && (D.DX < -(int64_t{1} << 33) || D.DX > (int64_t{1} << 33) || D.DY < -(int64_t{1} << 33) ||
-                     D.DY > (int64_t{1} << 33)))
-          R.Fail("a pointer move in it is out of range");
-        break;
-      case Platform::Event::Kind::Quit: break;
-      case Platform::Event::Kind::Time:
-        D.DT = R.SVar();
-        if (R.Ok && (D.DT < -2 * MaxClock || D.DT > 2 * MaxClock)) R.Fail("a clock step in it is out of range");
-        break;
-    }
+    WalkStep(Get, D);
+    if (R.Ok && D.What == Platform::Event::Kind::Move &&
+        (D.DX < -(int64_t{1} << 33) || D.DX > (int64_t{1} << 33) || D.DY < -(int64_t{1} << 33) ||
+         D.DY > (int64_t{1} << 33)))
+      R.Fail("a pointer move in it is out of range");
+    if (R.Ok && D.What == Platform::Event::Kind::Time && (D.DT < -2 * MaxClock || D.DT > 2 * MaxClock))
+      R.Fail("a clock step in it is out of range");
     if (!R.Ok) break;
     Apply(D);
     Previous = D;
     HavePrevious = true;
   }
-  G.Recorded.Score = R.U16();
-  G.Recorded.Hits = R.U16();
-  G.Recorded.Level = R.U8();
-  G.Recorded.PictureSum = R.U64();
+  WalkResult(Get, G.Recorded);
   if (R.Ok && R.Left() != 0) R.Fail("it goes on after its end");
   if (!R.Ok) {
     Why = "damaged: " + R.Why();

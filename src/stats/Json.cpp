@@ -47,28 +47,40 @@ std::string DateText(const TDate& D) {
   return Buffer;
 }
 
+// ,"Name": then its value; a figure without what it is made of is null.
+void Key(std::string& Out, const char* Name) {
+  Out += ",\"";
+  Out += Name;
+  Out += "\":";
+}
+void Key(std::string& Out, const char* Name, uint32_t V) {
+  Key(Out, Name);
+  Out += std::to_string(V);
+}
+void Key(std::string& Out, const char* Name, const std::optional<double>& V) {
+  Key(Out, Name);
+  Maybe(Out, V);
+}
+
 void Row(std::string& Out, const TRow& R) {
   Out += "\"score\":" + std::to_string(R.Score);
   Out += ",\"rings\":[" + std::to_string(R.Rings[0]) + "," + std::to_string(R.Rings[1]) + "," +
          std::to_string(R.Rings[2]) + "]";
-  Out += ",\"misses\":" + std::to_string(R.Misses) + ",\"afterHit\":" + std::to_string(R.AfterHit);
-  Out += ",\"accuracy\":";
-  Maybe(Out, R.Accuracy);
-  Out += ",\"medianDistance\":";
-  Maybe(Out, R.MedianDistance);
-  Out += ",\"medianReaction\":";
-  Maybe(Out, R.MedianReaction);
-  Out += ",\"level\":" + std::to_string(R.Level);
-  Out += ",\"shown\":" + std::to_string(R.Shown) + ",\"untouched\":" + std::to_string(R.Untouched);
-  Out += ",\"hitsPerTarget\":";
-  Maybe(Out, R.HitsPerTarget);
-  Out += ",\"meanX\":";
-  Maybe(Out, R.MeanDX);
-  Out += ",\"meanY\":";
-  Maybe(Out, R.MeanDY);
-  Out += ",\"offset\":";
+  Key(Out, "misses", R.Misses);
+  Key(Out, "afterHit", R.AfterHit);
+  Key(Out, "accuracy", R.Accuracy);
+  Key(Out, "medianDistance", R.MedianDistance);
+  Key(Out, "medianReaction", R.MedianReaction);
+  Key(Out, "level", R.Level);
+  Key(Out, "shown", R.Shown);
+  Key(Out, "untouched", R.Untouched);
+  Key(Out, "hitsPerTarget", R.HitsPerTarget);
+  Key(Out, "meanX", R.MeanDX);
+  Key(Out, "meanY", R.MeanDY);
+  Key(Out, "offset");
   Text(Out, OffsetText(R.MeanDX, R.MeanDY));
-  Out += std::string(",\"noPress\":") + (R.NoPress ? "true" : "false");
+  Key(Out, "noPress");
+  Out += R.NoPress ? "true" : "false";
 }
 
 }  // namespace
@@ -93,15 +105,13 @@ std::string Json(const std::vector<TGameFacts>& Games, const std::vector<TSkippe
   for (size_t I = 0; I < S.Levels.size(); ++I) {
     const TLevelRow& L = S.Levels[I];
     Out += (I == 0 ? "{\"level\":" : ",{\"level\":") + std::to_string(L.Level);
-    Out += ",\"shown\":" + std::to_string(L.Shown) + ",\"aims\":" + std::to_string(L.Aims) +
-           ",\"hits\":" + std::to_string(L.Hits) + ",\"accuracy\":";
-    Maybe(Out, L.Accuracy);
-    Out += ",\"hitsPerTarget\":";
-    Maybe(Out, L.HitsPerTarget);
-    Out += ",\"medianDistance\":";
-    Maybe(Out, L.MedianDistance);
-    Out += ",\"medianReaction\":";
-    Maybe(Out, L.MedianReaction);
+    Key(Out, "shown", L.Shown);
+    Key(Out, "aims", L.Aims);
+    Key(Out, "hits", L.Hits);
+    Key(Out, "accuracy", L.Accuracy);
+    Key(Out, "hitsPerTarget", L.HitsPerTarget);
+    Key(Out, "medianDistance", L.MedianDistance);
+    Key(Out, "medianReaction", L.MedianReaction);
     Out += "}";
   }
   Out += "],\"counted\":" + std::to_string(S.Counted);
