@@ -8,7 +8,7 @@ issued. The cluster and its folder go when the case ends.
 
     server_test.py --server PATH --board-game PATH CASE
     server_test.py --list
-    server_test.py --server PATH --board-game PATH load [--uploads N] [--clients N] [--servers N]
+    server_test.py --server PATH --board-game PATH --load-client PATH load [--uploads N] [--clients N] [--servers N]
     server_test.py --server PATH --board-game PATH board [--games N] [--servers N] [--connections N]
 """
 import argparse
@@ -25,7 +25,6 @@ import struct
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import urllib.parse
 
@@ -440,46 +439,18 @@ def options(args):
     check(p.returncode != 0 and len(p.stderr.strip().splitlines()) == 1, f"no database: {p}")
 
 
-def load(args, uploads, clients, servers=1):
-    """Verified uploads by CLIENTS at once; the figures on stdout."""
+def load(args, uploads, clients, servers=1, seconds=600):
+    """Verified uploads by CLIENTS at once, by the load client; its figures on stdout."""
     with Env(args) as env:
         ss = [env.server("--rate", "0") for _ in range(servers)]
-        cs = [challenge(ss[i % servers]) for i in range(uploads)]
-        games = env.games("timeup", sorted({c["seed"] for c in cs}), jobs=max(1, min(8, (os.cpu_count() or 2) // 2)))
-        lock = threading.Lock()
-        times, phases = [], {"wait": [], "rerun": [], "db": [], "total": []}
-
-        def one(i):
-            c = cs[i]
-            s = ss[i % servers]
-            t0 = time.perf_counter()
-            status, data, headers = s.request("POST", f"/api/challenges/{c['id']}/game?name=Load", games[c["seed"]][0],
-                                              timeout=600)
-            dt = time.perf_counter() - t0
-            check(status == 201, f"upload {status} {data!r}")
-            with lock:
-                times.append(dt)
-                for part in headers["Server-Timing"].split(", "):
-                    name, dur = part.split(";dur=")
-                    phases[name].append(float(dur))
-        t0 = time.perf_counter()
-        with concurrent.futures.ThreadPoolExecutor(clients) as pool:
-            list(pool.map(one, range(uploads)))
-        wall = time.perf_counter() - t0
-        times.sort()
-
-        def pct(v, p):
-            v = sorted(v)
-            return v[min(len(v) - 1, int(p * len(v)))]
-        print(f"{uploads} verified uploads by {clients} clients to {servers} server(s) in {wall:.2f} s: "
-              f"{uploads / wall:.1f} per second; latency p50 {pct(times, 0.5) * 1000:.0f} ms, "
-              f"p99 {pct(times, 0.99) * 1000:.0f} ms")
-        print("phase   mean ms   p99 ms   (server side; http = client latency - total)")
-        for name, v in phases.items():
-            print(f"{name:7} {sum(v) / len(v):8.2f} {pct(v, 0.99):8.2f}")
-        http_part = [t * 1000 - tot for t, tot in zip(sorted(times), sorted(phases["total"]))]
-        print(f"http    {sum(http_part) / len(http_part):8.2f}")
+        p = subprocess.run([args.load_client, "--board-game", args.board_game, "--uploads", str(uploads),
+                            "--clients", str(clients), "--seconds", str(seconds),
+                            *[f"http://127.0.0.1:{s.port}" for s in ss]],
+                           capture_output=True, text=True, timeout=seconds + 60)
+        print(p.stdout, end="")
+        check(p.returncode == 0, f"the load client ended with {p.returncode}: {p.stderr.strip()}")
         check(len(ss[0].json("GET", "/api/board?limit=100")[1]) == min(100, uploads), "all stand")
+        check(env.cluster.sql("SELECT count(*) FROM games") == str(uploads), "every upload stored once")
 
 
 def board_million(args, games, servers):
@@ -519,6 +490,7 @@ def main():
     p.add_argument("--list", action="store_true")
     p.add_argument("--server")
     p.add_argument("--board-game")
+    p.add_argument("--load-client")
     p.add_argument("--uploads", type=int, default=2000)
     p.add_argument("--clients", type=int, default=200)
     p.add_argument("--servers", type=int, default=1)
