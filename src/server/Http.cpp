@@ -206,8 +206,11 @@ struct Service::TImpl {
     std::optional<TClaim> Claim;
     const Clock::time_point D0 = Clock::now();
     TResponse Refused = WithDb([&](Store& S) {
-      if (!S.Count(Q.Client, "upload", Options.RatePerMinute)) return Error(429, "too many uploads from this address");
-      Claim = IsHex(Challenge, 32) ? S.Claim(Challenge, Seed) : TClaim::Unknown;
+      if (IsHex(Challenge, 32)) {
+        Claim = S.Claim(Challenge, Q.Client, Options.RatePerMinute, Seed);
+      } else {
+        Claim = S.Count(Q.Client, "upload", Options.RatePerMinute) ? TClaim::Unknown : TClaim::Limited;
+      }
       return TResponse{};
     });
     DbNs += NsSince(D0);
@@ -218,6 +221,7 @@ struct Service::TImpl {
         case TClaim::Unknown: return Reply(Error(404, "no such challenge"));
         case TClaim::Used: return Reply(Error(409, "the challenge was used already"));
         case TClaim::Expired: return Reply(Error(410, "the challenge has expired"));
+        case TClaim::Limited: return Reply(Error(429, "too many uploads from this address"));
         case TClaim::Claimed: break;
       }
     }

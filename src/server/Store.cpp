@@ -44,6 +44,41 @@ CREATE TABLE rate_counts (
   PRIMARY KEY (client, kind, minute)
 );
 )",
+    // A count of games per score, kept by the database itself whatever
+    // changes the games, so that a rank is a sum over the scores above and
+    // not a count of every game: the board's rank query was the upload's
+    // dearest part.
+    R"(
+CREATE TABLE score_counts (
+  score integer PRIMARY KEY,
+  games bigint NOT NULL
+);
+INSERT INTO score_counts SELECT score, count(*) FROM games GROUP BY score;
+CREATE FUNCTION games_counted() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  IF TG_OP = 'TRUNCATE' THEN
+    DELETE FROM score_counts;
+    RETURN NULL;
+  END IF;
+  IF TG_OP <> 'INSERT' THEN
+    UPDATE score_counts AS s SET games = s.games - o.n
+      FROM (SELECT score, count(*) AS n FROM old_games GROUP BY score) AS o WHERE s.score = o.score;
+  END IF;
+  IF TG_OP <> 'DELETE' THEN
+    INSERT INTO score_counts AS s SELECT score, count(*) FROM new_games GROUP BY score ORDER BY score
+      ON CONFLICT (score) DO UPDATE SET games = s.games + excluded.games;
+  END IF;
+  RETURN NULL;
+END $$;
+CREATE TRIGGER games_counted_insert AFTER INSERT ON games REFERENCING NEW TABLE AS new_games
+  FOR EACH STATEMENT EXECUTE FUNCTION games_counted();
+CREATE TRIGGER games_counted_update AFTER UPDATE ON games REFERENCING OLD TABLE AS old_games NEW TABLE AS new_games
+  FOR EACH STATEMENT EXECUTE FUNCTION games_counted();
+CREATE TRIGGER games_counted_delete AFTER DELETE ON games REFERENCING OLD TABLE AS old_games
+  FOR EACH STATEMENT EXECUTE FUNCTION games_counted();
+CREATE TRIGGER games_counted_truncate AFTER TRUNCATE ON games
+  FOR EACH STATEMENT EXECUTE FUNCTION games_counted();
+)",
 };
 
 constexpr const char* IsoUtc = R"(to_char(%s AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS"Z"'))";
@@ -86,25 +121,42 @@ std::string ArrayText(const std::vector<std::string>& Flags) {
   return S + "}";
 }
 
+// Every statement of an upload is one round trip, committed by itself: no
+// BEGIN and COMMIT of their own.
 void Prepare(pqxx::connection& C) {
-  C.prepare("count",
-            "INSERT INTO rate_counts AS r (client, kind, minute, count) "
-            "VALUES ($1, $2, floor(extract(epoch FROM now()) / 60)::bigint, 1) "
-            "ON CONFLICT (client, kind, minute) DO UPDATE SET count = r.count + 1 RETURNING r.count");
+  const auto Counted = [](const char* Client, const char* Kind) {
+    return std::string("INSERT INTO rate_counts AS r (client, kind, minute, count) VALUES (") + Client + ", " + Kind +
+           ", floor(extract(epoch FROM now()) / 60)::bigint, 1) "
+           "ON CONFLICT (client, kind, minute) DO UPDATE SET count = r.count + 1 RETURNING r.count";
+  };
+  C.prepare("count", Counted("$1", "$2"));
   C.prepare("challenge",
             "INSERT INTO challenges (id, seed, expires) VALUES ($1, $2, now() + make_interval(secs => $3)) "
             "RETURNING " +
                 Iso("expires"));
+  // The claim and why it failed, in one: the row as it was before (used,
+  // expired) besides the seed when this statement took it. A challenge
+  // neither used nor expired before, yet not taken, was taken meanwhile.
+  constexpr const char* Claimed =
+      "UPDATE challenges SET used_at = now() WHERE id = $1 AND used_at IS NULL AND expires > now() ";
+  constexpr const char* Why =
+      "(SELECT seed FROM c), (SELECT used_at IS NOT NULL FROM challenges WHERE id = $1), "
+      "(SELECT expires <= now() FROM challenges WHERE id = $1)";
+  C.prepare("claim", std::string("WITH c AS (") + Claimed + "RETURNING seed) SELECT true, " + Why);
+  // With the upload counted first, and nothing claimed past the limit.
+  C.prepare("claim counted", "WITH r AS (" + Counted("$2", "'upload'") + "), c AS (" + Claimed +
+                                 "AND (SELECT count FROM r) <= $3 RETURNING seed) "
+                                 "SELECT (SELECT count FROM r) <= $3, " +
+                                 Why);
+  // The new game's rank: the games of higher scores, then those of its own
+  // score played before it (all but the few played after it). Its own row is
+  // not yet seen by the query that adds it.
   C.prepare(
-      "claim",
-      "UPDATE challenges SET used_at = now() WHERE id = $1 AND used_at IS NULL AND expires > now() RETURNING seed");
-  C.prepare("why", "SELECT used_at IS NOT NULL FROM challenges WHERE id = $1");
-  C.prepare("add",
-            "INSERT INTO games (id, challenge, name, score, hits, level, flags, replay) "
-            "VALUES ($1, $2, $3, $4, $5, $6, $7::text[], $8) RETURNING played");
-  C.prepare("rank",
-            "SELECT (SELECT count(*) FROM games WHERE score > $1) + "
-            "(SELECT count(*) FROM games WHERE score = $1 AND (played, id) < ($2::timestamptz, $3)) + 1");
+      "add",
+      "WITH g AS (INSERT INTO games (id, challenge, name, score, hits, level, flags, replay) "
+      "VALUES ($1, $2, $3, $4, $5, $6, $7::text[], $8) RETURNING played) "
+      "SELECT ((SELECT coalesce(sum(games), 0) FROM score_counts WHERE score >= $4) - "
+      "(SELECT count(*) FROM games WHERE score = $4 AND (played, id) > ((SELECT played FROM g), $1)) + 1)::bigint");
   C.prepare("replay", "SELECT replay FROM games WHERE id = $1");
   for (TPeriod P : {TPeriod::Day, TPeriod::Week, TPeriod::All}) {
     C.prepare(std::string("top") + std::to_string(static_cast<int>(P)),
@@ -154,9 +206,8 @@ bool Store::Broken() const { return !Db->is_open(); }
 
 bool Store::Count(const std::string& Client, const char* Kind, uint32_t Limit) {
   if (Limit == 0) return true;
-  pqxx::work W(*Db);
+  pqxx::nontransaction W(*Db);
   const pqxx::result R = W.exec_prepared("count", Client, std::string(Kind));
-  W.commit();
   return R[0][0].as<int64_t>() <= static_cast<int64_t>(Limit);
 }
 
@@ -164,38 +215,34 @@ TChallenge Store::NewChallenge(int ValidSeconds) {
   TChallenge C;
   C.Id = RandomHex(16);
   C.Seed = RandomSeed();
-  pqxx::work W(*Db);
+  pqxx::nontransaction W(*Db);
   const pqxx::result R = W.exec_prepared("challenge", C.Id, static_cast<int64_t>(C.Seed), ValidSeconds);
-  W.commit();
   C.Expires = R[0][0].as<std::string>();
   return C;
 }
 
-TClaim Store::Claim(const std::string& Id, uint32_t& Seed) {
-  pqxx::work W(*Db);
-  const pqxx::result R = W.exec_prepared("claim", Id);
-  if (!R.empty()) {
-    W.commit();
-    Seed = static_cast<uint32_t>(R[0][0].as<int64_t>());
+TClaim Store::Claim(const std::string& Id, const std::string& Client, uint32_t Limit, uint32_t& Seed) {
+  pqxx::nontransaction W(*Db);
+  const pqxx::result R =
+      Limit == 0 ? W.exec_prepared("claim", Id) : W.exec_prepared("claim counted", Id, Client, Limit);
+  const pqxx::row Row = R[0];
+  if (!Row[0].as<bool>()) return TClaim::Limited;
+  if (!Row[1].is_null()) {
+    Seed = static_cast<uint32_t>(Row[1].as<int64_t>());
     return TClaim::Claimed;
   }
-  const pqxx::result Why = W.exec_prepared("why", Id);
-  W.commit();
-  if (Why.empty()) return TClaim::Unknown;
-  return Why[0][0].as<bool>() ? TClaim::Used : TClaim::Expired;
+  if (Row[2].is_null()) return TClaim::Unknown;
+  return Row[2].as<bool>() || !Row[3].as<bool>() ? TClaim::Used : TClaim::Expired;
 }
 
 Store::TStored Store::AddGame(const std::string& Challenge, const std::string& Name, int Score, int Hits, int Level,
                               const std::vector<std::string>& Flags, const std::vector<uint8_t>& Replay) {
   TStored S;
   S.Id = RandomHex(12);
-  pqxx::work W(*Db);
+  pqxx::nontransaction W(*Db);
   const pqxx::binarystring Bytes(Replay.data(), Replay.size());
   const pqxx::result R = W.exec_prepared("add", S.Id, Challenge, Name, Score, Hits, Level, ArrayText(Flags), Bytes);
-  const std::string Played = R[0][0].as<std::string>();
-  const pqxx::result Rank = W.exec_prepared("rank", Score, Played, S.Id);
-  W.commit();
-  S.Rank = Rank[0][0].as<int64_t>();
+  S.Rank = R[0][0].as<int64_t>();
   return S;
 }
 

@@ -21,7 +21,7 @@ struct TChallenge {
   std::string Expires;  // ISO 8601, UTC
 };
 
-enum class TClaim { Claimed, Unknown, Used, Expired };
+enum class TClaim { Claimed, Unknown, Used, Expired, Limited };
 
 struct TGameRow {
   int64_t Rank = 0;
@@ -44,9 +44,10 @@ class Store {
   bool Count(const std::string& Client, const char* Kind, uint32_t Limit);
 
   TChallenge NewChallenge(int ValidSeconds);
-  // Marks the challenge used, once, before it expires (by the database's
-  // clock); its seed when this call did.
-  TClaim Claim(const std::string& Id, uint32_t& Seed);
+  // Counts an upload from Client as Count does and, within Limit, marks the
+  // challenge used, once, before it expires (by the database's clock); its
+  // seed when this call did. Limited, and nothing claimed, past the limit.
+  TClaim Claim(const std::string& Id, const std::string& Client, uint32_t Limit, uint32_t& Seed);
 
   // Stores a verified game; its rank on the whole board and its id.
   struct TStored {

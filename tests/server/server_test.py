@@ -316,6 +316,45 @@ def escaped_name(args):
 
 
 @case
+def ranks(args):
+    """The rank of an upload among games stored by any means: above, tied before it, tied after, deleted."""
+    with Env(args) as env:
+        s = env.server()
+        cs = [challenge(s) for _ in range(3)]
+        games = env.games("timeup", [c["seed"] for c in cs])
+        score = games[cs[0]["seed"]][1]
+        check(all(g[1] == score for g in games.values()), "the scripted games score alike")
+
+        def made(n, score, played):
+            env.cluster.sql(f"""INSERT INTO games (id, challenge, name, score, hits, level, played, replay)
+                SELECT md5(random()::text || g)::char(24), md5(random()::text || g), 'Made', {score}, 1, 1,
+                       {played}, '\\x00'::bytea FROM generate_series(1, {n}) AS g""")
+        # One statement of many scores, as a bulk load is.
+        env.cluster.sql(f"""INSERT INTO games (id, challenge, name, score, hits, level, replay)
+            SELECT md5(random()::text || g)::char(24), md5(random()::text || g), 'Made',
+                   CASE WHEN g <= 5 THEN {score} + g ELSE {score} - g END, 1, 1, '\\x00'::bytea
+            FROM generate_series(1, 9) AS g""")
+        made(3, score, "now() - interval '1 hour'")
+        made(2, score, "now() + interval '1 hour'")
+
+        def rank_of(c):
+            status, v = upload(s, c["id"], games[c["seed"]][0])
+            check(status == 201, f"upload {status} {v}")
+            board = s.json("GET", "/api/board?limit=100")[1]
+            place = [r["game"] for r in board].index(v["game"]) + 1
+            check(v["rank"] == place, f"rank {v['rank']}, its place on the board {place}")
+            return v["rank"]
+        # Five above, three tied before it; the two tied after it do not count.
+        check(rank_of(cs[0]) == 9, "the first upload's rank")
+        env.cluster.sql(f"DELETE FROM games WHERE score > {score} AND score <= {score} + 2")
+        env.cluster.sql(f"UPDATE games SET score = {score} - 1 WHERE score = {score} + 3")
+        # Two above now, and the first upload tied before it.
+        check(rank_of(cs[1]) == 7, "the rank after games were deleted and changed")
+        env.cluster.sql("TRUNCATE games")
+        check(rank_of(cs[2]) == 1, "the rank on an emptied board")
+
+
+@case
 def two_servers(args):
     with Env(args) as env:
         # Both migrate the empty database at once.
@@ -325,7 +364,7 @@ def two_servers(args):
             return env.server()
         with concurrent.futures.ThreadPoolExecutor(2) as pool:
             a, b = list(pool.map(start, range(2)))
-        check(env.cluster.sql("SELECT version FROM schema_version") == "1", "one schema version row")
+        check(env.cluster.sql("SELECT version FROM schema_version") == "2", "one schema version row")
         c = challenge(a)
         body = env.games("timeup", [c["seed"]])[c["seed"]][0]
         status, v = upload(b, c["id"], body)
@@ -335,7 +374,7 @@ def two_servers(args):
         check(status == 409, f"used on the other: {status} {v}")
         # A third start on the migrated database changes nothing.
         env.server()
-        check(env.cluster.sql("SELECT count(*) || ' ' || max(version) FROM schema_version") == "1 1", "idempotent")
+        check(env.cluster.sql("SELECT count(*) || ' ' || max(version) FROM schema_version") == "1 2", "idempotent")
 
 
 @case

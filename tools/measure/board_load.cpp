@@ -523,6 +523,7 @@ int Main(int argc, char** argv) {
   }
   std::printf("not timed: %zu challenges in %.2f s; %zu games recorded in %.2f s\n", Challenges.size(), AskSeconds,
               Games.size(), Seconds(Clock::now() - Recording));
+  std::fflush(stdout);
 
   // The timed part: every game once, for its own challenge.
   Clients Uploading(Io, O.Servers, O.Clients, O.Uploads, Deadline,
