@@ -478,16 +478,66 @@ def options(args):
     check(p.returncode != 0 and len(p.stderr.strip().splitlines()) == 1, f"no database: {p}")
 
 
+def cpu_seconds(pids):
+    """User and system CPU of these processes so far, all their threads."""
+    total = 0.0
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            total += (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+        except (OSError, IndexError, ValueError):
+            pass
+    return total
+
+
+def cluster_pids(cluster):
+    """The cluster's postmaster and its children: the connections' backends among them."""
+    try:
+        with open(os.path.join(cluster.data, "postmaster.pid")) as f:
+            master = int(f.readline())
+    except (OSError, ValueError):
+        return []
+    pids = [master]
+    for name in os.listdir("/proc"):
+        if name.isdigit():
+            try:
+                with open(f"/proc/{name}/stat") as f:
+                    if int(f.read().rsplit(")", 1)[1].split()[1]) == master:
+                        pids.append(int(name))
+            except (OSError, IndexError, ValueError):
+                pass
+    return pids
+
+
 def load(args, uploads, clients, servers=1, seconds=600):
-    """Verified uploads by CLIENTS at once, by the load client; its figures on stdout."""
+    """Verified uploads by CLIENTS at once, by the load client; its figures on stdout, with the CPU
+    the servers and the database took while it uploaded."""
     with Env(args) as env:
         ss = [env.server("--rate", "0") for _ in range(servers)]
-        p = subprocess.run([args.load_client, "--board-game", args.board_game, "--uploads", str(uploads),
-                            "--clients", str(clients), "--seconds", str(seconds),
-                            *[f"http://127.0.0.1:{s.port}" for s in ss]],
-                           capture_output=True, text=True, timeout=seconds + 60)
-        print(p.stdout, end="")
-        check(p.returncode == 0, f"the load client ended with {p.returncode}: {p.stderr.strip()}")
+        p = subprocess.Popen([args.load_client, "--board-game", args.board_game, "--uploads", str(uploads),
+                              "--clients", str(clients), "--seconds", str(seconds),
+                              *[f"http://127.0.0.1:{s.port}" for s in ss]],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        before = None
+        try:
+            for line in p.stdout:
+                print(line, end="", flush=True)
+                if line.startswith("not timed:"):
+                    # The uploads start now; the line after says they ended.
+                    before = (cpu_seconds(s.proc.pid for s in ss), cpu_seconds(cluster_pids(env.cluster)))
+                elif before and " uploads stood" in line:
+                    stood = int(line.split()[0])
+                    server = cpu_seconds(s.proc.pid for s in ss) - before[0]
+                    database = cpu_seconds(cluster_pids(env.cluster)) - before[1]
+                    print(f"CPU while uploading: the server(s) {server:.2f} s ({server / max(1, stood) * 1000:.2f} ms "
+                          f"an upload), the database {database:.2f} s ({database / max(1, stood) * 1000:.2f} ms)")
+            p.wait(timeout=60)
+        finally:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+        check(p.returncode == 0, f"the load client ended with {p.returncode}: {p.stderr.read().strip()}")
         check(len(ss[0].json("GET", "/api/board?limit=100")[1]) == min(100, uploads), "all stand")
         check(env.cluster.sql("SELECT count(*) FROM games") == str(uploads), "every upload stored once")
 
