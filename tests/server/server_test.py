@@ -8,7 +8,7 @@ issued. The cluster and its folder go when the case ends.
 
     server_test.py --server PATH --board-game PATH CASE
     server_test.py --list
-    server_test.py --server PATH --board-game PATH --load-client PATH load [--uploads N] [--clients N] [--servers N]
+    server_test.py --server PATH --board-game PATH --load-client PATH load [--uploads N] [--clients N] [--servers N] [--stored N]
     server_test.py --server PATH --board-game PATH board [--games N] [--servers N] [--connections N]
 """
 import argparse
@@ -510,11 +510,13 @@ def cluster_pids(cluster):
     return pids
 
 
-def load(args, uploads, clients, servers=1, seconds=600):
-    """Verified uploads by CLIENTS at once, by the load client; its figures on stdout, with the CPU
-    the servers and the database took while it uploaded."""
+def load(args, uploads, clients, servers=1, stored=0, seconds=600):
+    """Verified uploads by CLIENTS at once, by the load client, onto a board of STORED games; its figures
+    on stdout, with the CPU the servers and the database took while it uploaded."""
     with Env(args) as env:
         ss = [env.server("--rate", "0") for _ in range(servers)]
+        if stored:
+            made_games(env, stored)
         p = subprocess.Popen([args.load_client, "--board-game", args.board_game, "--uploads", str(uploads),
                               "--clients", str(clients), "--seconds", str(seconds),
                               *[f"http://127.0.0.1:{s.port}" for s in ss]],
@@ -538,19 +540,23 @@ def load(args, uploads, clients, servers=1, seconds=600):
                 p.kill()
                 p.wait()
         check(p.returncode == 0, f"the load client ended with {p.returncode}: {p.stderr.read().strip()}")
-        check(len(ss[0].json("GET", "/api/board?limit=100")[1]) == min(100, uploads), "all stand")
-        check(env.cluster.sql("SELECT count(*) FROM games") == str(uploads), "every upload stored once")
+        check(len(ss[0].json("GET", "/api/board?limit=100")[1]) == min(100, stored + uploads), "all stand")
+        check(env.cluster.sql("SELECT count(*) FROM games") == str(stored + uploads), "every upload stored once")
+
+
+def made_games(env, games):
+    """Scores, names and times spread over a year, inserted by the database itself (not through the API)."""
+    env.cluster.sql(f"""INSERT INTO games (id, challenge, name, score, hits, level, played, replay)
+        SELECT lpad(to_hex(g), 24, '0'), 'made ' || g, 'Player ' || (g % 1000), (g::bigint * 7919) % 1500,
+               (g * 31) % 150, 1 + g % 5, now() - (g % 525600) * interval '1 minute', '\\x00'::bytea
+        FROM generate_series(1, {games}) AS g; ANALYZE games;""")
 
 
 def board_million(args, games, servers):
     """GET /api/board's latency over GAMES stored games, by wrk, against SERVERS processes at once."""
     with Env(args) as env:
         ss = [env.server("--rate", "0") for _ in range(servers)]
-        # Scores, names and times spread over a year, inserted by the database itself.
-        env.cluster.sql(f"""INSERT INTO games (id, challenge, name, score, hits, level, played, replay)
-            SELECT lpad(to_hex(g), 24, '0'), 'made ' || g, 'Player ' || (g % 1000), (g::bigint * 7919) % 1500,
-                   (g * 31) % 150, 1 + g % 5, now() - (g % 525600) * interval '1 minute', '\\x00'::bytea
-            FROM generate_series(1, {games}) AS g; ANALYZE games;""")
+        made_games(env, games)
         for period in ("all", "week", "day"):
             url = f"/api/board?period={period}&limit=10"
             check(ss[0].json("GET", url)[0] == 200, "the board answers")
@@ -584,6 +590,7 @@ def main():
     p.add_argument("--clients", type=int, default=200)
     p.add_argument("--servers", type=int, default=1)
     p.add_argument("--games", type=int, default=1000000)
+    p.add_argument("--stored", type=int, default=0)
     p.add_argument("--connections", type=int, default=64)
     p.add_argument("case", nargs="?")
     args = p.parse_args()
@@ -591,7 +598,7 @@ def main():
         print("\n".join(CASES))
         return 0
     if args.case == "load":
-        load(args, args.uploads, args.clients, args.servers)
+        load(args, args.uploads, args.clients, args.servers, args.stored)
         return 0
     if args.case == "board":
         board_million(args, args.games, args.servers)
