@@ -19,7 +19,9 @@ import json
 import os
 import pwd
 import random
+import select
 import shutil
+import signal
 import socket
 import struct
 import subprocess
@@ -510,6 +512,30 @@ def cluster_pids(cluster):
     return pids
 
 
+def lines(proc, timeout):
+    """The lines a child writes on its stdout as they come, until it closes it; TimedOut after
+    timeout seconds (on the monotonic clock)."""
+    deadline = time.monotonic() + timeout
+    fd, rest = proc.stdout.fileno(), b""
+    poller = select.poll()
+    poller.register(fd, select.POLLIN | select.POLLHUP)
+    while True:
+        left = deadline - time.monotonic()
+        if left <= 0:
+            raise procs.TimedOut(proc.args, timeout)
+        if not poller.poll(max(1, int(left * 1000))):
+            continue
+        data = os.read(fd, 1 << 16)
+        if not data:
+            if rest:
+                yield rest.decode(errors="replace")
+            return
+        rest += data
+        while b"\n" in rest:
+            line, rest = rest.split(b"\n", 1)
+            yield line.decode(errors="replace") + "\n"
+
+
 def load(args, uploads, clients, servers=1, stored=0, seconds=600):
     """Verified uploads by CLIENTS at once, by the load client, onto a board of STORED games; its figures
     on stdout, with the CPU the servers and the database took while it uploaded."""
@@ -520,10 +546,10 @@ def load(args, uploads, clients, servers=1, stored=0, seconds=600):
         p = subprocess.Popen([args.load_client, "--board-game", args.board_game, "--uploads", str(uploads),
                               "--clients", str(clients), "--seconds", str(seconds),
                               *[f"http://127.0.0.1:{s.port}" for s in ss]],
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, process_group=0)
         before = None
         try:
-            for line in p.stdout:
+            for line in lines(p, seconds + 60):
                 print(line, end="", flush=True)
                 if line.startswith("not timed:"):
                     # The uploads start now; the line after says they ended.
@@ -534,12 +560,12 @@ def load(args, uploads, clients, servers=1, stored=0, seconds=600):
                     database = cpu_seconds(cluster_pids(env.cluster)) - before[1]
                     print(f"CPU while uploading: the server(s) {server:.2f} s ({server / max(1, stood) * 1000:.2f} ms "
                           f"an upload), the database {database:.2f} s ({database / max(1, stood) * 1000:.2f} ms)")
-            p.wait(timeout=60)
+            _, _, err = procs.communicate(p, 60)
         finally:
             if p.poll() is None:
-                p.kill()
-                p.wait()
-        check(p.returncode == 0, f"the load client ended with {p.returncode}: {p.stderr.read().strip()}")
+                os.killpg(p.pid, signal.SIGKILL)
+                procs.wait(p, 10)
+        check(p.returncode == 0, f"the load client ended with {p.returncode}: {err.decode(errors='replace').strip()}")
         check(len(ss[0].json("GET", "/api/board?limit=100")[1]) == min(100, stored + uploads), "all stand")
         check(env.cluster.sql("SELECT count(*) FROM games") == str(stored + uploads), "every upload stored once")
 
