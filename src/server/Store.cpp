@@ -47,13 +47,17 @@ CREATE TABLE rate_counts (
     // A count of games per score, kept by the database itself whatever
     // changes the games, so that a rank is a sum over the scores above and
     // not a count of every game: the board's rank query was the upload's
-    // dearest part.
+    // dearest part. Each score's count is spread over four rows by the last
+    // digit of the game's id, so that uploads of one score do not all queue
+    // for one row lock while each commits.
     R"(
 CREATE TABLE score_counts (
-  score integer PRIMARY KEY,
-  games bigint NOT NULL
+  score integer NOT NULL,
+  shard integer NOT NULL,
+  games bigint NOT NULL,
+  PRIMARY KEY (score, shard)
 );
-INSERT INTO score_counts SELECT score, count(*) FROM games GROUP BY score;
+INSERT INTO score_counts SELECT score, ascii(right(id, 1)) % 4, count(*) FROM games GROUP BY 1, 2;
 CREATE FUNCTION games_counted() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
   IF TG_OP = 'TRUNCATE' THEN
@@ -62,11 +66,13 @@ BEGIN
   END IF;
   IF TG_OP <> 'INSERT' THEN
     UPDATE score_counts AS s SET games = s.games - o.n
-      FROM (SELECT score, count(*) AS n FROM old_games GROUP BY score) AS o WHERE s.score = o.score;
+      FROM (SELECT score, ascii(right(id, 1)) % 4 AS shard, count(*) AS n FROM old_games GROUP BY 1, 2) AS o
+      WHERE s.score = o.score AND s.shard = o.shard;
   END IF;
   IF TG_OP <> 'DELETE' THEN
-    INSERT INTO score_counts AS s SELECT score, count(*) FROM new_games GROUP BY score ORDER BY score
-      ON CONFLICT (score) DO UPDATE SET games = s.games + excluded.games;
+    INSERT INTO score_counts AS s
+      SELECT score, ascii(right(id, 1)) % 4, count(*) FROM new_games GROUP BY 1, 2 ORDER BY 1, 2
+      ON CONFLICT (score, shard) DO UPDATE SET games = s.games + excluded.games;
   END IF;
   RETURN NULL;
 END $$;
