@@ -166,6 +166,51 @@ describe('the page', () => {
     assert.ok(await mainScreenIsBack(page));
   }));
 
+  test('starts compiling the program and opening its storage before the program\'s script runs, ' +
+       'and the program keeps its files through that one connection', () => withGamePage(server.url, async page => {
+    const log = await page.evaluate(() => window.startLog);
+    const script = log.indexOf('script');
+    assert.notEqual(script, -1, `the program's script never ran: ${log}`);
+    assert.deepEqual(log.filter(e => e.startsWith('compile')), ['compile'], 'one compile');
+    assert.deepEqual(log.filter(e => e.startsWith('open')), ['open /ringshot'], 'one connection');
+    assert.ok(log.indexOf('compile') < script, `compiled only after the script: ${log}`);
+    assert.ok(log.indexOf('open /ringshot') < script, `opened only after the script: ${log}`);
+    // The shipped list, copied on this first visit, reached storage.
+    await page.evaluate(() => Module.ringshotStored);
+    const keys = await page.evaluate(() => new Promise((done, fail) => {
+      const request = indexedDB.open('/ringshot');
+      request.onerror = () => fail(request.error);
+      request.onsuccess = () => {
+        const all = request.result.transaction('FILE_DATA').objectStore('FILE_DATA').getAllKeys();
+        all.onsuccess = () => { done(all.result); request.result.close(); };
+        all.onerror = () => fail(all.error);
+      };
+    }));
+    assert.ok(keys.includes('/ringshot/Toplist.tpl'), `stored: ${keys}`);
+  }, {
+    init: () => {
+      const log = window.startLog = [];
+      for (const name of ['compile', 'compileStreaming']) {
+        const original = WebAssembly[name];
+        WebAssembly[name] = function (...args) {
+          log.push('compile');
+          return original.apply(this, args);
+        };
+      }
+      const open = IDBFactory.prototype.open;
+      IDBFactory.prototype.open = function (name, ...rest) {
+        log.push('open ' + name);
+        return open.call(this, name, ...rest);
+      };
+      let factory;
+      Object.defineProperty(window, 'Ringshot', {
+        configurable: true,
+        get: () => factory,
+        set: value => { log.push('script'); factory = value; },
+      });
+    },
+  }));
+
   test('without IndexedDB the game runs and says the scores are not kept', async () => {
     const profile = tempProfile();
     const context = await launch(profile.dir);

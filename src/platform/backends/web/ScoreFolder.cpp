@@ -25,6 +25,19 @@ EM_ASYNC_JS(int, MountAndLoad, (const char* Folder), {
   } catch (E) {
     return 1;
   }
+  // The page may have opened the folder's database while the program was
+  // compiled; one made for another version is left for IDBFS to upgrade.
+  const Early = Module.ringshotDatabase;
+  Module.ringshotDatabase = null;
+  const Database = Early ? await Promise.resolve(Early).catch(() => null) : null;
+  if (Database) {
+    if (!IDBFS.dbs[Path] && Database.name === Path && Database.version === IDBFS.DB_VERSION &&
+        Database.objectStoreNames.contains(IDBFS.DB_STORE_NAME)) {
+      IDBFS.dbs[Path] = Database;
+    } else {
+      Database.close();
+    }
+  }
   return await new Promise(Resolve => FS.syncfs(true, Error => Resolve(Error ? 1 : 0)));
 });
 
@@ -47,6 +60,9 @@ EM_JS(void, SetUpStores, (), {
 
 // Writes every change of the mounted folders to IndexedDB; waits for it.
 EM_ASYNC_JS(int, StoreAll, (), { return await Module.ringshotStore(); });
+
+// The same, in its turn, while the program goes on; a failure is logged.
+EM_JS(void, StoreInTurn, (), { Module.ringshotStore(); });
 
 bool CopyFile(const std::string& From, const std::string& To) {
   FILE* In = std::fopen(From.c_str(), "rb");
@@ -94,8 +110,10 @@ bool Open(const std::string& Folder, const std::string& FileName, const std::str
   const std::string Path = Folder + "/" + FileName;
   if (::access(Path.c_str(), F_OK) != 0) {
     // The first visit: start from the shipped list. Without it the game
-    // reports the missing file as the desktop build does.
-    if (CopyFile(InitialFile, Path) && Stored && StoreAll() != 0) Stored = false;
+    // reports the missing file as the desktop build does. Its copy in
+    // storage is not waited for: lost with the tab, it is made again on the
+    // next visit, and every later store comes after it.
+    if (CopyFile(InitialFile, Path) && Stored) StoreInTurn();
   }
   Platform::SetBuildFileStore(&Store);
   if (!Stored) {

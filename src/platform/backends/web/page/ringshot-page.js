@@ -86,7 +86,11 @@
   // The program, compiled once: the game runs in one instance of it and the
   // charts' figures in another, whose re-runs of the stored games cannot
   // touch the game's memory. Resolves to a new instance made with options.
-  let compiled = null;
+  // The head of the page may have begun both the compile and the opening of
+  // the storage (index.html); each is taken once.
+  const early = window.ringshotEarly || {};
+  let compiled = early.compiled || null;
+  if (compiled) compiled.catch(() => { compiled = null; });
   function compile() {
     if (!compiled) {
       const fetched = fetch('ringshot.wasm', { credentials: 'same-origin' });
@@ -147,6 +151,9 @@
 
   window.Module = {
     canvas: canvas,
+    // The game's folder's database, or null; the program takes it when it
+    // mounts the folder.
+    ringshotDatabase: early.storage || null,
     print: text => console.log(text),
     printErr: text => {
       console.error(text);
