@@ -120,7 +120,11 @@ describe('the page served without a board', () => {
     await page.waitForLoadState('networkidle');
     assert.equal(await page.locator('#board').count(), 1);
     assert.equal(await page.locator('#board').isHidden(), true);
-    assert.equal(await page.evaluate(() => window.Module.ringshotBoard.ready()), -1, 'no seed without a board');
+    // The board's code never comes, and with it nothing that could offer
+    // the program a seed.
+    assert.deepEqual(await page.evaluate(() => performance.getEntriesByType('resource')
+      .map(e => new URL(e.name).pathname).filter(p => p.endsWith('ringshot-board.js'))), [], 'the board\'s code');
+    assert.equal(await page.evaluate(() => window.Module.ringshotBoard), undefined, 'no seed without a board');
   }));
 
   test('a board link with no board behind it is told, and the game plays on', () =>

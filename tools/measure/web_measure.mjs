@@ -1,17 +1,18 @@
 #!/usr/bin/env node
 // Figures of the browser build in headless Chromium: the size of the page's
 // files (plain, gzip, brotli), the first load (bytes transferred and the time
-// to the first frame, side by side as served now and with --no-compress:
-// the plain files), the CPU share of the page idle and during a game,
+// to the first frame, side by side as served now, without the page's early
+// start, with --no-compress: the plain files, and as before), the CPU share of the page idle and during a game,
 // wake-ups per second, and the cost of one present; side by side, the game
 // as it is and with wake=every-hundredth&present=full (a wake every
 // hundredth, the whole picture put on every present).
 //
 //   cmake --preset web && cmake --build --preset web
 //   (cd tests/web && npm ci)
-//   node tools/measure/web_measure.mjs [SECONDS] [--json FILE]  (CPU windows, 10 s each by default)
+//   node tools/measure/web_measure.mjs [SECONDS] [--loads N] [--json FILE]
+//   (CPU windows, 10 s each by default; N first loads of each way, 15 by default)
 import { copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
 
@@ -21,6 +22,12 @@ import { launchPlain, openGame, pointAt, site, startServer, stats } from '../../
 const args = process.argv.slice(2);
 const jsonAt = args.indexOf('--json');
 const jsonFile = jsonAt >= 0 ? args.splice(jsonAt, 2)[1] : null;
+const loadsAt = args.indexOf('--loads');
+const loadCount = loadsAt >= 0 ? Number(args.splice(loadsAt, 2)[1]) : 15;
+if (!(Number.isInteger(loadCount) && loadCount > 0)) {
+  console.error('--loads: a whole number of loads, at least 1');
+  process.exit(2);
+}
 const seconds = Number(args[0] || 10);
 const ways = [
   { name: 'ringshot', query: '' },
@@ -46,11 +53,19 @@ function sizes() {
 // One load in a fresh context (nothing cached, an empty IndexedDB): the
 // bytes the browser received for the page and everything it fetched by a
 // second after the first frame, headers included, and the time to that frame.
+// Nothing is asked of the page until well after its first frame: a script
+// the driver runs in it while it loads (as openGame's polling does) would
+// take the page's own time.
 async function firstLoad(browser, url) {
   const context = await browser.newContext();
   const page = await context.newPage();
-  await openGame(page, url);
-  await sleep(1000);
+  await page.goto(url);
+  await sleep(2000);
+  const since = await page.evaluate(() => performance.now() - (window.Module?.ringshotStats?.firstFrameAt ?? Infinity));
+  if (!(since >= 1000)) {
+    await page.waitForFunction(() => window.Module?.ringshotStats?.presents > 0, null, { timeout: 20000 });
+    await sleep(1000);
+  }
   const loaded = await page.evaluate(() => {
     const entries = [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')];
     return {
@@ -102,6 +117,7 @@ async function cpuShare(during) {
 }
 
 const median = values => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const quantile = (values, q) => [...values].sort((a, b) => a - b)[Math.floor((values.length - 1) * q)];
 
 const server = await startServer();
 const browser = await launchPlain();
@@ -112,35 +128,55 @@ try {
                 `  brotli ${String(r.br).padStart(6)}`);
   }
 
-  // The page as it was before its charts' code waited for a game: the
-  // same files, the charts' script back in the page, served plain.
-  const before = mkdtempSync(join(tmpdir(), 'ringshot-page-before-'));
-  for (const name of readdirSync(site)) copyFileSync(join(site, name), join(before, name));
+  // The page as it was before, each a copy of the same files with its
+  // index.html changed: "late start", without the head's early start (the
+  // program fetched and compiled once its script has run, the storage
+  // opened by the program), served as now; "as before", also without it,
+  // the charts' script back in the page, served plain.
   const page = readFileSync(join(site, 'index.html'), 'utf8');
-  writeFileSync(join(before, 'index.html'), page.replace('<script src="ringshot-page.js">',
+  const early = /<script id="early-start">[\s\S]*?<\/script>\n/;
+  if (!early.test(page)) throw new Error(`${site}/index.html has no early start`);
+  const copies = [];
+  const copy = (name, html) => {
+    const folder = mkdtempSync(join(tmpdir(), `ringshot-page-${name}-`));
+    for (const file of readdirSync(site).sort()) copyFileSync(join(site, file), join(folder, file));
+    writeFileSync(join(folder, 'index.html'), html);
+    // Made after the page, as the build makes them.
+    writeFileSync(join(folder, 'index.html.br'), brotliCompressSync(html, {
+      params: { [constants.BROTLI_PARAM_QUALITY]: constants.BROTLI_MAX_QUALITY } }));
+    writeFileSync(join(folder, 'index.html.gz'), gzipSync(html, { level: 9 }));
+    copies.push(folder);
+    return folder;
+  };
+  const late = copy('late', page.replace(early, ''));
+  const before = copy('before', page.replace(early, '').replace('<script src="ringshot-page.js">',
     '<script src="ringshot-charts.js"></script>\n<script src="ringshot-page.js">'));
+  const lateServer = await serve(late, 0);
   const plainServer = await serve(site, 0, { compress: false });
   const beforeServer = await serve(before, 0, { compress: false });
   // Taking turns, so that a busy moment of the machine falls on each.
-  const serving = [['served now', server.url, []], ['--no-compress', plainServer.url, []],
-    ['as before', beforeServer.url, []]];
-  for (let i = 0; i < 7; i++) {
+  const serving = [['served now', server.url, []], ['late start', lateServer.url, []],
+    ['--no-compress', plainServer.url, []], ['as before', beforeServer.url, []]];
+  for (let i = 0; i < loadCount; i++) {
     for (const [, url, loads] of serving) loads.push(await firstLoad(browser, url));
   }
-  plainServer.server.close();
-  beforeServer.server.close();
-  rmSync(before, { recursive: true, force: true });
-  console.log('First load, 7 fresh loads each (transferred: bytes received by a second after the first frame, ' +
-              'headers included; first frame: navigation start to the first present):');
+  for (const s of [lateServer, plainServer, beforeServer]) s.server.close();
+  for (const folder of copies) rmSync(folder, { recursive: true, force: true });
+  console.log(`First load, ${loadCount} fresh loads each (transferred: bytes received by a second after the first ` +
+              'frame, headers included; first frame: navigation start to the first present):');
   const firstLoads = {};
   for (const [name, , loads] of serving) {
     const frames = loads.map(l => l.firstFrameAt);
     firstLoads[name] = { bytes: median(loads.map(l => l.bytes)), firstFrameMs: median(frames), files: loads[0].files };
+    firstLoads[name].quartilesMs = [quantile(frames, 0.25), quantile(frames, 0.75)];
     console.log(`  ${name.padEnd(14)} ${(firstLoads[name].bytes / 1000).toFixed(1)} kB transferred, first frame ` +
-                `median ${median(frames).toFixed(0)} ms (${frames.map(t => t.toFixed(0)).join(', ')})`);
+                `median ${median(frames).toFixed(0)} ms, quartiles ${quantile(frames, 0.25).toFixed(0)}–` +
+                `${quantile(frames, 0.75).toFixed(0)} ms (${frames.map(t => t.toFixed(0)).join(', ')})`);
   }
   console.log(`  files fetched: ${firstLoads['served now'].files.join(', ')}`);
-  console.log('  (as before: plain files, the charts\' code loaded with the page)');
+  console.log('  (late start: no early start in the page\'s head; as before: that, plain files, ' +
+              'the charts\' code loaded with the page)');
+  console.log(`  load average: ${loadavg().map(l => l.toFixed(1)).join(' ')}`);
   const firsts = serving[0][2].map(l => l.firstFrameAt);
 
   const blank = await browser.newPage();

@@ -181,4 +181,22 @@
   // The game, once its script has come (index.html: after the page's own
   // scripts have set up Module).
   window.startRingshot = () => program(window.Module).catch(() => {});
+
+  // The shared board's code only where it has work: a board's replay to
+  // watch, or a server that keeps a board (it answers api/board, which
+  // ringshot-board.js then shows).
+  function loadBoard() {
+    const script = document.createElement('script');
+    script.src = 'ringshot-board.js';
+    script.onerror = () => console.error(script.src + ' could not be loaded');
+    document.body.appendChild(script);
+  }
+  if (new URLSearchParams(location.search).has('watch')) {
+    loadBoard();
+  } else {
+    fetch('api/board?period=day&limit=10', { cache: 'no-store' }).then(answer => {
+      answer.body?.cancel().catch(() => {});
+      if (answer.ok) loadBoard();
+    }, () => {});
+  }
 })();
