@@ -2,6 +2,8 @@
 // the engine's states and the program block's, bound together to a thread.
 #pragma once
 
+#include <memory>
+
 #include "engine/Engine.h"
 #include "f_mouse/F_Mouse.h"
 #include "platform/Bound.h"
@@ -22,14 +24,23 @@ inline TProgramBlock* Bind(TProgramBlock* Block) { return Internal::Bound.Bind(B
 // The calling thread's; with none bound the program ends with a message.
 inline TProgramBlock& Block() { return Internal::Bound.Get(); }
 
-// A default-made machine is a game at program start. Large (the core holds
-// two screens): make it on the heap.
+// A default-made machine is a game at program start. Large (the core holds a
+// screen and a heap): make it on the heap.
 struct TMachine {
   Platform::TCore Core;
   F_Mouse::TState Mouse;
   Engine::TState Engine;
   TProgramBlock Program;
 };
+
+// A fresh machine, made in memory a finished one gave back where there is
+// some: re-runs one after another on many threads then spare the system
+// mapping, faulting in and unmapping their pages each time.
+struct TGiveBack {
+  void operator()(TMachine* M) const;
+};
+using TFresh = std::unique_ptr<TMachine, TGiveBack>;
+TFresh MakeFresh();
 
 // Binds a machine's parts to the calling thread while it lives; what was
 // bound before comes back after.

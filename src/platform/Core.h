@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,22 @@ struct TGraphState {
   uint16_t FillPattern = Graph::SolidFill;
   TBox View = FullScreen;
   bool ViewClip = true;
+
+  // What spares a clear the pixels that are 0 already: every pixel of Blank
+  // outside the first DrawnCount Drawn boxes holds 0 (a Drawn box lies inside
+  // Blank and may be larger than what was drawn there). Drawn[0] is the box
+  // drawn in last, empty when there is none. A fresh framebuffer is all blank.
+  static constexpr int MaxDrawn = 8;
+  TBox Blank = FullScreen;
+  TBox Drawn[MaxDrawn] = {{0, 0, -1, -1}};
+  int DrawnCount = 0;
+  // The image block PutImage was given last, as it came and as colour
+  // numbers, rows PutPitch apart: a game puts one image again and again.
+  std::vector<uint8_t> PutBlock;
+  std::vector<uint8_t> PutColours;
+  int PutPitch = 0;
+  // Off: every drawing call takes its general path (for comparing with it).
+  bool Shortcuts = true;
 };
 
 // A ring like the BIOS keyboard buffer: full means new keys are dropped.
@@ -123,8 +140,12 @@ struct TCore {
   bool Prompted = false;
   bool PaceEveryPresent = false;
 
-  // The picture as presented last, to find what differs now.
-  alignas(64) uint8_t ShownPixels[ScreenWidth * ScreenHeight] = {};
+  // The picture as presented last, to find what differs now; made at the
+  // first present, so a core that never presents (a re-run) goes without.
+  struct alignas(64) TShown {
+    uint8_t Pixels[ScreenWidth * ScreenHeight];
+  };
+  std::unique_ptr<TShown> Shown;
   uint8_t ShownBackground = 0;
   bool ShownPointer = false;
   int ShownPointerX = 0;

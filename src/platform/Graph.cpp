@@ -51,6 +51,15 @@ TGraphState& NeedGraphics() {
   return G;
 }
 
+// The same for a call that draws: its core, read once, is told of the change
+// there too.
+inline Platform::TCore& DrawingCore() {
+  Platform::TCore& C = Platform::BoundCore();
+  if (!C.Graph.Open) [[unlikely]]
+    NotInitialized(C.Graph);
+  return C;
+}
+
 uint8_t Colour(uint16_t C) { return static_cast<uint8_t>(C & 0x0F); }
 
 // Where drawing may land: the viewport when it clips, else the whole screen.
@@ -70,11 +79,173 @@ void Span(uint8_t* Pixels, const TBox& B, int Y, int X1, int X2, uint8_t C) {
   if (X1 <= X2) std::memset(&Pixels[Y * W + X1], C, static_cast<size_t>(X2 - X1 + 1));
 }
 
-void FillBox(uint8_t* Pixels, const TBox& B, int X1, int Y1, int X2, int Y2, uint8_t C) {
+constexpr TBox NoBox{0, 0, -1, -1};
+
+constexpr bool IsEmpty(const TBox& B) { return B.X1 > B.X2 || B.Y1 > B.Y2; }
+
+constexpr TBox Meet(const TBox& A, const TBox& B) {
+  return {std::max(A.X1, B.X1), std::max(A.Y1, B.Y1), std::min(A.X2, B.X2), std::min(A.Y2, B.Y2)};
+}
+
+constexpr TBox Around(const TBox& A, const TBox& B) {
+  return {std::min(A.X1, B.X1), std::min(A.Y1, B.Y1), std::max(A.X2, B.X2), std::max(A.Y2, B.Y2)};
+}
+
+constexpr bool Holds(const TBox& Outer, const TBox& Inner) {
+  return Inner.X1 >= Outer.X1 && Inner.X2 <= Outer.X2 && Inner.Y1 >= Outer.Y1 && Inner.Y2 <= Outer.Y2;
+}
+
+constexpr int64_t AreaOf(const TBox& B) { return IsEmpty(B) ? 0 : int64_t{B.X2 - B.X1 + 1} * (B.Y2 - B.Y1 + 1); }
+
+// Rows as short as a target's are written here sixteen bytes at a time (the
+// last piece overlapping the one before), not by a library call each.
+constexpr size_t ShortRow = 128;
+
+void FillRow(uint8_t* Dst, uint8_t C, size_t N) {
+  if (N < 16 || N > ShortRow) {
+    std::memset(Dst, C, N);
+    return;
+  }
+  uint8_t Sixteen[16];
+  std::memset(Sixteen, C, sizeof Sixteen);
+  for (size_t K = 0; K + 16 < N; K += 16) std::memcpy(Dst + K, Sixteen, 16);
+  std::memcpy(Dst + N - 16, Sixteen, 16);
+}
+
+void CopyRow(uint8_t* Dst, const uint8_t* Src, size_t N) {
+  if (N < 16 || N > ShortRow) {
+    std::memcpy(Dst, Src, N);
+    return;
+  }
+  for (size_t K = 0; K + 16 < N; K += 16) std::memcpy(Dst + K, Src + K, 16);
+  std::memcpy(Dst + N - 16, Src + N - 16, 16);
+}
+
+// F lies on the screen; it may be empty.
+void Paint(uint8_t* Pixels, const TBox& F, uint8_t C) {
+  if (IsEmpty(F)) return;
+  const auto Width = static_cast<size_t>(F.X2 - F.X1 + 1);
+  if (Width == W) {
+    std::memset(&Pixels[F.Y1 * W], C, Width * static_cast<size_t>(F.Y2 - F.Y1 + 1));
+    return;
+  }
+  for (int Y = F.Y1; Y <= F.Y2; ++Y) FillRow(&Pixels[Y * W + F.X1], C, Width);
+}
+
+// Drew, when In (inside Blank) is not inside the last box drawn in, which
+// is Drawn[0] (empty when there is none).
+void DrewElsewhere(TGraphState& G, const TBox& In) {
+  TBox* const D = G.Drawn;
+  if (G.DrawnCount == 0) {
+    D[0] = In;
+    G.DrawnCount = 1;
+    return;
+  }
+  // Drawing goes on where it was: right beside the last box, so that the
+  // box grows by no more than what is added.
+  const TBox Both = Around(D[0], In);
+  if (AreaOf(Both) <= AreaOf(D[0]) + AreaOf(In)) {
+    D[0] = Both;
+    return;
+  }
+  for (int I = 1; I < G.DrawnCount; ++I) {
+    if (Holds(D[I], In)) {
+      std::swap(D[0], D[I]);
+      return;
+    }
+  }
+  if (G.DrawnCount < TGraphState::MaxDrawn) {
+    D[G.DrawnCount++] = D[0];
+    D[0] = In;
+    return;
+  }
+  int Best = 0;
+  int64_t BestGrowth = INT64_MAX;
+  for (int I = 0; I < G.DrawnCount; ++I) {
+    const int64_t Growth = AreaOf(Around(D[I], In)) - AreaOf(D[I]);
+    if (Growth < BestGrowth) {
+      BestGrowth = Growth;
+      Best = I;
+    }
+  }
+  D[Best] = Around(D[Best], In);
+  std::swap(D[0], D[Best]);
+}
+
+// The pixels of Box (on the screen) may not be 0 any more.
+inline void Drew(TGraphState& G, const TBox& Box) {
+  const TBox In = Meet(Box, G.Blank);
+  if (IsEmpty(In) || Holds(G.Drawn[0], In)) return;
+  DrewElsewhere(G, In);
+}
+
+// Drew for the pixel (X, Y) on the screen, before it is written: the
+// bookkeeping read before the write need not be read again after it.
+inline void DrewPixel(TGraphState& G, int X, int Y) {
+  const auto In = [X, Y](const TBox& B) { return X >= B.X1 && X <= B.X2 && Y >= B.Y1 && Y <= B.Y2; };
+  // Most often drawing goes on inside the box it was in.
+  if (In(G.Drawn[0]) || !In(G.Blank)) return;
+  DrewElsewhere(G, {X, Y, X, Y});
+}
+
+// Nothing drawn in Blank.
+void NoneDrawn(TGraphState& G) {
+  G.DrawnCount = 0;
+  G.Drawn[0] = NoBox;
+}
+
+// Fills F (on the screen, not empty) with colour 0, writing only what may
+// not hold 0 already: after a target's first clear, each next one rewrites
+// the last target's box and not the whole field.
+void Clear(TGraphState& G, const TBox& F) {
+  if (!G.Shortcuts) return Paint(G.Pixels, F, 0);
+  const TBox In = Meet(F, G.Blank);
+  if (IsEmpty(In)) {
+    Paint(G.Pixels, F, 0);
+  } else {
+    // The bands of F above and below the blank box, then beside it.
+    Paint(G.Pixels, {F.X1, F.Y1, F.X2, In.Y1 - 1}, 0);
+    Paint(G.Pixels, {F.X1, In.Y2 + 1, F.X2, F.Y2}, 0);
+    Paint(G.Pixels, {F.X1, In.Y1, In.X1 - 1, In.Y2}, 0);
+    Paint(G.Pixels, {In.X2 + 1, In.Y1, F.X2, In.Y2}, 0);
+    for (int I = 0; I < G.DrawnCount; ++I) Paint(G.Pixels, Meet(G.Drawn[I], In), 0);
+  }
+  // All of F holds 0 now: the box that vouches for more pixels is kept.
+  int64_t Vouched = AreaOf(G.Blank);
+  for (int I = 0; I < G.DrawnCount; ++I) Vouched -= AreaOf(G.Drawn[I]);
+  if (AreaOf(F) >= Vouched) {
+    G.Blank = F;
+    return NoneDrawn(G);
+  }
+  int Kept = 0;
+  for (int I = 0; I < G.DrawnCount; ++I)
+    if (!Holds(F, G.Drawn[I])) G.Drawn[Kept++] = G.Drawn[I];
+  G.DrawnCount = Kept;
+  if (Kept == 0) NoneDrawn(G);
+}
+
+// Drawing in the clip box B, the corners in any order.
+void FillBox(TGraphState& G, const TBox& B, int X1, int Y1, int X2, int Y2, uint8_t C) {
   if (X1 > X2) std::swap(X1, X2);
   if (Y1 > Y2) std::swap(Y1, Y2);
-  for (int Y = std::max(Y1, B.Y1); Y <= std::min(Y2, B.Y2); ++Y) Span(Pixels, B, Y, X1, X2, C);
+  const TBox F = Meet({X1, Y1, X2, Y2}, B);
+  if (IsEmpty(F)) return;
+  if (C == 0) return Clear(G, F);
+  Paint(G.Pixels, F, C);
+  Drew(G, F);
 }
+
+// Each byte of a plane spread to bit 0 of eight bytes, the leftmost pixel
+// (bit 7) in the lowest byte.
+constexpr auto Spread = [] {
+  std::array<uint64_t, 256> T{};
+  for (int V = 0; V < 256; ++V)
+    for (int K = 0; K < 8; ++K)
+      if (V & (0x80 >> K)) T[static_cast<size_t>(V)] |= uint64_t{1} << (8 * K);
+  return T;
+}();
+
+constexpr bool LittleEndian = std::endian::native == std::endian::little;
 
 // Bresenham, always run from the same end so that a line and its reverse
 // cover the same pixels.
@@ -187,7 +358,7 @@ void InitGraph(int16_t& GraphDriver, int16_t& GraphMode, const std::string& /*Pa
   G.DisplayFailure.clear();
   G.Result = grOk;
   SetDefaults(G);
-  std::memset(G.Pixels, 0, sizeof G.Pixels);
+  Clear(G, FullScreen);
   Platform::Internal::Touch();
 }
 
@@ -212,18 +383,20 @@ int16_t GetMaxY() {
 }
 
 void ClearDevice() {
-  TGraphState& G = NeedGraphics();
-  std::memset(G.Pixels, 0, sizeof G.Pixels);
+  Platform::TCore& Core = DrawingCore();
+  TGraphState& G = Core.Graph;
+  Clear(G, FullScreen);
   G.View = FullScreen;
   G.ViewClip = true;
-  Platform::Internal::Touch();
+  Core.Changed = true;
 }
 
 void SetBkColor(uint16_t Color) {
-  TGraphState& G = NeedGraphics();
+  Platform::TCore& Core = DrawingCore();
+  TGraphState& G = Core.Graph;
   if (Colour(Color) == G.BkColour) return;
   G.BkColour = Colour(Color);
-  Platform::Internal::Touch();
+  Core.Changed = true;
 }
 
 uint16_t GetBkColor() {
@@ -256,13 +429,15 @@ uint8_t FillWith(const TGraphState& G) { return G.FillPattern == EmptyFill ? uin
 }  // namespace
 
 void Bar(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2) {
-  TGraphState& G = NeedGraphics();
-  FillBox(G.Pixels, Clip(G), G.View.X1 + X1, G.View.Y1 + Y1, G.View.X1 + X2, G.View.Y1 + Y2, FillWith(G));
-  Platform::Internal::Touch();
+  Platform::TCore& Core = DrawingCore();
+  TGraphState& G = Core.Graph;
+  FillBox(G, Clip(G), G.View.X1 + X1, G.View.Y1 + Y1, G.View.X1 + X2, G.View.Y1 + Y2, FillWith(G));
+  Core.Changed = true;
 }
 
 void Rectangle(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2) {
-  TGraphState& G = NeedGraphics();
+  Platform::TCore& Core = DrawingCore();
+  TGraphState& G = Core.Graph;
   const TBox B = Clip(G);
   const int L = G.View.X1 + std::min(X1, X2), R = G.View.X1 + std::max(X1, X2);
   const int T = G.View.Y1 + std::min(Y1, Y2), D = G.View.Y1 + std::max(Y1, Y2);
@@ -274,19 +449,31 @@ void Rectangle(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2) {
     Plot(G.Pixels, B, L, Y, Ink);
     Plot(G.Pixels, B, R, Y, Ink);
   }
-  Platform::Internal::Touch();
+  for (const TBox& Side : {TBox{L, T, R, T}, TBox{L, D, R, D}, TBox{L, T, L, D}, TBox{R, T, R, D}})
+    Drew(G, Meet(Side, B));
+  Core.Changed = true;
 }
 
 void Line(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2) {
-  TGraphState& G = NeedGraphics();
-  DrawLine(G.Pixels, Clip(G), G.View.X1 + X1, G.View.Y1 + Y1, G.View.X1 + X2, G.View.Y1 + Y2, G.DrawColour);
-  Platform::Internal::Touch();
+  Platform::TCore& Core = DrawingCore();
+  TGraphState& G = Core.Graph;
+  const TBox B = Clip(G);
+  const int AX1 = G.View.X1 + X1, AY1 = G.View.Y1 + Y1, AX2 = G.View.X1 + X2, AY2 = G.View.Y1 + Y2;
+  DrawLine(G.Pixels, B, AX1, AY1, AX2, AY2, G.DrawColour);
+  Drew(G, Meet(Around({AX1, AY1, AX1, AY1}, {AX2, AY2, AX2, AY2}), B));
+  Core.Changed = true;
 }
 
 void PutPixel(int16_t X, int16_t Y, uint16_t Color) {
-  TGraphState& G = NeedGraphics();
-  Plot(G.Pixels, Clip(G), G.View.X1 + X, G.View.Y1 + Y, Colour(Color));
-  Platform::Internal::Touch();
+  Platform::TCore& Core = DrawingCore();
+  TGraphState& G = Core.Graph;
+  const TBox B = Clip(G);
+  const int AX = G.View.X1 + X, AY = G.View.Y1 + Y;
+  if (Inside(B, AX, AY)) {
+    DrewPixel(G, AX, AY);
+    G.Pixels[AY * W + AX] = Colour(Color);
+  }
+  Core.Changed = true;
 }
 
 uint16_t GetPixel(int16_t X, int16_t Y) {
@@ -296,7 +483,8 @@ uint16_t GetPixel(int16_t X, int16_t Y) {
 }
 
 void FillEllipse(int16_t X, int16_t Y, uint16_t XRadius, uint16_t YRadius) {
-  TGraphState& G = NeedGraphics();
+  Platform::TCore& Core = DrawingCore();
+  TGraphState& G = Core.Graph;
   const TBox B = Clip(G);
   const int CX = G.View.X1 + X, CY = G.View.Y1 + Y;
   const uint8_t Inner = FillWith(G), Ink = G.DrawColour;
@@ -316,27 +504,47 @@ void FillEllipse(int16_t X, int16_t Y, uint16_t XRadius, uint16_t YRadius) {
       if (K == 0) break;
     }
   }
-  Platform::Internal::Touch();
+  Drew(G, Meet({CX - XRadius, CY - YRadius, CX + XRadius, CY + YRadius}, B));
+  Core.Changed = true;
 }
 
 void OutTextXY(int16_t X, int16_t Y, const std::string& TextString) {
-  TGraphState& G = NeedGraphics();
+  Platform::TCore& Core = DrawingCore();
+  TGraphState& G = Core.Graph;
   const TBox B = Clip(G);
   const int Top = G.View.Y1 + Y;
   int Left = G.View.X1 + X;
+  const int First = Left;
   const uint8_t Ink = G.DrawColour;
+  static_assert(Font8x8::Width == 8);
+  const uint64_t Inks = Ink * uint64_t{0x0101010101010101};
+  // The glyph's rows on the screen; a cell whose columns all are can take
+  // each row eight pixels at once.
+  const int R1 = std::max(0, B.Y1 - Top), R2 = std::min(Font8x8::Height - 1, B.Y2 - Top);
   for (const char Byte : TextString) {
     const auto Ch = static_cast<unsigned char>(Byte);
     if (Left > B.X2) break;
     if (Left + Font8x8::Width > B.X1) {
       const uint8_t* Glyph = Font8x8::Glyphs[Ch];
-      for (int R = 0; R < Font8x8::Height; ++R)
-        for (int C = 0; C < Font8x8::Width; ++C)
-          if (Glyph[R] & (0x80 >> C)) Plot(G.Pixels, B, Left + C, Top + R, Ink);
+      if (G.Shortcuts && LittleEndian && Left >= B.X1 && Left + Font8x8::Width - 1 <= B.X2) {
+        for (int R = R1; R <= R2; ++R) {
+          const uint64_t Mask = Spread[Glyph[R]] * 0xFF;
+          uint8_t* Cell = G.Pixels + (Top + R) * W + Left;
+          uint64_t Eight;
+          std::memcpy(&Eight, Cell, 8);
+          Eight = (Eight & ~Mask) | (Inks & Mask);
+          std::memcpy(Cell, &Eight, 8);
+        }
+      } else {
+        for (int R = 0; R < Font8x8::Height; ++R)
+          for (int C = 0; C < Font8x8::Width; ++C)
+            if (Glyph[R] & (0x80 >> C)) Plot(G.Pixels, B, Left + C, Top + R, Ink);
+      }
     }
     Left += Font8x8::Width;
   }
-  Platform::Internal::Touch();
+  Drew(G, Meet({First, Top, Left - 1, Top + Font8x8::Height - 1}, B));
+  Core.Changed = true;
 }
 
 void SetViewPort(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2, bool Clip) {
@@ -350,9 +558,10 @@ void SetViewPort(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2, bool Clip) {
 }
 
 void ClearViewPort() {
-  TGraphState& G = NeedGraphics();
-  FillBox(G.Pixels, G.View, G.View.X1, G.View.Y1, G.View.X2, G.View.Y2, 0);
-  Platform::Internal::Touch();
+  Platform::TCore& Core = DrawingCore();
+  TGraphState& G = Core.Graph;
+  FillBox(G, G.View, G.View.X1, G.View.Y1, G.View.X2, G.View.Y2, 0);
+  Core.Changed = true;
 }
 
 uint16_t ImageSize(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2) {
@@ -382,20 +591,77 @@ void GetImage(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2, void* BitMap) {
   Out[3] = static_cast<uint8_t>((Height - 1) >> 8);
   uint8_t* Row = Out + ImageHeader;
   std::memset(Row, 0, static_cast<size_t>(Height) * 4 * static_cast<size_t>(Stride) + ImageTrailer);
+  const int Left = G.View.X1 + X1;
   for (int R = 0; R < Height; ++R, Row += 4 * Stride) {
     const int AY = G.View.Y1 + Y1 + R;
-    for (int C = 0; C < Width; ++C) {
-      const int AX = G.View.X1 + X1 + C;
-      if (!Inside(FullScreen, AX, AY)) continue;
-      const uint8_t Pixel = G.Pixels[AY * W + AX];
-      for (int Plane = 0; Plane < 4; ++Plane)
-        if (Pixel & (1 << Plane)) Row[Plane * Stride + C / 8] |= static_cast<uint8_t>(0x80 >> (C % 8));
+    if (AY < 0 || AY >= H) continue;
+    for (int C8 = 0; C8 < Width; C8 += 8) {
+      const int N = std::min(8, Width - C8);
+      if (G.Shortcuts && LittleEndian && N == 8 && Left + C8 >= 0 && Left + C8 + 8 <= W) {
+        // Eight pixels at once: bit P of each byte gathered into plane P's
+        // byte, the first pixel in bit 7.
+        uint64_t Eight;
+        std::memcpy(&Eight, &G.Pixels[AY * W + Left + C8], 8);
+        for (int Plane = 0; Plane < 4; ++Plane)
+          Row[Plane * Stride + C8 / 8] =
+              static_cast<uint8_t>(((Eight >> Plane) & 0x0101010101010101) * 0x8040201008040201 >> 56);
+        continue;
+      }
+      for (int C = C8; C < C8 + N; ++C) {
+        const int AX = Left + C;
+        if (!Inside(FullScreen, AX, AY)) continue;
+        const uint8_t Pixel = G.Pixels[AY * W + AX];
+        for (int Plane = 0; Plane < 4; ++Plane)
+          if (Pixel & (1 << Plane)) Row[Plane * Stride + C / 8] |= static_cast<uint8_t>(0x80 >> (C % 8));
+      }
     }
   }
 }
 
+namespace {
+
+// The image's Width x Height pixels land whole on the screen at (X0, Y0).
+// Its colours come from the last block's when the bytes are the same.
+void PutWhole(TGraphState& G, const uint8_t* In, size_t Block, int X0, int Y0, uint16_t BitBlt) {
+  const int Width = (In[0] | In[1] << 8) + 1, Height = (In[2] | In[3] << 8) + 1;
+  const int Stride = (Width + 7) / 8;
+  if (G.PutBlock.size() != Block || std::memcmp(G.PutBlock.data(), In, Block) != 0) {
+    G.PutBlock.assign(In, In + Block);
+    G.PutPitch = 8 * Stride;
+    G.PutColours.resize(static_cast<size_t>(Height) * static_cast<size_t>(G.PutPitch));
+    const uint8_t* Row = In + ImageHeader;
+    for (int R = 0; R < Height; ++R, Row += 4 * Stride) {
+      uint8_t* Out = &G.PutColours[static_cast<size_t>(R) * static_cast<size_t>(G.PutPitch)];
+      for (int Byte = 0; Byte < Stride; ++Byte) {
+        const uint64_t Eight = Spread[Row[Byte]] | Spread[Row[Stride + Byte]] << 1 |
+                               Spread[Row[2 * Stride + Byte]] << 2 | Spread[Row[3 * Stride + Byte]] << 3;
+        for (int K = 0; K < 8; ++K) Out[8 * Byte + K] = static_cast<uint8_t>(Eight >> (8 * K));
+      }
+    }
+  }
+  for (int R = 0; R < Height; ++R) {
+    const uint8_t* Src = &G.PutColours[static_cast<size_t>(R) * static_cast<size_t>(G.PutPitch)];
+    uint8_t* Dst = G.Pixels + (Y0 + R) * W + X0;
+    if (BitBlt == CopyPut) {
+      CopyRow(Dst, Src, static_cast<size_t>(Width));
+      continue;
+    }
+    for (int C = 0; C < Width; ++C) {
+      switch (BitBlt) {
+        case XorPut: Dst[C] ^= Src[C]; break;
+        case OrPut: Dst[C] |= Src[C]; break;
+        case AndPut: Dst[C] &= Src[C]; break;
+        default: Dst[C] = static_cast<uint8_t>(~Src[C] & 0x0F); break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
 void PutImage(int16_t X, int16_t Y, const void* BitMap, uint16_t BitBlt) {
-  TGraphState& G = NeedGraphics();
+  Platform::TCore& Core = DrawingCore();
+  TGraphState& G = Core.Graph;
   if (BitMap == nullptr || BitBlt > NotPut) {
     G.Result = grError;
     return;
@@ -404,44 +670,44 @@ void PutImage(int16_t X, int16_t Y, const void* BitMap, uint16_t BitBlt) {
   const int Width = (In[0] | In[1] << 8) + 1, Height = (In[2] | In[3] << 8) + 1;
   const int Stride = (Width + 7) / 8;
   const TBox B = Clip(G);
-  const uint8_t* Row = In + ImageHeader;
-  // Eight pixels at a time: each plane byte spread to one bit in each of
-  // eight bytes, the four planes shifted into place.
-  static const auto Spread = [] {
-    std::array<uint64_t, 256> T{};
-    for (int V = 0; V < 256; ++V)
-      for (int K = 0; K < 8; ++K)
-        if (V & (0x80 >> K)) T[static_cast<size_t>(V)] |= uint64_t{1} << (8 * K);
-    return T;
-  }();
+  const int X0 = G.View.X1 + X, Y0 = G.View.Y1 + Y;
   // The columns of the image that land inside the clip box.
-  const int First = std::max(0, B.X1 - (G.View.X1 + X)), Last = std::min(Width - 1, B.X2 - (G.View.X1 + X));
-  for (int R = 0; R < Height; ++R, Row += 4 * Stride) {
-    const int AY = G.View.Y1 + Y + R;
-    if (AY < B.Y1 || AY > B.Y2 || First > Last) continue;
-    const int Line = AY * W + G.View.X1 + X;  // index of the image's column 0
-    for (int Byte = First / 8; Byte <= Last / 8; ++Byte) {
-      const uint64_t Eight = Spread[Row[Byte]] | Spread[Row[Stride + Byte]] << 1 | Spread[Row[2 * Stride + Byte]] << 2 |
-                             Spread[Row[3 * Stride + Byte]] << 3;
-      const int C0 = 8 * Byte;
-      if (BitBlt == CopyPut && C0 >= First && C0 + 7 <= Last && std::endian::native == std::endian::little) {
-        std::memcpy(G.Pixels + Line + C0, &Eight, 8);  // byte K is pixel K
-        continue;
-      }
-      for (int C = std::max(C0, First); C <= std::min(C0 + 7, Last); ++C) {
-        const auto Src = static_cast<uint8_t>(Eight >> (8 * (C - C0)) & 0x0F);
-        uint8_t& Dst = G.Pixels[Line + C];
-        switch (BitBlt) {
-          case XorPut: Dst ^= Src; break;
-          case OrPut: Dst |= Src; break;
-          case AndPut: Dst &= Src; break;
-          case NotPut: Dst = static_cast<uint8_t>(~Src & 0x0F); break;
-          default: Dst = Src; break;
+  const int First = std::max(0, B.X1 - X0), Last = std::min(Width - 1, B.X2 - X0);
+  const size_t Block = ImageHeader + static_cast<size_t>(Height) * 4 * static_cast<size_t>(Stride);
+  if (G.Shortcuts && First == 0 && Last == Width - 1 && Y0 >= B.Y1 && Y0 + Height - 1 <= B.Y2 && Block < 0xFFFF) {
+    PutWhole(G, In, Block, X0, Y0, BitBlt);
+  } else {
+    const uint8_t* Row = In + ImageHeader;
+    for (int R = 0; R < Height; ++R, Row += 4 * Stride) {
+      const int AY = Y0 + R;
+      if (AY < B.Y1 || AY > B.Y2 || First > Last) continue;
+      const int Line = AY * W + X0;  // index of the image's column 0
+      // Eight pixels at a time: each plane byte spread to one bit in each of
+      // eight bytes, the four planes shifted into place.
+      for (int Byte = First / 8; Byte <= Last / 8; ++Byte) {
+        const uint64_t Eight = Spread[Row[Byte]] | Spread[Row[Stride + Byte]] << 1 |
+                               Spread[Row[2 * Stride + Byte]] << 2 | Spread[Row[3 * Stride + Byte]] << 3;
+        const int C0 = 8 * Byte;
+        if (BitBlt == CopyPut && C0 >= First && C0 + 7 <= Last && LittleEndian) {
+          std::memcpy(G.Pixels + Line + C0, &Eight, 8);  // byte K is pixel K
+          continue;
+        }
+        for (int C = std::max(C0, First); C <= std::min(C0 + 7, Last); ++C) {
+          const auto Src = static_cast<uint8_t>(Eight >> (8 * (C - C0)) & 0x0F);
+          uint8_t& Dst = G.Pixels[Line + C];
+          switch (BitBlt) {
+            case XorPut: Dst ^= Src; break;
+            case OrPut: Dst |= Src; break;
+            case AndPut: Dst &= Src; break;
+            case NotPut: Dst = static_cast<uint8_t>(~Src & 0x0F); break;
+            default: Dst = Src; break;
+          }
         }
       }
     }
   }
-  Platform::Internal::Touch();
+  Drew(G, Meet({X0 + First, Y0, X0 + Last, Y0 + Height - 1}, B));
+  Core.Changed = true;
 }
 
 }  // namespace Graph
@@ -453,6 +719,15 @@ const uint8_t* Framebuffer() { return Gr().Pixels; }
 uint8_t BackgroundColour() { return Gr().BkColour; }
 
 namespace Internal {
+
+void SetDrawingShortcuts(bool On) {
+  TGraphState& G = Gr();
+  G.Shortcuts = On;
+  // Nothing vouched for: the next clear starts the bookkeeping again.
+  G.Blank = NoBox;
+  NoneDrawn(G);
+  G.PutBlock.clear();
+}
 
 void SaveGraphState(StateWriter& W) {
   const TGraphState& G = Gr();

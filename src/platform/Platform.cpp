@@ -323,18 +323,21 @@ Damage TakeDamage() {
   int Px = 0, Py = 0;
   PointerPosition(Px, Py);
   const bool PointerNow = PointerShown();
-  if (C.FullPending || BackgroundColour() != C.ShownBackground) {
+  if (C.FullPending || C.Shown == nullptr || BackgroundColour() != C.ShownBackground) {
     D.Full = true;
-    std::memcpy(C.ShownPixels, Fb, sizeof C.ShownPixels);
+    // Not zeroed: the copy below fills it whole.
+    if (C.Shown == nullptr) C.Shown.reset(new TCore::TShown);
+    std::memcpy(C.Shown->Pixels, Fb, sizeof C.Shown->Pixels);
   } else {
+    uint8_t* const ShownPixels = C.Shown->Pixels;
     std::vector<Rect>& Found = C.Found;
-    FramebufferDamage(Fb, C.ShownPixels, Found);
+    FramebufferDamage(Fb, ShownPixels, Found);
     // The pointer's boxes count as one rectangle each, so they never take
     // the framebuffer's place.
     MergeDown(Found, Damage::MaxRects - 2);
     for (const Rect& R : Found) {
       D.Add(R);
-      for (int Y = R.Y; Y < R.Y + R.H; ++Y) std::memcpy(C.ShownPixels + Y * W + R.X, Fb + Y * W + R.X, size_t(R.W));
+      for (int Y = R.Y; Y < R.Y + R.H; ++Y) std::memcpy(ShownPixels + Y * W + R.X, Fb + Y * W + R.X, size_t(R.W));
     }
     if (PointerNow != C.ShownPointer || (PointerNow && (Px != C.ShownPointerX || Py != C.ShownPointerY))) {
       if (C.ShownPointer) D.Add(ArrowBox(C.ShownPointerX, C.ShownPointerY));

@@ -12,6 +12,10 @@ namespace Platform::Internal {
 // Something visible changed: the next idle moment presents it.
 void Touch();
 
+// Off, the calling thread's drawing takes its general paths only, as a
+// check of the fast ones; on again, their bookkeeping starts afresh.
+void SetDrawingShortcuts(bool On);
+
 // Opens the backend's display; false with the reason when it cannot.
 bool OpenDisplay(std::string& Why);
 void CloseDisplay();

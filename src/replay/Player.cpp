@@ -203,7 +203,7 @@ bool RunOn(const TGame& Game, Player& B, TOutcome& Out, std::string& Why, bool W
   // caller's wake and pacing rules.
   Platform::TCore* const Outer = Platform::BindCore(nullptr);
   Platform::BindCore(Outer);
-  const auto Fresh = std::make_unique<Machine::TMachine>();
+  const Machine::TFresh Fresh = Machine::MakeFresh();
   const Machine::TBinding Bound(*Fresh);
   Platform::SetFileStore(&Memory);
   Platform::SetBackend(&B);

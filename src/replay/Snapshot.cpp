@@ -32,6 +32,15 @@ uint64_t PictureSum() {
       continue;
     }
     size_t J = I + 1;
+    // Whole lines of 64 first: most of a picture is runs of them.
+    auto Zero64 = [Fb](size_t At) {
+      uint64_t Words[8];
+      std::memcpy(Words, Fb + At, sizeof Words);
+      uint64_t Any = 0;
+      for (const uint64_t Word : Words) Any |= Word;
+      return Any == 0;
+    };
+    while (J + 64 <= N && Zero64(J)) J += 64;
     for (uint64_t Eight = 0; J + 8 <= N && (std::memcpy(&Eight, Fb + J, 8), Eight == 0);) J += 8;
     while (J < N && Fb[J] == 0) ++J;
     uint64_t Power = 1, Base = Prime;

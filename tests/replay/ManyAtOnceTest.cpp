@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "machine/Machine.h"
 #include "replay/Replay.h"
 
 namespace {
@@ -81,6 +84,46 @@ TEST(ManyAtOnce, EachReplayGivesWhatItGivesAlone) {
       for (size_t K = 0; K < All.size(); ++K)
         EXPECT_EQ(Got[T][R * All.size() + K], Alone[(K * (T + 1) + R) % All.size()]) << "thread " << T;
   }
+}
+
+// A re-run's machine is made in the memory of one that finished where there
+// is one: it starts as a new one all the same.
+TEST(ManyAtOnce, AMachineMadeWhereOneFinishedStartsFresh) {
+  const void* Where = nullptr;
+  {
+    const Machine::TFresh Used = Machine::MakeFresh();
+    Where = Used.get();
+    // A game's worth left in every part.
+    std::memset(Used->Core.Graph.Pixels, 9, sizeof Used->Core.Graph.Pixels);
+    Used->Core.Graph.Blank = {5, 5, 6, 6};
+    Used->Core.Graph.DrawnCount = 3;
+    Used->Core.Heap.Top = 4096;
+    Used->Core.Heap.Arena[100] = 1;
+    Used->Core.Point = 77;
+    Used->Core.Held.resize(5);
+    Used->Mouse.MouseVisible = true;
+    Used->Engine.Points = 990;
+    Used->Engine.Toplist[3].Score = 7;
+    Used->Engine.InitialListSource = "elsewhere";
+    Used->Engine.Generator.discard(5);
+    Used->Program.PressedKey = 27;
+  }
+  const Machine::TFresh Next = Machine::MakeFresh();
+  EXPECT_EQ(Next.get(), Where) << "the memory given back is used again";
+  const auto Start = std::make_unique<Machine::TMachine>();
+  EXPECT_EQ(std::memcmp(Next->Core.Graph.Pixels, Start->Core.Graph.Pixels, sizeof Start->Core.Graph.Pixels), 0);
+  EXPECT_EQ(Next->Core.Graph.Blank.X2, Start->Core.Graph.Blank.X2);
+  EXPECT_EQ(Next->Core.Graph.DrawnCount, 0);
+  EXPECT_EQ(Next->Core.Heap.Top, 0u);
+  EXPECT_EQ(Next->Core.Heap.Arena[100], 0);
+  EXPECT_EQ(Next->Core.Point, 0u);
+  EXPECT_TRUE(Next->Core.Held.empty());
+  EXPECT_FALSE(Next->Mouse.MouseVisible);
+  EXPECT_EQ(Next->Engine.Points, 0);
+  EXPECT_EQ(Next->Engine.Toplist[3].Score, 0);
+  EXPECT_EQ(Next->Engine.InitialListSource, Start->Engine.InitialListSource);
+  EXPECT_EQ(Next->Engine.Generator, Start->Engine.Generator);
+  EXPECT_EQ(Next->Program.PressedKey, 0);
 }
 
 }  // namespace
