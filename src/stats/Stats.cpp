@@ -17,10 +17,70 @@ namespace {
 
 int RingIndex(uint16_t Scored) { return Scored == 10 ? 0 : Scored == 5 ? 1 : 2; }
 
-// What a row or a level gathers before its medians and means.
+// What a game's row gathers before its medians and means: its own few
+// values, whose medians come from sorting them.
 struct TGather {
   std::vector<double> Distances, Reactions;
   double SumDX = 0, SumDY = 0;
+  void Distance(uint16_t D) { Distances.push_back(D); }
+  void Reaction(int32_t SinceBorn) { Reactions.push_back(SinceBorn / 100.0); }
+  std::optional<double> MedianDistance() { return Median(Distances); }
+  std::optional<double> MedianReaction() { return Median(Reactions); }
+};
+
+// Whole numbers by how often each came: the median of a million of them
+// without sorting any. Those outside the dense range are kept as they are.
+class TCounts {
+ public:
+  void Add(int32_t V) {
+    ++N;
+    if (V < 0 || V >= DenseLimit) {
+      Others.push_back(V);
+      return;
+    }
+    const auto U = static_cast<size_t>(V);
+    if (U >= Dense.size()) Dense.resize(U + 1);
+    ++Dense[U];
+  }
+  // As Median of the values each divided by Scale: distances and times
+  // keep their order when divided, so the middle ones are the same.
+  std::optional<double> Median(double Scale) {
+    if (N == 0) return std::nullopt;
+    std::sort(Others.begin(), Others.end());
+    const uint64_t Mid = N / 2;
+    const double Upper = At(Mid) / Scale;
+    if (N % 2 == 1) return Upper;
+    const double Lower = At(Mid - 1) / Scale;
+    return (Lower + Upper) / 2;
+  }
+
+ private:
+  static constexpr int32_t DenseLimit = 1 << 16;
+  std::vector<uint32_t> Dense;
+  std::vector<int32_t> Others;  // sorted by Median
+  uint64_t N = 0;
+  // The K-th smallest, from 0.
+  int32_t At(uint64_t K) const {
+    const auto Below = static_cast<uint64_t>(std::lower_bound(Others.begin(), Others.end(), 0) - Others.begin());
+    if (K < Below) return Others[K];
+    K -= Below;
+    for (size_t V = 0; V < Dense.size(); ++V) {
+      if (K < Dense[V]) return static_cast<int32_t>(V);
+      K -= Dense[V];
+    }
+    return Others[Below + K];
+  }
+};
+
+// What the row over all games and each level gathers: too many values to
+// sort, but whole pixels and whole ticks.
+struct TTally {
+  TCounts Distances, Reactions;
+  double SumDX = 0, SumDY = 0;
+  void Distance(uint16_t D) { Distances.Add(D); }
+  void Reaction(int32_t SinceBorn) { Reactions.Add(SinceBorn); }
+  std::optional<double> MedianDistance() { return Distances.Median(1); }
+  std::optional<double> MedianReaction() { return Reactions.Median(100); }
 };
 
 bool IsAim(const Engine::TPress& P) { return P.InField && !P.TargetWasHit; }
@@ -40,21 +100,22 @@ std::vector<int32_t> AimedAt(const TGameFacts& Game) {
 }
 
 // Adds one game's presses and targets to a row and its gatherings.
-void Count(const TGameFacts& Game, TRow& Row, TGather& G) {
+template <typename TG>
+void Count(const TGameFacts& Game, TRow& Row, TG& G) {
   for (const Engine::TPress& P : Game.Presses) {
     if (!P.InField) continue;
     if (P.TargetWasHit) {
       ++Row.AfterHit;
       continue;
     }
-    G.Distances.push_back(P.Distance);
+    G.Distance(P.Distance);
     G.SumDX += P.X - P.CentreX;
     G.SumDY += P.Y - P.CentreY;
     if (P.Scored == 0) {
       ++Row.Misses;
     } else {
       ++Row.Rings[RingIndex(P.Scored)];
-      G.Reactions.push_back(P.SinceBorn / 100.0);
+      G.Reaction(P.SinceBorn);
     }
   }
   const std::vector<int32_t> Aimed = AimedAt(Game);
@@ -63,29 +124,30 @@ void Count(const TGameFacts& Game, TRow& Row, TGather& G) {
     if (!std::binary_search(Aimed.begin(), Aimed.end(), T.SinceStart)) ++Row.Untouched;
 }
 
-void Finish(TRow& Row, TGather& G) {
+template <typename TG>
+void Finish(TRow& Row, TG& G) {
   if (Row.Aims() > 0) {
     Row.Accuracy = static_cast<double>(Row.Hits()) / Row.Aims();
     Row.MeanDX = G.SumDX / Row.Aims();
     Row.MeanDY = G.SumDY / Row.Aims();
   }
   if (Row.Shown > 0) Row.HitsPerTarget = static_cast<double>(Row.Hits()) / Row.Shown;
-  Row.MedianDistance = Median(G.Distances);
-  Row.MedianReaction = Median(G.Reactions);
+  Row.MedianDistance = G.MedianDistance();
+  Row.MedianReaction = G.MedianReaction();
 }
 
 std::vector<TLevelRow> Levels(const std::vector<TGameFacts>& Games) {
-  std::map<uint8_t, std::pair<TLevelRow, TGather>> By;
+  std::map<uint8_t, std::pair<TLevelRow, TTally>> By;
   for (const TGameFacts& Game : Games) {
     for (const Engine::TShown& T : Game.Targets) ++By[T.Level].first.Shown;
     for (const Engine::TPress& P : Game.Presses) {
       if (!IsAim(P)) continue;
       auto& [L, G] = By[P.Level];
       ++L.Aims;
-      G.Distances.push_back(P.Distance);
+      G.Distance(P.Distance);
       if (P.Scored > 0) {
         ++L.Hits;
-        G.Reactions.push_back(P.SinceBorn / 100.0);
+        G.Reaction(P.SinceBorn);
       }
     }
   }
@@ -95,8 +157,8 @@ std::vector<TLevelRow> Levels(const std::vector<TGameFacts>& Games) {
     L.Level = Level;
     if (L.Aims > 0) L.Accuracy = static_cast<double>(L.Hits) / L.Aims;
     if (L.Shown > 0) L.HitsPerTarget = static_cast<double>(L.Hits) / L.Shown;
-    L.MedianDistance = Median(G.Distances);
-    L.MedianReaction = Median(G.Reactions);
+    L.MedianDistance = G.MedianDistance();
+    L.MedianReaction = G.MedianReaction();
     Out.push_back(L);
   }
   return Out;
@@ -171,7 +233,7 @@ TRow GameRow(const TGameFacts& Game) {
 
 TSummary Summarise(const std::vector<TGameFacts>& Games) {
   TSummary S;
-  TGather Gathered;
+  TTally Gathered;
   std::vector<uint32_t> Scores;
   std::vector<bool> Left;
   Scores.reserve(Games.size());
