@@ -10,7 +10,11 @@
 // target its level (u8) and SinceStart (i32). Then the count of files known
 // by their stat (u32) and per file its device, inode, size (u64), times of
 // modification and of change (i64 nanoseconds) and the hash of its bytes
-// (u64).
+// (u64). Then the last picture: 0 (u8) for none, or 1, the digest of what
+// it was drawn from (u64), the count of files written (u32) and per file
+// its path, size and digest (u64 each); the count of files the drawing
+// used (u32) and per file its path, 1 and its stat as above, or 0 (u8)
+// when it was not there. A path is its length (u32) and its bytes.
 //
 // A loaded game stays as its bytes until it is looked up: a year of games
 // is read in one go, and each is unpacked on whichever thread wants it.
@@ -48,6 +52,7 @@ constexpr size_t MaxCache = size_t{512} << 20;  // some hundred thousand games
 constexpr size_t FixedBytes = 7 + 2 + 1;
 constexpr size_t PressBytes = 17, TargetBytes = 5;
 constexpr size_t FileBytes = 6 * 8;
+constexpr size_t MaxPath = 4096;
 
 // A file system's clock ticks at least this often: a file changed since
 // the trusted moment may change again without its time of change moving.
@@ -116,6 +121,79 @@ void Decode(Platform::ByteReader& R, TGameFacts& F) {
   }
 }
 
+void Path(Platform::ByteWriter& W, const std::string& P) {
+  W.U32(static_cast<uint32_t>(P.size()));
+  W.Out.insert(W.Out.end(), P.begin(), P.end());
+}
+
+bool Path(Platform::ByteReader& R, const uint8_t* At, std::string& P) {
+  const uint32_t Length = R.U32();
+  if (!R.Ok || Length > MaxPath || Length > R.Left()) return false;
+  P.assign(reinterpret_cast<const char*>(At + 4), Length);
+  for (uint32_t I = 0; I < Length; ++I) R.U8();
+  return true;
+}
+
+void Stamp(Platform::ByteWriter& W, const TFactsCache::TFileKey& F) {
+  for (const uint64_t V : {F.Device, F.Inode, F.Size}) W.U64(V);
+  W.I64(F.Modified);
+  W.I64(F.Changed);
+}
+
+TFactsCache::TFileKey Stamp(Platform::ByteReader& R) { return {R.U64(), R.U64(), R.U64(), R.I64(), R.I64()}; }
+
+void Encode(Platform::ByteWriter& W, const std::optional<TFactsCache::TPicture>& P) {
+  W.U8(P ? 1 : 0);
+  if (!P) return;
+  W.U64(P->From);
+  W.U32(static_cast<uint32_t>(P->Written.size()));
+  for (const auto& F : P->Written) {
+    Path(W, F.Path);
+    W.U64(F.Size);
+    W.U64(F.Digest);
+  }
+  W.U32(static_cast<uint32_t>(P->Used.size()));
+  for (const auto& [Name, St] : P->Used) {
+    Path(W, Name);
+    W.U8(St ? 1 : 0);
+    if (St) Stamp(W, *St);
+  }
+}
+
+// False for damage; each count is checked against what is left.
+bool Decode(Platform::ByteReader& R, const uint8_t* End, std::optional<TFactsCache::TPicture>& Out) {
+  const auto Here = [&R, End] { return End - R.Left(); };
+  Out.reset();
+  const uint8_t Has = R.U8();
+  if (!R.Ok || Has > 1) return false;
+  if (Has == 0) return true;
+  TFactsCache::TPicture P;
+  P.From = R.U64();
+  const uint32_t Written = R.U32();
+  if (!R.Ok || Written > R.Left() / 20) return false;
+  for (uint32_t I = 0; I < Written; ++I) {
+    TFactsCache::TPicture::TWritten F;
+    if (!Path(R, Here(), F.Path)) return false;
+    F.Size = R.U64();
+    F.Digest = R.U64();
+    P.Written.push_back(std::move(F));
+  }
+  const uint32_t Used = R.U32();
+  if (!R.Ok || Used > R.Left() / 5) return false;
+  for (uint32_t I = 0; I < Used; ++I) {
+    std::string Name;
+    if (!Path(R, Here(), Name)) return false;
+    const uint8_t There = R.U8();
+    if (!R.Ok || There > 1) return false;
+    std::optional<TFactsCache::TFileKey> St;
+    if (There == 1) St = Stamp(R);
+    P.Used.emplace_back(std::move(Name), St);
+  }
+  if (!R.Ok) return false;
+  Out = std::move(P);
+  return true;
+}
+
 }  // namespace
 
 std::string CachePath() {
@@ -172,18 +250,21 @@ bool TFactsCache::Load(const std::string& Path) {
     TFileKey F{R.U64(), R.U64(), R.U64(), R.I64(), R.I64()};
     Stats[F] = TKey{R.U64(), F.Size};
   }
-  if (!R.Ok || R.Left() != 0) return false;
+  std::optional<TPicture> Picture;
+  if (!R.Ok || !Decode(R, Bytes.data() + Bytes.size(), Picture) || R.Left() != 0) return false;
   Loaded = std::move(Bytes);
   Games = std::move(Read);
   Files = std::move(Stats);
+  Drawn = std::move(Picture);
   return true;
 }
 
 bool TFactsCache::Save(const std::string& Path, std::string& Why) const {
   size_t Size = 16;
-  for (const auto& [K, E] : Games) Size += 16 + (E.Fresh ? FixedBytes + 8 + PressBytes * E.Fresh->Presses.size() +
-                                                                   TargetBytes * E.Fresh->Targets.size()
-                                                             : E.Length);
+  for (const auto& [K, E] : Games)
+    Size +=
+        16 + (E.Fresh ? FixedBytes + 8 + PressBytes * E.Fresh->Presses.size() + TargetBytes * E.Fresh->Targets.size()
+                      : E.Length);
   Size += FileBytes * Files.size();
   std::vector<uint8_t> Out;
   Out.reserve(Size);
@@ -205,11 +286,10 @@ bool TFactsCache::Save(const std::string& Path, std::string& Why) const {
   W.U32(FileCount);
   for (const auto& [F, K] : Files) {
     if (Games.count(K) == 0) continue;
-    for (const uint64_t V : {F.Device, F.Inode, F.Size}) W.U64(V);
-    W.I64(F.Modified);
-    W.I64(F.Changed);
+    Stamp(W, F);
     W.U64(K.Hash);
   }
+  Encode(W, Drawn);
   std::error_code Error;
   const std::filesystem::path Final(Path);
   std::filesystem::create_directories(Final.parent_path(), Error);
@@ -253,6 +333,21 @@ void TFactsCache::Keep(const TFresh& Fresh, const TGameFacts& Facts) {
   }
 }
 
+void TFactsCache::KeepPicture(const std::optional<TPicture>& P) {
+  const auto Same = [](const std::optional<TPicture>& A, const std::optional<TPicture>& B) {
+    if (!A || !B) return !A && !B;
+    if (A->From != B->From || A->Written.size() != B->Written.size() || A->Used != B->Used) return false;
+    for (size_t I = 0; I < A->Written.size(); ++I)
+      if (A->Written[I].Path != B->Written[I].Path || A->Written[I].Size != B->Written[I].Size ||
+          A->Written[I].Digest != B->Written[I].Digest)
+        return false;
+    return true;
+  };
+  if (Same(P, Drawn)) return;
+  Drawn = P;
+  Dirty = true;
+}
+
 void TFactsCache::Unpack(const TEntry& E, TGameFacts& Facts) const {
   if (E.Fresh) {
     Facts = *E.Fresh;
@@ -263,10 +358,10 @@ void TFactsCache::Unpack(const TEntry& E, TGameFacts& Facts) const {
 }
 
 std::optional<TFactsCache::TFileKey> TFactsCache::StampOf(const std::string& Path) {
-  struct stat St{};
+  struct stat St {};
   if (::stat(Path.c_str(), &St) != 0 || !S_ISREG(St.st_mode)) return std::nullopt;
-  return TFileKey{static_cast<uint64_t>(St.st_dev), static_cast<uint64_t>(St.st_ino),
-                  static_cast<uint64_t>(St.st_size), Nanoseconds(St.st_mtim), Nanoseconds(St.st_ctim)};
+  return TFileKey{static_cast<uint64_t>(St.st_dev), static_cast<uint64_t>(St.st_ino), static_cast<uint64_t>(St.st_size),
+                  Nanoseconds(St.st_mtim), Nanoseconds(St.st_ctim)};
 }
 
 bool TFactsCache::Known(const std::optional<TFileKey>& Stamp, TGameFacts& Facts) const {

@@ -2,19 +2,27 @@
 // and writes the picture.
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "platform/Bytes.h"
+#include "platform/Files.h"
 #include "replay/InOrder.h"
 #include "stats/Chart.h"
 #include "stats/Stats.h"
+
+extern char** environ;
 
 namespace Stats {
 
@@ -56,10 +64,116 @@ bool Gather(const std::vector<std::string>& Paths, std::vector<std::string>& Fil
   return Ok;
 }
 
+using TPicture = TFactsCache::TPicture;
+
+constexpr size_t MaxPicture = size_t{1} << 30;
+
+// The environment the drawing libraries read: the locale, where fonts and
+// their settings live, and their own switches.
+bool ReadByTheDrawing(const char* Variable) {
+  for (const char* Prefix : {"LANG", "LC_", "HOME=", "XDG_", "FONTCONFIG", "FC_", "PANGO", "CAIRO", "PLPLOT", "HB_",
+                             "FREETYPE", "G_", "GDK", "GIO", "GSETTINGS"})
+    if (std::strncmp(Variable, Prefix, std::strlen(Prefix)) == 0) return true;
+  return false;
+}
+
+// A digest of everything the picture is drawn from: what the charts
+// show, as they are drawn, the picture's size and where it goes, and the
+// environment of the libraries that draw it.
+uint64_t DrawnFrom(const TCharts& C, const std::string& Base) {
+  std::vector<uint8_t> Bytes;
+  Platform::ByteWriter W{Bytes};
+  const auto Text = [&W](const std::string& T) {
+    W.U32(static_cast<uint32_t>(T.size()));
+    W.Out.insert(W.Out.end(), T.begin(), T.end());
+  };
+  const auto Double = [&W](double V) {
+    uint64_t Bits = 0;
+    std::memcpy(&Bits, &V, sizeof Bits);
+    W.U64(Bits);
+  };
+  const auto Date = [&W](const TDate& D) {
+    W.U16(D.Year);
+    for (const uint8_t V : {D.Month, D.Day, D.Hour, D.Minute, D.Second}) W.U8(V);
+  };
+  const auto Places = [&W](const std::vector<TPlace>& Ps) {
+    W.U32(static_cast<uint32_t>(Ps.size()));
+    for (const TPlace& P : Ps) {
+      W.U8(static_cast<uint8_t>(P.DX));
+      W.U8(static_cast<uint8_t>(P.DY));
+    }
+  };
+  W.U32(PictureWidth);
+  W.U32(PictureHeight);
+  std::error_code NoFolder;
+  Text(std::filesystem::absolute(Base, NoFolder).string());
+  std::vector<std::string> Environment;
+  for (char** E = environ; E != nullptr && *E != nullptr; ++E)
+    if (ReadByTheDrawing(*E)) Environment.emplace_back(*E);
+  std::sort(Environment.begin(), Environment.end());
+  W.U32(static_cast<uint32_t>(Environment.size()));
+  for (const std::string& E : Environment) Text(E);
+  for (const std::vector<TPlace>& Layer : NearPlaces(C)) Places(Layer);
+  Places(FarPlaces(C));
+  const std::vector<TCell> Cells = DensityCells(C);
+  W.U32(static_cast<uint32_t>(Cells.size()));
+  for (const TCell& Cell : Cells) {
+    W.U8(static_cast<uint8_t>(Cell.X0));
+    W.U8(static_cast<uint8_t>(Cell.Y0));
+    W.U32(Cell.Count);
+  }
+  for (const uint32_t B : C.Bins) W.U32(B);
+  W.U32(static_cast<uint32_t>(C.Scores.size()));
+  for (size_t I = 0; I < C.Scores.size(); ++I) {
+    W.U32(C.Scores[I]);
+    W.U8(I < C.NoPress.size() && C.NoPress[I] ? 1 : 0);
+  }
+  Double(C.Trend.Slope);
+  Double(C.Trend.Intercept);
+  Double(C.Trend.SlopeError);
+  W.U8(static_cast<uint32_t>(C.Trend.Verdict));
+  Date(C.First);
+  Date(C.Last);
+  return Platform::Fnv1a(Bytes.data(), Bytes.size());
+}
+
+// The file's size and digest, none when it cannot be read.
+std::optional<TPicture::TWritten> Written(const std::string& Path) {
+  std::vector<uint8_t> Bytes;
+  if (Platform::ReadWholeFile(Path, MaxPicture, Bytes) != Platform::WholeFile::Read) return std::nullopt;
+  return TPicture::TWritten{Path, Bytes.size(), Platform::Fnv1a(Bytes.data(), Bytes.size())};
+}
+
+// Every file mapped into this process: the program, the libraries and
+// drivers it loaded, and what they keep open, such as fonts.
+std::vector<std::pair<std::string, std::optional<TFactsCache::TFileKey>>> Mapped() {
+  std::set<std::string> Names;
+  std::ifstream Maps("/proc/self/maps");
+  for (std::string Line; std::getline(Maps, Line);) {
+    const size_t Slash = Line.find('/');
+    if (Slash != std::string::npos) Names.insert(Line.substr(Slash));
+  }
+  std::vector<std::pair<std::string, std::optional<TFactsCache::TFileKey>>> Used;
+  for (const std::string& N : Names) Used.emplace_back(N, TFactsCache::StampOf(N));
+  return Used;
+}
+
+// The picture Last describes is on disk and would come out the same.
+bool StillHolds(const TPicture& Last, uint64_t From) {
+  if (Last.From != From || Last.Written.empty()) return false;
+  for (const auto& [Name, St] : Last.Used)
+    if (TFactsCache::StampOf(Name) != St) return false;
+  for (const TPicture::TWritten& F : Last.Written) {
+    const std::optional<TPicture::TWritten> Now = Written(F.Path);
+    if (!Now || Now->Size != F.Size || Now->Digest != F.Digest) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int Main(const std::vector<std::string>& Paths, std::ostream& Out, std::ostream& Err, TReader Read, TCharts* Drawn,
-         TDotFrame* Frame, unsigned Jobs) {
+         TDotFrame* Frame, unsigned Jobs, std::optional<TPicture>* Last) {
   // Past a file size limit a write then fails and is reported, instead of
   // the signal ending the program with the picture half written.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -113,8 +227,30 @@ int Main(const std::vector<std::string>& Paths, std::ostream& Out, std::ostream&
   std::vector<std::string> Written;
   std::string Why;
   const auto Picture = [&] {
+    const std::string Base = "ringshot-stats";
     C = Charts(Games);
-    return DrawCharts(C, "ringshot-stats", Written, Why, Frame);
+    if (Last == nullptr) return DrawCharts(C, Base, Written, Why, Frame);
+    // The same picture is not drawn again.
+    const uint64_t From = DrawnFrom(C, Base);
+    if (*Last && StillHolds(**Last, From)) {
+      for (const TPicture::TWritten& F : (*Last)->Written) Written.push_back(F.Path);
+      return true;
+    }
+    Last->reset();
+    if (!DrawCharts(C, Base, Written, Why, Frame)) return false;
+    TPicture Now;
+    Now.From = From;
+    for (const std::string& W : Written) {
+      std::error_code NoFolder;
+      std::optional<TPicture::TWritten> F = Stats::Written(W);
+      if (!F) return true;
+      F->Path = std::filesystem::absolute(W, NoFolder).string();
+      if (NoFolder) return true;
+      Now.Written.push_back(*F);
+    }
+    Now.Used = Mapped();
+    *Last = std::move(Now);
+    return true;
   };
   std::future<bool> Drawing;
   if (Replay::ThreadsFor(2, Jobs) > 1) Drawing = std::async(std::launch::async, Picture);
@@ -156,8 +292,10 @@ int Main(const std::vector<std::string>& Paths, std::ostream& Out, std::ostream&
     }
     return true;
   };
-  const int Status = Main(Paths, Out, Err, Look, nullptr, nullptr, Jobs);
+  std::optional<TFactsCache::TPicture> Picture = Kept.empty() ? std::nullopt : Cache.Picture();
+  const int Status = Main(Paths, Out, Err, Look, nullptr, nullptr, Jobs, Kept.empty() ? nullptr : &Picture);
   for (const auto& [New, Facts] : Fresh) Cache.Keep(New, Facts);
+  Cache.KeepPicture(Picture);
   std::string Why;
   if (Cache.Changed() && !Kept.empty() && !Cache.Save(Kept, Why))
     Err << "The figures are not kept for next time: " << Why << "\n";

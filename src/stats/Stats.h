@@ -239,7 +239,8 @@ class TFactsCache {
   // turned in between).
   // 3: the targets shown; a press's level and SinceStart.
   // 4: the files by what stat says of them.
-  static constexpr uint32_t Version = 4;
+  // 5: the last picture drawn.
+  static constexpr uint32_t Version = 5;
   // A replay by its bytes.
   struct TKey {
     uint64_t Hash;
@@ -256,6 +257,20 @@ class TFactsCache {
   struct TFresh {
     std::optional<TKey> Game;  // its facts came from a re-run
     std::optional<std::pair<TFileKey, TKey>> File;
+  };
+  // The last picture drawn: a digest of everything it was drawn from (the
+  // chart data, its size and place, the drawing libraries' environment),
+  // the files it wrote (their full paths, sizes and digests) and what stat
+  // said of every file the drawing had mapped (the program, its libraries
+  // and their drivers, the fonts), none for a file that was not there.
+  struct TPicture {
+    uint64_t From = 0;
+    struct TWritten {
+      std::string Path;
+      uint64_t Size = 0, Digest = 0;
+    };
+    std::vector<TWritten> Written;
+    std::vector<std::pair<std::string, std::optional<TFileKey>>> Used;
   };
   TFactsCache();
   bool Load(const std::string& Path);
@@ -274,6 +289,9 @@ class TFactsCache {
   // Files whose time of change is before Nanoseconds since 1970 are known
   // by their stat from now on.
   void TrustChangesBefore(int64_t Nanoseconds) { Trusted = Nanoseconds; }
+  const std::optional<TPicture>& Picture() const { return Drawn; }
+  void KeepPicture(const std::optional<TPicture>& P);
+  static std::optional<TFileKey> StampOf(const std::string& Path);
 
  private:
   struct THash {
@@ -289,12 +307,12 @@ class TFactsCache {
     size_t At = 0, Length = 0;
     std::shared_ptr<const TGameFacts> Fresh;
   };
-  static std::optional<TFileKey> StampOf(const std::string& Path);
   bool Known(const std::optional<TFileKey>& Stamp, TGameFacts& Facts) const;
   void Unpack(const TEntry& E, TGameFacts& Facts) const;
   std::vector<uint8_t> Loaded;
   std::unordered_map<TKey, TEntry, THash> Games;
   std::unordered_map<TFileKey, TKey, TFileHash> Files;
+  std::optional<TPicture> Drawn;
   int64_t Trusted;
   bool Dirty = false;
   mutable std::atomic<size_t> Runs = 0, Reads = 0;
@@ -315,7 +333,11 @@ std::string CachePath();
 int Main(const std::vector<std::string>& Paths, std::ostream& Out, std::ostream& Err, unsigned Jobs = 1);
 // With another reader, which must be safe on Jobs threads at once; Drawn
 // and Frame receive what the picture shows.
+// With Last, the picture is drawn only when something it is drawn from or
+// one of its files is not as Last says; Last then says what was drawn now
+// (none when nothing was written whole).
 int Main(const std::vector<std::string>& Paths, std::ostream& Out, std::ostream& Err, TReader Read,
-         TCharts* Drawn = nullptr, TDotFrame* Frame = nullptr, unsigned Jobs = 1);
+         TCharts* Drawn = nullptr, TDotFrame* Frame = nullptr, unsigned Jobs = 1,
+         std::optional<TFactsCache::TPicture>* Last = nullptr);
 
 }  // namespace Stats
