@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -325,7 +326,7 @@ TEST_F(CacheTest, AFileKnownByItsStatIsReadAgainOnlyOnceItChanged) {
     return Replay::Encode(Game);
   };
   const auto ChangedAt = [&] {
-    struct stat St{};
+    struct stat St {};
     EXPECT_EQ(::stat(File.c_str(), &St), 0);
     return int64_t{St.st_ctim.tv_sec} * 1000000000 + St.st_ctim.tv_nsec;
   };
@@ -397,6 +398,95 @@ TEST_F(CachedCommandTest, LinksPlantedAtTemporaryNamesAreNeverFollowed) {
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Dir / Picture))) << Picture;
   EXPECT_TRUE(StatsTests::ReadPng(Dir / "ringshot-stats.png").Read);
   ExpectKeptWhole();
+}
+
+// The picture is drawn again exactly when it would come out otherwise or
+// its files are not the ones written last time; each step's change is
+// looked at on its own, and a file drawn anew is a new file in its place.
+TEST_F(CachedCommandTest, ThePictureIsDrawnAgainOnlyWhenItWouldComeOutOtherwise) {
+  const fs::path Games = Dir / "games", Png = Dir / "ringshot-stats.png", Svg = Dir / "ringshot-stats.svg";
+  const fs::path Used = Dir / "used";
+  fs::create_directories(Games);
+  for (const std::string& F : Replays()) fs::copy_file(F, Games / fs::path(F).filename());
+  TestSupport::WriteFile(Used, {'a'});
+  const auto Inode = [](const fs::path& P) {
+    struct stat St {};
+    return ::stat(P.c_str(), &St) == 0 ? static_cast<uint64_t>(St.st_ino) : 0;
+  };
+  // The file Used as if the drawing had mapped it too.
+  const auto AlsoUsed = [&] {
+    Stats::TFactsCache Cache;
+    ASSERT_TRUE(Cache.Load(Kept.string()));
+    ASSERT_TRUE(Cache.Picture());
+    Stats::TFactsCache::TPicture P = *Cache.Picture();
+    P.Used.emplace_back(Used.string(), Stats::TFactsCache::StampOf(Used.string()));
+    Cache.KeepPicture(P);
+    std::string Why;
+    ASSERT_TRUE(Cache.Save(Kept.string(), Why)) << Why;
+  };
+  ASSERT_EQ(Run({Games.string()}), 0) << Err.str();
+  std::optional<TestSupport::ScopedEnv> Locale;
+  const struct {
+    const char* What;
+    std::function<void()> Change;
+    bool Drawn;
+  } Cases[] = {
+      {"nothing changed", [] {}, false},
+      {"a game fewer", [&] { fs::remove(Games / fs::path(Replays().front()).filename()); }, true},
+      {"nothing changed since", [] {}, false},
+      {"the PNG removed", [&] { fs::remove(Png); }, true},
+      {"the SVG edited in place, the same size",
+       [&] {
+         std::vector<uint8_t> Bytes = TestSupport::ReadFile(Svg);
+         Bytes[Bytes.size() / 2] ^= 1;
+         TestSupport::WriteFile(Svg, Bytes);
+       },
+       true},
+      {"another locale", [&] { Locale.emplace("LANG", "de_DE.UTF-8"); }, true},
+      {"the locale kept", [] {}, false},
+      {"the locale back", [&] { Locale.reset(); }, true},
+      {"a file the drawing used", AlsoUsed, false},
+      {"that file rewritten",
+       [&] {
+         TestSupport::WriteFile(Used, {'b', 'c'});
+       },
+       true},
+      {"written somewhere else",
+       [&] {
+         fs::create_directories(Dir / "elsewhere");
+         fs::current_path(Dir / "elsewhere");
+       },
+       true},
+      {"and back", [&] { fs::current_path(Dir); }, true},
+      {"nothing changed at last", [] {}, false},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    const uint64_t PngBefore = Inode(fs::current_path() / Png.filename()),
+                   SvgBefore = Inode(fs::current_path() / Svg.filename());
+    const std::string Before = Out.str();
+    C.Change();
+    const uint64_t PngChanged = Inode(fs::current_path() / Png.filename());
+    ASSERT_EQ(Run({Games.string()}), 0) << Err.str();
+    EXPECT_EQ(Err.str(), "");
+    const fs::path Here = fs::current_path();
+    EXPECT_NE(
+        Out.str().find("Picture: " + (Here / Png.filename()).string() + " " + (Here / Svg.filename()).string() + "\n"),
+        std::string::npos)
+        << Out.str();
+    const uint64_t PngAfter = Inode(Here / Png.filename()), SvgAfter = Inode(Here / Svg.filename());
+    ASSERT_NE(PngAfter, 0u);
+    ASSERT_NE(SvgAfter, 0u);
+    if (C.Drawn) {
+      EXPECT_NE(PngAfter, PngChanged);
+      EXPECT_NE(SvgAfter, SvgBefore);
+    } else {
+      EXPECT_EQ(PngAfter, PngBefore);
+      EXPECT_EQ(SvgAfter, SvgBefore);
+      EXPECT_EQ(Out.str(), Before);
+    }
+    EXPECT_TRUE(StatsTests::ReadPng(Here / Png.filename()).Read);
+  }
 }
 
 TEST_F(CachedCommandTest, ACacheThatIsAFifoIsNotWaitedFor) {
