@@ -178,6 +178,44 @@ TEST(Summarise, PoolsThePressesOfAllGames) {
   EXPECT_NEAR(S.Trend.Slope, -9.0, 1e-12);
 }
 
+// Over all games and each level the medians come from counts of the whole
+// values: the middle one or two of them in order, also for times before
+// a target's birth or far beyond it.
+TEST(Summarise, MediansOverAllGamesAreTheMiddleOfTheValuesInOrder) {
+  const struct {
+    const char* What;
+    std::vector<std::vector<TPress>> Games;
+    double Distance, Reaction;
+  } Cases[] = {
+      {"odd, one far beyond", {{Look(3, 0, 10, 70000), Look(12, 0, 5, 40)}, {Look(25, 0, 1, -5)}}, 12.0, 0.40},
+      {"even, two before the birth",
+       {{Look(3, 0, 10, -30)}, {Look(12, 0, 5, 45), Look(25, 0, 1, -10), Look(0, 4, 10, 70000)}},
+       (4.0 + 12.0) / 2,
+       (-10 / 100.0 + 45 / 100.0) / 2},
+      {"even, the middle two far beyond",
+       {{Look(1, 0, 10, 66000), Look(2, 0, 10, 65536)}, {Look(40, 0, 0, 5), Look(30, 0, 0, 5)}},
+       (2.0 + 30.0) / 2,
+       (65536 / 100.0 + 66000 / 100.0) / 2},
+      {"the same value in both middles",
+       {{Look(7, 0, 10, 20), Look(7, 0, 10, 20)}, {Look(9, 0, 10, 20)}, {}},
+       7.0,
+       0.2},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    std::vector<TGameFacts> Games;
+    for (const std::vector<TPress>& Presses : C.Games) Games.push_back(Game(Presses, 0));
+    const Stats::TSummary S = Stats::Summarise(Games);
+    ASSERT_TRUE(S.All.MedianDistance && S.All.MedianReaction);
+    EXPECT_EQ(*S.All.MedianDistance, C.Distance);
+    EXPECT_EQ(*S.All.MedianReaction, C.Reaction);
+    ASSERT_EQ(S.Levels.size(), 1u);
+    ASSERT_TRUE(S.Levels[0].MedianDistance && S.Levels[0].MedianReaction);
+    EXPECT_EQ(*S.Levels[0].MedianDistance, C.Distance);
+    EXPECT_EQ(*S.Levels[0].MedianReaction, C.Reaction);
+  }
+}
+
 TEST(SortByDate, PlayedFirstComesFirstAndTheNameDecidesATie) {
   std::vector<TGameFacts> Games = {Game({}, 1, 1, {2026, 12, 1, 9, 0, 0}), Game({}, 2, 1, {2025, 12, 31, 23, 59, 59}),
                                    Game({}, 3, 1, {2026, 1, 2, 0, 0, 0}), Game({}, 4, 1, {2026, 1, 2, 0, 0, 0})};
