@@ -1,5 +1,7 @@
 // The --stats command: gathers the files, reads each one, prints the table
 // and writes the picture.
+#include <malloc.h>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
@@ -177,6 +179,10 @@ int Main(const std::vector<std::string>& Paths, std::ostream& Out, std::ostream&
   // Past a file size limit a write then fails and is reported, instead of
   // the signal ending the program with the picture half written.
   std::signal(SIGXFSZ, SIG_IGN);
+  // The threads that read the games each grow their heap in large steps,
+  // not a little at a time, each step holding the whole process's memory
+  // map while the others wait for it.
+  ::mallopt(M_TOP_PAD, 64 << 20);
   const std::vector<std::string> Named = Paths.empty() ? std::vector<std::string>{"replays"} : Paths;
   std::vector<std::string> Files;
   // No replays/ yet where no game was played: no games, not a mistake.
@@ -193,10 +199,14 @@ int Main(const std::vector<std::string>& Paths, std::ostream& Out, std::ostream&
     return 0;
   }
 
+  // Each game's row is worked out where it is read.
   std::vector<TGameFacts> Games;
+  std::vector<TRow> Rows;
   Games.reserve(Files.size());
+  Rows.reserve(Files.size());
   struct TRead {
     TGameFacts Facts;
+    TRow Row;
     std::string Why;
     bool Ok = false;
   };
@@ -205,12 +215,14 @@ int Main(const std::vector<std::string>& Paths, std::ostream& Out, std::ostream&
       [&Files, &Read](size_t I) {
         TRead R;
         R.Ok = Read(Files[I], R.Facts, R.Why);
+        if (R.Ok) R.Row = GameRow(R.Facts);
         return R;
       },
       [&](size_t I, TRead&& R) {
         if (R.Ok) {
           R.Facts.Name = Files[I];
           Games.push_back(std::move(R.Facts));
+          Rows.push_back(R.Row);
         } else {
           Err << "Skipped " << Files[I] << ": " << R.Why << "\n";
         }
@@ -220,7 +232,22 @@ int Main(const std::vector<std::string>& Paths, std::ostream& Out, std::ostream&
     return 1;
   }
 
-  SortByDate(Games);
+  {
+    std::vector<size_t> Order(Games.size());
+    for (size_t I = 0; I < Order.size(); ++I) Order[I] = I;
+    std::stable_sort(Order.begin(), Order.end(),
+                     [&Games](size_t A, size_t B) { return PlayedBefore(Games[A], Games[B]); });
+    std::vector<TGameFacts> SortedGames;
+    std::vector<TRow> SortedRows;
+    SortedGames.reserve(Games.size());
+    SortedRows.reserve(Games.size());
+    for (const size_t I : Order) {
+      SortedGames.push_back(std::move(Games[I]));
+      SortedRows.push_back(Rows[I]);
+    }
+    Games = std::move(SortedGames);
+    Rows = std::move(SortedRows);
+  }
   // The picture is drawn while the table is worked out and printed, on
   // another thread when there may be more than one.
   TCharts C;
@@ -254,7 +281,27 @@ int Main(const std::vector<std::string>& Paths, std::ostream& Out, std::ostream&
   };
   std::future<bool> Drawing;
   if (Replay::ThreadsFor(2, Jobs) > 1) Drawing = std::async(std::launch::async, Picture);
-  PrintTable(Games, Summarise(Games), Out);
+  // The games' lines are made a chunk at a time on every thread, while
+  // the figures over all of them are worked out on one more.
+  std::future<TSummary> Summary;
+  const unsigned Threads = Replay::ThreadsFor(Games.size(), Jobs);
+  if (Threads > 1) Summary = std::async(std::launch::async, [&Games] { return Summarise(Games); });
+  PrintHead(Out);
+  constexpr size_t Chunk = 256;
+  const size_t Chunks = (Games.size() + Chunk - 1) / Chunk;
+  std::vector<std::string> Lines(Chunks);
+  Replay::InOrder<bool>(
+      Chunks, std::min<unsigned>(Threads, static_cast<unsigned>(Chunks)),
+      [&](size_t K) {
+        for (size_t I = K * Chunk; I < std::min(Games.size(), (K + 1) * Chunk); ++I)
+          Lines[K] += GameLine(I + 1, Games[I], Rows[I]);
+        return true;
+      },
+      [&](size_t K, bool) {
+        Out << Lines[K];
+        std::string().swap(Lines[K]);
+      });
+  PrintSummary(Summary.valid() ? Summary.get() : Summarise(Games), Out);
   Out.flush();
   const bool Ok = Drawing.valid() ? Drawing.get() : Picture();
   if (Drawn != nullptr) *Drawn = C;

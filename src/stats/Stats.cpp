@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
-#include <map>
+#include <memory>
 #include <string_view>
 
 #include "platform/Clock.h"
@@ -137,12 +137,17 @@ void Finish(TRow& Row, TG& G) {
 }
 
 std::vector<TLevelRow> Levels(const std::vector<TGameFacts>& Games) {
-  std::map<uint8_t, std::pair<TLevelRow, TTally>> By;
+  // By level, each one played made when first met.
+  std::vector<std::unique_ptr<std::pair<TLevelRow, TTally>>> By(256);
+  const auto Level = [&By](uint8_t L) -> std::pair<TLevelRow, TTally>& {
+    if (!By[L]) By[L] = std::make_unique<std::pair<TLevelRow, TTally>>();
+    return *By[L];
+  };
   for (const TGameFacts& Game : Games) {
-    for (const Engine::TShown& T : Game.Targets) ++By[T.Level].first.Shown;
+    for (const Engine::TShown& T : Game.Targets) ++Level(T.Level).first.Shown;
     for (const Engine::TPress& P : Game.Presses) {
       if (!IsAim(P)) continue;
-      auto& [L, G] = By[P.Level];
+      auto& [L, G] = Level(P.Level);
       ++L.Aims;
       G.Distance(P.Distance);
       if (P.Scored > 0) {
@@ -152,9 +157,10 @@ std::vector<TLevelRow> Levels(const std::vector<TGameFacts>& Games) {
     }
   }
   std::vector<TLevelRow> Out;
-  for (auto& [Level, Both] : By) {
-    auto& [L, G] = Both;
-    L.Level = Level;
+  for (size_t Played = 0; Played < By.size(); ++Played) {
+    if (!By[Played]) continue;
+    auto& [L, G] = *By[Played];
+    L.Level = static_cast<uint8_t>(Played);
     if (L.Aims > 0) L.Accuracy = static_cast<double>(L.Hits) / L.Aims;
     if (L.Shown > 0) L.HitsPerTarget = static_cast<double>(L.Hits) / L.Shown;
     L.MedianDistance = G.MedianDistance();
@@ -395,10 +401,10 @@ bool NameBefore(const std::string& A, const std::string& B) {
   return X.size() - I < Y.size() - J;
 }
 
-void SortByDate(std::vector<TGameFacts>& Games) {
-  std::stable_sort(Games.begin(), Games.end(), [](const TGameFacts& A, const TGameFacts& B) {
-    return A.Played != B.Played ? A.Played < B.Played : NameBefore(A.Name, B.Name);
-  });
+bool PlayedBefore(const TGameFacts& A, const TGameFacts& B) {
+  return A.Played != B.Played ? A.Played < B.Played : NameBefore(A.Name, B.Name);
 }
+
+void SortByDate(std::vector<TGameFacts>& Games) { std::stable_sort(Games.begin(), Games.end(), PlayedBefore); }
 
 }  // namespace Stats

@@ -183,11 +183,18 @@ TCharts Charts(const std::vector<TGameFacts>& Games);
 // Sorts by date played, then by name: without the extension, and numbers
 // in names by their value ("X" before "X-2" before "X-10").
 void SortByDate(std::vector<TGameFacts>& Games);
+// The order SortByDate puts games in: A before B.
+bool PlayedBefore(const TGameFacts& A, const TGameFacts& B);
 bool NameBefore(const std::string& A, const std::string& B);
 
 // The table: a row per game, then the row over all games and a line with
 // best, mean and trend.
 void PrintTable(const std::vector<TGameFacts>& Games, const TSummary& Summary, std::ostream& Out);
+// Its parts, in order: the heading, each game's line (Row is GameRow(Game),
+// Number from 1), the row over all games and what follows it.
+void PrintHead(std::ostream& Out);
+std::string GameLine(size_t Number, const TGameFacts& Game, const TRow& Row);
+void PrintSummary(const TSummary& Summary, std::ostream& Out);
 
 // The table's figures and the chart data as one JSON object, for the web
 // page: {"games": [rows], "all": row, "best", "bestGame", "mean",

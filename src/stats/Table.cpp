@@ -35,13 +35,17 @@ std::string DateText(const TDate& D) {
                 unsigned{D.Minute}, unsigned{D.Second});
 }
 
-void Line(std::ostream& Out, const std::string& Number, const std::string& Played, const TRow& Row) {
-  Out << Printf(RowFormat, Number.c_str(), Played.c_str(), std::to_string(Row.Score).c_str(),
+std::string LineText(const std::string& Number, const std::string& Played, const TRow& Row) {
+  return Printf(RowFormat, Number.c_str(), Played.c_str(), std::to_string(Row.Score).c_str(),
                 std::to_string(Row.Rings[0]).c_str(), std::to_string(Row.Rings[1]).c_str(),
                 std::to_string(Row.Rings[2]).c_str(), std::to_string(Row.Misses).c_str(),
                 Figure(Row.Accuracy ? std::optional<double>(*Row.Accuracy * 100) : std::nullopt, "%.1f %%").c_str(),
                 Figure(Row.MedianDistance, "%.1f px").c_str(), Figure(Row.MedianReaction, "%.2f s").c_str(),
                 std::to_string(Row.Level).c_str());
+}
+
+void Line(std::ostream& Out, const std::string& Number, const std::string& Played, const TRow& Row) {
+  Out << LineText(Number, Played, Row);
 }
 
 std::string Percent(const std::optional<double>& Share) {
@@ -50,16 +54,25 @@ std::string Percent(const std::optional<double>& Share) {
 
 }  // namespace
 
-void PrintTable(const std::vector<TGameFacts>& Games, const TSummary& Summary, std::ostream& Out) {
+void PrintHead(std::ostream& Out) {
   Out << Trimmed(Printf("%5s  %-19s %6s %15s %7s %9s %10s %10s %6s\n", "", "", "", "Hits by ring", "", "", "Median",
                         "Median", ""));
   Out << Printf(RowFormat, "Game", "Played", "Score", "10", "5", "1", "Misses", "Accuracy", "distance", "reaction",
                 "Level");
-  for (size_t I = 0; I < Games.size(); ++I) {
-    const TRow Row = GameRow(Games[I]);
-    // Marked after the level: "no press", left out of the mean and the trend.
-    Line(Out, std::to_string(I + 1) + (Row.NoPress ? "*" : ""), DateText(Games[I].Played), Row);
-  }
+}
+
+std::string GameLine(size_t Number, const TGameFacts& Game, const TRow& Row) {
+  // Marked after the level: "no press", left out of the mean and the trend.
+  return LineText(std::to_string(Number) + (Row.NoPress ? "*" : ""), DateText(Game.Played), Row);
+}
+
+void PrintTable(const std::vector<TGameFacts>& Games, const TSummary& Summary, std::ostream& Out) {
+  PrintHead(Out);
+  for (size_t I = 0; I < Games.size(); ++I) Out << GameLine(I + 1, Games[I], GameRow(Games[I]));
+  PrintSummary(Summary, Out);
+}
+
+void PrintSummary(const TSummary& Summary, std::ostream& Out) {
   Line(Out, "All", std::to_string(Summary.Games) + (Summary.Games == 1 ? " game" : " games"), Summary.All);
   Out << "\n";
   if (Summary.Counted < Summary.Games)
