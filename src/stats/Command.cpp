@@ -139,10 +139,11 @@ uint64_t DrawnFrom(const TCharts& C, const std::string& Base) {
   return Platform::Fnv1a(Bytes.data(), Bytes.size());
 }
 
-// The file's size and digest, none when it cannot be read.
-std::optional<TPicture::TWritten> Written(const std::string& Path) {
+// The file's size and digest, none when it cannot be read or holds more
+// than Limit bytes.
+std::optional<TPicture::TWritten> Written(const std::string& Path, size_t Limit = MaxPicture) {
   std::vector<uint8_t> Bytes;
-  if (Platform::ReadWholeFile(Path, MaxPicture, Bytes) != Platform::WholeFile::Read) return std::nullopt;
+  if (Platform::ReadWholeFile(Path, Limit, Bytes) != Platform::WholeFile::Read) return std::nullopt;
   return TPicture::TWritten{Path, Bytes.size(), Platform::Fnv1a(Bytes.data(), Bytes.size())};
 }
 
@@ -166,7 +167,8 @@ bool StillHolds(const TPicture& Last, uint64_t From) {
   for (const auto& [Name, St] : Last.Used)
     if (TFactsCache::StampOf(Name) != St) return false;
   for (const TPicture::TWritten& F : Last.Written) {
-    const std::optional<TPicture::TWritten> Now = Written(F.Path);
+    const std::optional<TPicture::TWritten> Now =
+        Written(F.Path, static_cast<size_t>(std::min<uint64_t>(F.Size, MaxPicture)));
     if (!Now || Now->Size != F.Size || Now->Digest != F.Digest) return false;
   }
   return true;
