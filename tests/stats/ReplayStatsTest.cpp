@@ -243,6 +243,40 @@ TEST_F(CacheTest, ADamagedOrChangedCacheIsStartedAfresh) {
   }
 }
 
+// The last picture's part of the cache, cut short anywhere or with one
+// more byte, is damage: the cache is started afresh.
+TEST_F(CacheTest, ALastPictureCutShortIsDamage) {
+  const std::string Kept = (Dir / "stats.cache").string();
+  Stats::TFactsCache First;
+  Stats::TFactsCache::TPicture P;
+  P.From = 7;
+  P.Written = {{"/a/ringshot-stats.png", 100, 1}, {"/a/ringshot-stats.svg", 200, 2}};
+  P.Used = {{"/lib/one.so", Stats::TFactsCache::TFileKey{1, 2, 3, 4, 5}}, {"/lib/gone.so", std::nullopt}};
+  First.KeepPicture(P);
+  std::string Why;
+  ASSERT_TRUE(First.Save(Kept, Why)) << Why;
+  const std::vector<uint8_t> Whole = TestSupport::ReadFile(Kept);
+  {
+    Stats::TFactsCache Again;
+    ASSERT_TRUE(Again.Load(Kept));
+    ASSERT_TRUE(Again.Picture());
+    EXPECT_EQ(Again.Picture()->From, 7u);
+    ASSERT_EQ(Again.Picture()->Written.size(), 2u);
+    EXPECT_EQ(Again.Picture()->Written[1].Path, "/a/ringshot-stats.svg");
+    EXPECT_EQ(Again.Picture()->Written[1].Size, 200u);
+    EXPECT_EQ(Again.Picture()->Used, P.Used);
+  }
+  // The games' and files' counts (none) end 16 bytes in; the picture follows.
+  for (size_t Size = 17; Size <= Whole.size(); ++Size) {
+    std::vector<uint8_t> Bytes(Whole.begin(), Whole.begin() + static_cast<std::ptrdiff_t>(Size));
+    if (Size == Whole.size()) Bytes.push_back(0);
+    TestSupport::WriteFile(Kept, Bytes);
+    Stats::TFactsCache Again;
+    EXPECT_FALSE(Again.Load(Kept)) << Size << " bytes";
+    EXPECT_FALSE(Again.Picture()) << Size << " bytes";
+  }
+}
+
 TEST_F(CacheTest, TheCommandKeepsItsFiguresForNextTime) {
   ASSERT_EQ(setenv("XDG_CACHE_HOME", (Dir / "xdg").c_str(), 1), 0);
   std::ostringstream Out1, Err1, Out2, Err2;
