@@ -47,7 +47,7 @@ class TCounts {
   std::optional<double> Median(double Scale) {
     if (N == 0) return std::nullopt;
     std::sort(Others.begin(), Others.end());
-    const uint64_t Mid = N / 2;
+    const size_t Mid = N / 2;
     const double Upper = At(Mid) / Scale;
     if (N % 2 == 1) return Upper;
     const double Lower = At(Mid - 1) / Scale;
@@ -58,10 +58,10 @@ class TCounts {
   static constexpr int32_t DenseLimit = 1 << 16;
   std::vector<uint32_t> Dense;
   std::vector<int32_t> Others;  // sorted by Median
-  uint64_t N = 0;
+  size_t N = 0;                 // no more than the values a vector holds
   // The K-th smallest, from 0.
-  int32_t At(uint64_t K) const {
-    const auto Below = static_cast<uint64_t>(std::lower_bound(Others.begin(), Others.end(), 0) - Others.begin());
+  int32_t At(size_t K) const {
+    const auto Below = static_cast<size_t>(std::lower_bound(Others.begin(), Others.end(), 0) - Others.begin());
     if (K < Below) return Others[K];
     K -= Below;
     for (size_t V = 0; V < Dense.size(); ++V) {
