@@ -322,12 +322,21 @@ struct Service::TImpl {
     });
   }
 
-  TResponse File(const std::string& Path) {
-    const std::optional<TFile> F = Files.Find(Path);
+  TResponse File(const TRequest& Q, const std::string& Path) {
+    const std::optional<TFile> F = Files.Find(Path, Q.AcceptEncoding);
     if (!F) return Error(404, "not found");
     TResponse R;
     R.Type = F->Type;
-    R.Body.assign(F->Bytes.begin(), F->Bytes.end());
+    // Names carry no version: a rebuilt game must not meet an old copy of
+    // its other half, so every use asks (and gets 304 if unchanged).
+    R.Headers = {{"Cache-Control", "no-cache"}, {"ETag", F->Tag}, {"Last-Modified", F->Modified}};
+    if (!F->Encoding.empty()) R.Headers.emplace_back("Content-Encoding", F->Encoding);
+    if (F->Varies) R.Headers.emplace_back("Vary", "Accept-Encoding");
+    if (Unchanged(*F, Q.IfNoneMatch, Q.IfModifiedSince)) {
+      R.Status = 304;
+      return R;
+    }
+    R.Body = *F->Bytes;
     return R;
   }
 
@@ -359,7 +368,7 @@ struct Service::TImpl {
     }
     if (P == "/board") return Only(Get, [&] { Reply(BoardPage(T->Params)); });
     if (P.rfind("/api/", 0) == 0) return Reply(Error(404, "not found"));
-    return Only(Get, [&] { Reply(File(P)); });
+    return Only(Get, [&] { Reply(File(Q, P)); });
   }
 };
 
@@ -430,6 +439,16 @@ class Session : public std::enable_shared_from_this<Session> {
     R.Target = std::string(Q.target());
     R.Client = Client;
     R.Body = std::move(Q.body());
+    // A list may come in several lines.
+    for (const auto& Field : Q) {
+      const std::string Value(Field.value());
+      if (Field.name() == http::field::accept_encoding)
+        R.AcceptEncoding += (R.AcceptEncoding.empty() ? "" : ", ") + Value;
+      else if (Field.name() == http::field::if_none_match)
+        R.IfNoneMatch = R.IfNoneMatch ? *R.IfNoneMatch + ", " + Value : Value;
+      else if (Field.name() == http::field::if_modified_since)
+        R.IfModifiedSince = Value;
+    }
     Stream.expires_never();
     Svc.Handle(std::move(R), [Self = shared_from_this(), Keep, Version, Head](TResponse A) {
       net::post(Self->Stream.get_executor(), [Self, A = std::move(A), Keep, Version, Head]() mutable {
@@ -448,6 +467,8 @@ class Session : public std::enable_shared_from_this<Session> {
     Res->keep_alive(Keep);
     Res->body() = std::move(A.Body);
     Res->prepare_payload();
+    // A 304 claims no body of any length.
+    if (A.Status == 304) Res->erase(http::field::content_length);
     if (Head) Res->body().clear();
     Stream.expires_after(RequestTime);
     http::async_write(Stream, *Res, [Self = shared_from_this(), Res, Keep](beast::error_code Ec, size_t) {

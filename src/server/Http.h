@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,9 @@ namespace Board {
 
 struct TRequest {
   std::string Method, Target, Client, Body;
+  // What the site's answers depend on.
+  std::string AcceptEncoding, IfModifiedSince;
+  std::optional<std::string> IfNoneMatch;
 };
 
 struct TResponse {

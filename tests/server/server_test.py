@@ -13,7 +13,10 @@ issued. The cluster and its folder go when the case ends.
 """
 import argparse
 import concurrent.futures
+import ctypes
+import email.utils
 import glob
+import gzip
 import http.client
 import json
 import os
@@ -448,24 +451,153 @@ def flood(args):
         check(kept == 0, f"{kept} slow senders still held")
 
 
+def brotli(data, decode=False, most=1 << 20):
+    """Brotli through Debian's libbrotli1 (curl's and freetype's too)."""
+    size = ctypes.c_size_t()
+    if decode:
+        out = ctypes.create_string_buffer(most)
+        size.value = most
+        ok = ctypes.CDLL("libbrotlidec.so.1").BrotliDecoderDecompress(
+            ctypes.c_size_t(len(data)), data, ctypes.byref(size), out) == 1
+    else:
+        enc = ctypes.CDLL("libbrotlienc.so.1")
+        enc.BrotliEncoderMaxCompressedSize.restype = ctypes.c_size_t
+        size.value = enc.BrotliEncoderMaxCompressedSize(ctypes.c_size_t(len(data)))
+        out = ctypes.create_string_buffer(size.value)
+        ok = enc.BrotliEncoderCompress(11, 22, 0, ctypes.c_size_t(len(data)), data, ctypes.byref(size), out) == 1
+    check(ok, "libbrotli failed")
+    return out.raw[:size.value]
+
+
+def site_request(server, path, headers=(), method="GET"):
+    """A request with only the given header lines (http.client would add
+    Accept-Encoding: identity); the answer's header names in lower case."""
+    c = Connection("127.0.0.1", server.port, 60)
+    try:
+        c.putrequest(method, path, skip_accept_encoding=True)
+        for name, value in headers:
+            c.putheader(name, value)
+        c.endheaders()
+        r = c.getresponse()
+        return r.status, r.read(), {k.lower(): v for k, v in r.getheaders()}
+    finally:
+        c.close()
+
+
 @case
 def site(args):
     with Env(args) as env:
         root = os.path.join(env.tmp, "site")
         os.makedirs(os.path.join(root, "sub"))
-        with open(os.path.join(root, "index.html"), "w") as f:
-            f.write("<p>the page</p>")
         with open(os.path.join(env.tmp, "secret.txt"), "w") as f:
             f.write("not served")
         os.symlink(os.path.join(env.tmp, "secret.txt"), os.path.join(root, "link.txt"))
         os.symlink(env.tmp, os.path.join(root, "sub", "up"))
+
+        # Each file and its copies, with times: a copy older than its file
+        # is left from an earlier build.
+        made = 1_700_000_000
+        plain = {}
+
+        def put(name, data, when):
+            path = os.path.join(root, name)
+            with open(path, "wb") as f:
+                f.write(data)
+            os.utime(path, (when, when))
+
+        for name in ["index.html", "stale.js", "out.js", "big.js", "only.js"]:
+            plain[name] = (f"<p>the page {name}</p>\n" * 40).encode()
+            put(name, plain[name], made)
+        for name in ["index.html", "stale.js", "out.js"]:
+            put(name + ".gz", gzip.compress(plain[name]), made + 10)
+        put("index.html.br", brotli(plain["index.html"]), made + 10)
+        put("stale.js.br", brotli(plain["stale.js"]), made - 10)
+        put("big.js.gz", gzip.compress(plain["big.js"]), made - 1)
+        # A copy that is a link out of the folder, and one over the size cap.
+        put("../outside.br", b"not served", made + 10)
+        os.symlink(os.path.join(env.tmp, "outside.br"), os.path.join(root, "out.js.br"))
+        with open(os.path.join(root, "big.js.br"), "wb") as f:
+            f.truncate(65 << 20)
+        os.utime(os.path.join(root, "big.js.br"), (made + 10, made + 10))
+
         s = env.server("--site", root)
         status, data, headers = s.request("GET", "/?watch=/api/games/0/replay")
-        check(status == 200 and data == b"<p>the page</p>" and headers["Content-Type"].startswith("text/html"), "index")
+        check(status == 200 and headers["Content-Type"].startswith("text/html"), "index")
         for path in ["/link.txt", "/sub/up/secret.txt", "/../secret.txt", "/sub/../../secret.txt",
                      "/%2e%2e/secret.txt", "/sub/%2e%2e/%2e%2e/secret.txt", "/nothing", "/sub"]:
             status, data, _ = s.request("GET", path)
             check(status == 404 and b"not served" not in data, f"{path}: {status}")
+
+        # (path, Accept-Encoding lines, the encoding sent, whether a copy exists)
+        table = [
+            ("/", ["br, gzip"], "br", True),
+            ("/index.html", ["gzip, deflate, br"], "br", True),
+            ("/", ["gzip"], "gzip", True),
+            ("/", ["identity", "br", "gzip"], "br", True),
+            ("/", ["br;q=0, gzip"], "gzip", True),
+            ("/", ["br; Q=0, gzip;q=0.5"], "gzip", True),
+            ("/", ["BR, GZIP"], "br", True),
+            ("/", ["br;q=0.0, gzip;q=0.000"], None, True),
+            ("/", ["br;q=0.1"], "br", True),
+            ("/", ["identity"], None, True),
+            ("/", ["deflate, compress"], None, True),
+            ("/", ["brotli, xgzip"], None, True),
+            ("/", [], None, True),
+            ("/stale.js", ["br, gzip"], "gzip", True),
+            ("/stale.js", ["br"], None, True),
+            ("/out.js", ["br"], None, True),
+            ("/out.js", ["br, gzip"], "gzip", True),
+            ("/big.js", ["br, gzip"], None, False),
+            ("/only.js", ["br, gzip"], None, False),
+        ]
+        tags = {}
+        for path, accept, encoding, varies in table:
+            what = f"{path} {accept}"
+            status, data, headers = site_request(s, path, [("Accept-Encoding", a) for a in accept])
+            name = path.lstrip("/") or "index.html"
+            suffix = {"br": ".br", "gzip": ".gz", None: ""}[encoding]
+            with open(os.path.join(root, name + suffix), "rb") as f:
+                sent = f.read()
+            check(status == 200, f"{what}: {status}")
+            check(headers.get("content-encoding") == encoding, f"{what}: encoding {headers.get('content-encoding')}")
+            check(data == sent, f"{what}: not the bytes of {name + suffix}")
+            decoded = {"br": lambda b: brotli(b, decode=True), "gzip": gzip.decompress, None: bytes}[encoding](data)
+            check(decoded == plain[name], f"{what}: does not decode to the file")
+            check((headers.get("vary") == "Accept-Encoding") == varies, f"{what}: Vary {headers.get('vary')}")
+            check(headers.get("cache-control") == "no-cache", f"{what}: Cache-Control {headers.get('cache-control')}")
+            check(headers.get("last-modified") == email.utils.formatdate(made, usegmt=True),
+                  f"{what}: Last-Modified {headers.get('last-modified')}")
+            tag = headers.get("etag", "")
+            check(len(tag) > 2 and tag[0] == tag[-1] == '"', f"{what}: ETag {tag!r}")
+            check(tags.setdefault((name, encoding), tag) == tag, f"{what}: another ETag")
+        check(len(set(tags.values())) == len(tags), f"one ETag for different bodies: {tags}")
+
+        # Revalidation: (Accept-Encoding, If-None-Match, If-Modified-Since, the status)
+        br, gz = tags[("index.html", "br")], tags[("index.html", "gzip")]
+        since = email.utils.formatdate(made, usegmt=True)
+        for accept, match, modified, expected in [
+            ("br", br, None, 304),
+            ("br", "W/" + br, None, 304),
+            ("br", f'"other", {br}', None, 304),
+            ("br", "*", None, 304),
+            ("gzip", br, None, 200),
+            ("br", gz, None, 200),
+            ("br", '"other"', since, 200),
+            ("br", None, since, 304),
+            ("br", None, email.utils.formatdate(made + 1, usegmt=True), 200),
+        ]:
+            lines = [("Accept-Encoding", accept)] + ([("If-None-Match", match)] if match else []) + \
+                ([("If-Modified-Since", modified)] if modified else [])
+            status, data, headers = site_request(s, "/", lines)
+            check(status == expected, f"{lines}: {status}")
+            if status == 304:
+                check(data == b"" and headers.get("etag") == br and "content-length" not in headers,
+                      f"{lines}: a 304 with {headers} {data[:40]!r}")
+
+        status, data, headers = site_request(s, "/", [("Accept-Encoding", "br")], "HEAD")
+        check(status == 200 and data == b"" and headers.get("content-encoding") == "br" and
+              headers.get("content-length") == str(os.path.getsize(os.path.join(root, "index.html.br"))),
+              f"HEAD: {status} {headers}")
 
 
 @case
