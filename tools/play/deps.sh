@@ -27,8 +27,9 @@ RINGSHOT_WEB_PACKAGES=(cmake ninja-build emscripten nodejs)
 RINGSHOT_WEB_TEST_PACKAGES=(chromium)
 # ringshot-server (./play server and its tests in ./test): Boost.Beast for
 # HTTP, libpqxx for PostgreSQL, and PostgreSQL 15 itself for the private
-# cluster (its client psql too).
-RINGSHOT_SERVER_PACKAGES=(libboost-dev libpqxx-dev postgresql-15 postgresql-client-15)
+# cluster (its client psql too); libbrotli1 for its test of the site's
+# brotli copies.
+RINGSHOT_SERVER_PACKAGES=(libboost-dev libpqxx-dev postgresql-15 postgresql-client-15 libbrotli1)
 # What tools/maintain/gen_font.py reads the glyphs from (not needed to build).
 RINGSHOT_MAINTAIN_PACKAGES=(console-setup-linux python3)
 
