@@ -58,7 +58,7 @@ def pg_bindir():
 class Cluster:
     """A private PostgreSQL cluster: its own folder, a Unix socket only."""
 
-    def __init__(self):
+    def __init__(self, settings=""):
         self.dir = tempfile.mkdtemp(prefix="ringshot-pg-")
         self.as_user = []
         self.user = pwd.getpwuid(os.getuid()).pw_name
@@ -74,7 +74,8 @@ class Cluster:
         self.run([os.path.join(bindir, "initdb"), "-D", self.data, "-A", "trust", "-U", self.user,
                   "--no-sync", "-E", "UTF8"])
         self.run([self.pg_ctl, "-D", self.data, "-l", os.path.join(self.dir, "log"), "-w", "-o",
-                  f"-k {self.socket} -c listen_addresses='' -c fsync=off -c max_connections=300", "start"])
+                  f"-k {self.socket} -c listen_addresses='' -c max_connections=300 {settings or '-c fsync=off'}",
+                  "start"])
         self.uri = f"postgresql:///postgres?host={urllib.parse.quote(self.socket, safe='')}&user={self.user}"
 
     def run(self, cmd):
@@ -160,7 +161,7 @@ class Env:
         self.tmp = tempfile.mkdtemp(prefix="ringshot-board-test-")
 
     def __enter__(self):
-        self.cluster = Cluster()
+        self.cluster = Cluster(getattr(self.args, "cluster", "") or "")
         return self
 
     def server(self, *extra):
@@ -672,6 +673,9 @@ def load(args, uploads, clients, servers=1, stored=0, seconds=600):
     """Verified uploads by CLIENTS at once, by the load client, onto a board of STORED games; its figures
     on stdout, with the CPU the servers and the database took while it uploaded."""
     with Env(args) as env:
+        print("cluster: " + env.cluster.sql("SELECT string_agg(name || '=' || setting, ' ' ORDER BY name) FROM pg_settings "
+                                            "WHERE name IN ('fsync', 'synchronous_commit', 'commit_delay', "
+                                            "'commit_siblings', 'max_connections')"), flush=True)
         ss = [env.server("--rate", "0") for _ in range(servers)]
         if stored:
             made_games(env, stored)
@@ -750,6 +754,8 @@ def main():
     p.add_argument("--games", type=int, default=1000000)
     p.add_argument("--stored", type=int, default=0)
     p.add_argument("--connections", type=int, default=64)
+    # The cluster's own settings in place of the tests' fsync=off, e.g. "-c fsync=on".
+    p.add_argument("--cluster", default="")
     p.add_argument("case", nargs="?")
     args = p.parse_args()
     if args.list:
