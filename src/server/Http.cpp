@@ -150,7 +150,10 @@ struct Service::TImpl {
   explicit TImpl(const TOptions& O)
       : Options(O),
         Files(O.Site),
-        Work(std::min(64u, 4 * Cores()), 4096),
+        // One handler (and connection) a core: with four a core, uploads
+        // queued in the database for each other's locks and commits, and
+        // the slowest took half as long again.
+        Work(std::min(64u, Cores()), 4096),
         Reruns(O.Workers, 8 * static_cast<size_t>(O.Workers ? O.Workers : Cores()) + 256) {}
 
   // This thread's connection, made when first needed and again after it broke.
