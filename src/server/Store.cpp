@@ -50,7 +50,11 @@ CREATE TABLE rate_counts (
     // dearest part. Each score's count is spread over four rows by the last
     // digit of the game's id, so that uploads of one score do not all queue
     // for one row lock while each commits.
+    // The games are locked first: an older server still taking uploads
+    // during the change must not add a game that neither the first count
+    // nor a trigger sees.
     R"(
+LOCK TABLE games IN SHARE ROW EXCLUSIVE MODE;
 CREATE TABLE score_counts (
   score integer NOT NULL,
   shard integer NOT NULL,

@@ -352,6 +352,11 @@ def ranks(args):
             return v["rank"]
         # Five above, three tied before it; the two tied after it do not count.
         check(rank_of(cs[0]) == 9, "the first upload's rank")
+        # A board kept before the counts were: a newer server starting on it
+        # counts its games.
+        env.cluster.sql("DROP FUNCTION games_counted() CASCADE; DROP TABLE score_counts; "
+                        "UPDATE schema_version SET version = 1")
+        s = env.server()
         env.cluster.sql(f"DELETE FROM games WHERE score > {score} AND score <= {score} + 2")
         env.cluster.sql(f"UPDATE games SET score = {score} - 1 WHERE score = {score} + 3")
         # Two above now, and the first upload tied before it.
