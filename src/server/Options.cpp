@@ -11,7 +11,8 @@ bool ParseNumber(const std::string& S, uint64_t Max, uint64_t& Out) {
   return Err == std::errc() && End == S.data() + S.size() && Out <= Max;
 }
 
-// HOST:PORT, the host a name or an IPv4 address, or [IPv6].
+}  // namespace
+
 bool ParseListen(const std::string& S, std::string& Host, uint16_t& Port) {
   const size_t Colon = S.rfind(':');
   if (Colon == std::string::npos || Colon == 0) return false;
@@ -28,8 +29,6 @@ bool ParseListen(const std::string& S, std::string& Host, uint16_t& Port) {
   Port = static_cast<uint16_t>(P);
   return true;
 }
-
-}  // namespace
 
 bool ParseOptions(const std::vector<std::string>& Args, const char* Env, TOptions& Out, std::string& Why) {
   Out = TOptions{};

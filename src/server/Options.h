@@ -23,6 +23,10 @@ struct TOptions {
 // False with a one-line reason for a bad option.
 bool ParseOptions(const std::vector<std::string>& Args, const char* Env, TOptions& Out, std::string& Why);
 
+// HOST:PORT, the host a name or an IPv4 address, or [IPv6]; false when
+// it is not of that form or the port is past 65535.
+bool ParseListen(const std::string& S, std::string& Host, uint16_t& Port);
+
 std::string Usage();
 std::string VersionLine();
 

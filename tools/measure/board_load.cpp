@@ -45,6 +45,8 @@
 #include <thread>
 #include <vector>
 
+#include "server/Options.h"
+
 extern char** environ;
 
 namespace {
@@ -90,19 +92,13 @@ bool ParseUrl(const std::string& S, tcp::endpoint& Out) {
   if (S.rfind(Scheme, 0) != 0) return false;
   std::string Rest = S.substr(Scheme.size());
   if (!Rest.empty() && Rest.back() == '/') Rest.pop_back();
-  const size_t Colon = Rest.rfind(':');
-  if (Colon == std::string::npos || Colon == 0) return false;
-  std::string Host = Rest.substr(0, Colon);
-  if (Host.front() == '[') {
-    if (Host.size() < 3 || Host.back() != ']') return false;
-    Host = Host.substr(1, Host.size() - 2);
-  }
-  size_t Port = 0;
-  if (!ParseCount(Rest.substr(Colon + 1), 65535, Port)) return false;
+  std::string Host;
+  uint16_t Port = 0;
+  if (!Board::ParseListen(Rest, Host, Port)) return false;
   beast::error_code Ec;
   const net::ip::address A = net::ip::make_address(Host, Ec);
   if (Ec || !A.is_loopback()) return false;
-  Out = tcp::endpoint(A, static_cast<uint16_t>(Port));
+  Out = tcp::endpoint(A, Port);
   return true;
 }
 
