@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <utility>
@@ -184,6 +183,10 @@ namespace PageArguments {
 
 }  // namespace PageArguments
 
+Replay::TSink ToFile(std::FILE* To) {
+  return [To](const std::string& Text) { std::fwrite(Text.data(), 1, Text.size(), To); };
+}
+
 int main(int argc, char** argv) {
   // The game, platform core and all; the switches are its settings.
   BindProgramState();
@@ -195,11 +198,11 @@ int main(int argc, char** argv) {
   // Returning from main would not end a program that has been suspended:
   // exit does, and tells the page.
   if (const Options::TUse* Verify = Line.Find("verify")) {
-    std::exit(Replay::VerifyMain(Verify->Values, std::cout, std::cerr));
+    std::exit(Replay::VerifyMain(Verify->Values, ToFile(stdout), ToFile(stderr)));
   }
   if (const Options::TUse* Watch = Line.Find("replay")) {
     // The player's folder is one of its own: storage is never touched.
-    std::exit(Replay::WatchMain(Watch->Values.front(), Backend, std::cerr, Line.Find("exit-at-end") != nullptr));
+    std::exit(Replay::WatchMain(Watch->Values.front(), Backend, ToFile(stderr), Line.Find("exit-at-end") != nullptr));
   }
 
   std::string Why;

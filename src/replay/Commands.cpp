@@ -37,9 +37,9 @@ std::string Summary(const TGame& G) {
 
 }  // namespace
 
-int VerifyMain(const std::vector<std::string>& Files, std::ostream& Out, std::ostream& Err, unsigned Jobs) {
+int VerifyMain(const std::vector<std::string>& Files, const TSink& Out, const TSink& Err, unsigned Jobs) {
   if (Files.empty()) {
-    Err << "ringshot: --verify needs at least one replay file\n";
+    Err("ringshot: --verify needs at least one replay file\n");
     return 2;
   }
   // What one file gives: its line for Out, or its reason for Err.
@@ -63,32 +63,32 @@ int VerifyMain(const std::vector<std::string>& Files, std::ostream& Out, std::os
       },
       [&](size_t I, TChecked&& C) {
         if (C.Line.empty())
-          Err << Files[I] << ": " << C.Why << "\n";
+          Err(Files[I] + ": " + C.Why + "\n");
         else
-          Out << C.Line;
+          Out(C.Line);
         if (!C.Good) Status = 1;
       });
   return Status;
 }
 
-int WatchMain(const std::string& File, Platform::Backend& Display, std::ostream& Err, bool ExitAtEnd) {
+int WatchMain(const std::string& File, Platform::Backend& Display, const TSink& Err, bool ExitAtEnd) {
   TGame Game;
   std::string Why;
   if (!Load(File, Game, Why)) {
-    Err << File << ": " << Why << "\n";
+    Err(File + ": " + Why + "\n");
     return 1;
   }
   Player B(Game, &Display);
   B.SetExitAtEnd(ExitAtEnd);
   TOutcome Outcome;
   if (!RunOn(Game, B, Outcome, Why, true)) {
-    Err << File << ": " << Why << "\n";
+    Err(File + ": " + Why + "\n");
     return 1;
   }
   if (Outcome.StoppedEarly) return 0;  // the player stopped it before its end
   const std::string Verdict = Compare(Outcome.Result, Game.Recorded);
   if (Verdict != "ok") {
-    Err << File << ": " << Verdict << "\n";
+    Err(File + ": " + Verdict + "\n");
     return 1;
   }
   return 0;
