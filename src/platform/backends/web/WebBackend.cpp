@@ -140,7 +140,7 @@ EM_JS(void, LocalNowParts, (int* Parts), {
 
 // ---- The backend -----------------------------------------------------------
 
-WebBackend::WebBackend() : Frame(PixelCount) { Pending.reserve(64); }
+WebBackend::WebBackend() : Frame(std::make_unique<uint32_t[]>(PixelCount)) { Pending.reserve(64); }
 
 WebBackend::~WebBackend() { CloseDisplay(); }
 
@@ -185,7 +185,7 @@ void WebBackend::Present(const Platform::Damage& D) {
   int Rects[4 * Platform::Damage::MaxRects];
   int Count = 0;
   auto Compose = [&](const Platform::Rect& R) {
-    Platform::ComposeRect(R, Frame.data() + R.Y * W + R.X, W * 4, 1, Rgba);
+    Platform::ComposeRect(R, Frame.get() + R.Y * W + R.X, W * 4, 1, Rgba);
     Rects[4 * Count] = R.X;
     Rects[4 * Count + 1] = R.Y;
     Rects[4 * Count + 2] = R.W;
@@ -197,7 +197,7 @@ void WebBackend::Present(const Platform::Damage& D) {
   } else {
     for (int I = 0; I < D.Count; ++I) Compose(D.Rects[I]);
   }
-  PutRects(Frame.data(), Rects, Count);
+  PutRects(Frame.get(), Rects, Count);
   NotePresent(emscripten_get_now() - Start);
 }
 

@@ -7,6 +7,7 @@
 #include <emscripten/html5.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,9 @@ class WebBackend : public Platform::Backend {
   bool Open = false;
   bool WholePresents = false;
   std::vector<Platform::Event> Pending;
-  std::vector<uint32_t> Frame;
+  // Zeroed at once, not word by word as a vector's elements are: the
+  // program's first run of that loop was 8 ms of the page's start.
+  std::unique_ptr<uint32_t[]> Frame;
   bool ButtonDown[3] = {false, false, false};
   // The finger that holds the button down, or -1.
   int Finger = -1;
