@@ -211,6 +211,50 @@ describe('the page', () => {
     },
   }));
 
+  test('on a first visit the game starts before its new storage has opened, and the shipped list reaches it once ' +
+       'open', () => withGamePage(server.url, async page => {
+    // openGame saw a present while the database was held shut.
+    assert.ok(await mainScreenIsBack(page));
+    assert.equal(await page.evaluate(() => window.storageOpened), false);
+    await page.evaluate(() => window.releaseStorage());
+    await page.evaluate(() => Module.ringshotStored);
+    assert.equal(await page.evaluate(() => window.storageOpened), true);
+    const keys = await page.evaluate(() => new Promise((done, fail) => {
+      const request = indexedDB.open('/ringshot');
+      request.onerror = () => fail(request.error);
+      request.onsuccess = () => {
+        const all = request.result.transaction('FILE_DATA').objectStore('FILE_DATA').getAllKeys();
+        all.onsuccess = () => { done(all.result); request.result.close(); };
+        all.onerror = () => fail(all.error);
+      };
+    }));
+    assert.ok(keys.includes('/ringshot/Toplist.tpl'), `stored: ${keys}`);
+  }, {
+    init: () => {
+      // The page's own opening of the database is made to succeed only when
+      // the test says so.
+      let release;
+      const held = new Promise(done => { release = done; });
+      window.releaseStorage = release;
+      window.storageOpened = false;
+      const open = IDBFactory.prototype.open;
+      let first = true;
+      IDBFactory.prototype.open = function (...args) {
+        const request = open.apply(this, args);
+        if (!first) return request;
+        first = false;
+        Object.defineProperty(request, 'onsuccess', {
+          configurable: true,
+          set: handler => request.addEventListener('success', event => held.then(() => {
+            window.storageOpened = true;
+            handler.call(request, event);
+          })),
+        });
+        return request;
+      };
+    },
+  }));
+
   test('without IndexedDB the game runs and says the scores are not kept', async () => {
     const profile = tempProfile();
     const context = await launch(profile.dir);

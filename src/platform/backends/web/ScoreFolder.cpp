@@ -28,16 +28,25 @@ EM_ASYNC_JS(int, MountAndLoad, (const char* Folder), {
   // The page may have opened the folder's database while the program was
   // compiled; one made for another version is left for IDBFS to upgrade.
   const Early = Module.ringshotDatabase;
+  const Fresh = Module.ringshotDatabaseFresh;
   Module.ringshotDatabase = null;
-  const Database = Early ? await Promise.resolve(Early).catch(() => null) : null;
-  if (Database) {
+  Module.ringshotDatabaseFresh = null;
+  const Take = Database => {
+    if (!Database) return;
     if (!IDBFS.dbs[Path] && Database.name === Path && Database.version === IDBFS.DB_VERSION &&
         Database.objectStoreNames.contains(IDBFS.DB_STORE_NAME)) {
       IDBFS.dbs[Path] = Database;
     } else {
       Database.close();
     }
+  };
+  if (Early && Fresh && await Promise.resolve(Fresh).catch(() => false)) {
+    // Made just now, so empty: nothing to load. The first store waits for
+    // it to open; the game does not.
+    Module.ringshotStored = Promise.resolve(Early).catch(() => null).then(Database => { Take(Database); return 0; });
+    return 0;
   }
+  Take(Early ? await Promise.resolve(Early).catch(() => null) : null);
   return await new Promise(Resolve => FS.syncfs(true, Error => Resolve(Error ? 1 : 0)));
 });
 

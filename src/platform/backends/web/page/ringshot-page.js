@@ -152,8 +152,9 @@
   window.Module = {
     canvas: canvas,
     // The game's folder's database, or null; the program takes it when it
-    // mounts the folder.
+    // mounts the folder. With it, whether it was made just now.
     ringshotDatabase: early.storage || null,
+    ringshotDatabaseFresh: early.fresh || null,
     print: text => console.log(text),
     printErr: text => {
       console.error(text);
