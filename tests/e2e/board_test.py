@@ -18,8 +18,6 @@ import os
 import socket
 import sys
 import tempfile
-import time
-import traceback
 
 # No bytecode caches in the source tree.
 sys.dont_write_bytecode = True
@@ -36,12 +34,11 @@ from faults_test import OLD_LIST, ClockShift  # noqa: E402
 NAME = "Board Ann"
 
 
-class Context:
+class Context(steps.CaseContext):
     def __init__(self, args, case):
+        super().__init__(args, case)
         self.args = args
-        self.font = args.font
         self.clock = ClockShift(args.clock_shift)
-        self.artifacts = os.path.join(args.artifacts, case) if args.artifacts else None
         self.scratch = tempfile.TemporaryDirectory(prefix="ringshot-board-")
         # Five entries without points: any hit makes a new high score.
         self.toplist = os.path.join(self.scratch.name, "Toplist.tpl")
@@ -197,23 +194,7 @@ def main():
     args.clock_shift = os.path.abspath(args.clock_shift)
     if args.server:
         args.server = os.path.abspath(args.server)
-    failed = 0
-    for name in names:
-        started = time.monotonic()
-        ctx = Context(args, name)
-        try:
-            CASES[name](ctx)
-            print(f"PASS {name} ({time.monotonic() - started:.1f} s)")
-        except Exception:  # report every kind of failure, then go on
-            failed += 1
-            print(f"FAIL {name}")
-            traceback.print_exc()
-            if ctx.artifacts:
-                print(f"  screenshots and output kept in {ctx.artifacts}")
-        finally:
-            ctx.close()
-    print(f"board: {len(names) - failed} passed, {failed} failed")
-    return 1 if failed else 0
+    return steps.run_cases("board", CASES, names, lambda name: Context(args, name))
 
 
 if __name__ == "__main__":

@@ -11,7 +11,6 @@ import signal
 import sys
 import tempfile
 import time
-import traceback
 
 # No bytecode caches in the source tree.
 sys.dont_write_bytecode = True
@@ -22,19 +21,18 @@ import procs  # noqa: E402
 from desktop import (BLACK, DARK_GRAY, LIGHT_BLUE, LIGHT_GREEN, SCREEN_H, SCREEN_W,  # noqa: E402
                      Failure, wait_until)
 from steps import (  # noqa: E402
-    ENTRY_TEXTS, ENTRY_TEXT_AREA, GAME_SECONDS, LONGEST_LIFETIME, NAME_AT, PARKED,
+    ENTRY_TEXTS, ENTRY_TEXT_AREA, GAME_SECONDS, LONGEST_LIFETIME, NAME_AT, PARKED, CaseContext,
     arrow_pixels_in_rows, arrow_problems, case_runner_parser, chosen_cases, exit_code_zero,
     find_target, hit_target_centre, inside, layout_problems, list_cases_if_asked, park_pointer,
-    pointer_at, read_png, start_on_main_screen, status, toplist_record, wait_for_picture)
+    pointer_at, read_png, run_cases, start_on_main_screen, status, toplist_record, wait_for_picture)
 
 # ---- steps of these cases ---------------------------------------------------
 
-class Context:
+class Context(CaseContext):
     def __init__(self, args, case):
+        super().__init__(args, case)
         self.program = args.program
         self.toplist = args.toplist
-        self.font = args.font
-        self.artifacts = os.path.join(args.artifacts, case) if args.artifacts else None
 
     def game(self, toplist=None, **kwargs):
         return desktop.running_game(self.program, toplist or self.toplist,
@@ -336,20 +334,7 @@ def main():
             args.toplist = os.path.join(scratch, "Toplist.tpl")
             with open(args.toplist, "wb") as f:
                 f.write(bytes(80))
-        failed = 0
-        for name in names:
-            started = time.monotonic()
-            try:
-                CASES[name](Context(args, name))
-                print(f"PASS {name} ({time.monotonic() - started:.1f} s)")
-            except Exception:  # report every kind of failure, then go on
-                failed += 1
-                print(f"FAIL {name}")
-                traceback.print_exc()
-                if args.artifacts:
-                    print(f"  screenshots and output kept in {os.path.join(args.artifacts, name)}")
-        print(f"e2e: {len(names) - failed} passed, {failed} failed")
-        return 1 if failed else 0
+        return run_cases("e2e", CASES, names, lambda name: Context(args, name))
 
 
 if __name__ == "__main__":

@@ -19,8 +19,6 @@ import struct
 import subprocess
 import sys
 import tempfile
-import time
-import traceback
 
 # No bytecode caches in the source tree.
 sys.dont_write_bytecode = True
@@ -61,12 +59,11 @@ class ClockShift:
         os.pwrite(self.file.fileno(), struct.pack("<q", int(seconds * 1e9)), 0)
 
 
-class Context:
+class Context(steps.CaseContext):
     def __init__(self, args, case):
+        super().__init__(args, case)
         self.program = args.program
-        self.font = args.font
         self.clock = ClockShift(args.clock_shift)
-        self.artifacts = os.path.join(args.artifacts, case) if args.artifacts else None
         self.scratch = tempfile.TemporaryDirectory(prefix="ringshot-faults-")
         self.toplist = os.path.join(self.scratch.name, "Toplist.tpl")
         with open(self.toplist, "wb") as f:
@@ -296,11 +293,7 @@ def replace_by_folder(path):
 
 def need_root(why):
     if os.geteuid() != 0:
-        raise Skip(f"needs root to {why}")
-
-
-class Skip(Exception):
-    pass
+        raise steps.Skip(f"needs root to {why}")
 
 
 def case_disk_full(ctx, needs_space):
@@ -317,7 +310,7 @@ def case_disk_full(ctx, needs_space):
             desktop.run(["mount", "-t", "tmpfs", "-o", "size=64k,mode=0700", "ringshot-test", disk])
         except subprocess.CalledProcessError as refused:
             # Root in a container may lack the right to mount.
-            raise Skip(f"cannot mount a small tmpfs: {refused.stderr.strip()}") from None
+            raise steps.Skip(f"cannot mount a small tmpfs: {refused.stderr.strip()}") from None
         try:
             # The game's folder, with its screenshots and output, stays on
             # the ordinary disk; only the list lives on the small one.
@@ -455,30 +448,7 @@ def main():
     args = parser.parse_args()
     names = steps.chosen_cases(parser, args, CASES)
     args.clock_shift = os.path.abspath(args.clock_shift)
-
-    failed = skipped = 0
-    for name in names:
-        started = time.monotonic()
-        ctx = Context(args, name)
-        try:
-            CASES[name](ctx)
-            print(f"PASS {name} ({time.monotonic() - started:.1f} s)")
-        except Skip as why:
-            skipped += 1
-            print(f"SKIP {name}: {why}")
-        except Exception:  # report every kind of failure, then go on
-            failed += 1
-            print(f"FAIL {name}")
-            traceback.print_exc()
-            if ctx.artifacts:
-                print(f"  screenshots and output kept in {ctx.artifacts}")
-        finally:
-            ctx.close()
-    print(f"faults: {len(names) - failed - skipped} passed, {skipped} skipped, {failed} failed")
-    if failed:
-        return 1
-    # CTest's SKIP_RETURN_CODE: every case asked for was skipped.
-    return 77 if skipped == len(names) else 0
+    return steps.run_cases("faults", CASES, names, lambda name: Context(args, name), skips=True)
 
 
 if __name__ == "__main__":

@@ -20,7 +20,6 @@ import subprocess
 import sys
 import tempfile
 import time
-import traceback
 import zlib
 
 sys.dont_write_bytecode = True
@@ -285,12 +284,11 @@ CASES = {"record": case_record, "watch": case_watch, "full_game": case_full_game
          "damaged_files": case_damaged_files, "crafted_files": case_crafted_files, "differs": case_differs}
 
 
-class Context:
+class Context(steps.CaseContext):
     def __init__(self, args, case, scratch):
+        super().__init__(args, case)
         self.program = args.program
         self.toplist = args.toplist
-        self.font = args.font
-        self.artifacts = os.path.join(args.artifacts, case) if args.artifacts else None
         self.keep = args.keep
         self.scratch = scratch
 
@@ -306,22 +304,11 @@ def main():
     args = parser.parse_args()
     names = steps.chosen_cases(parser, args, CASES)
     args.program = os.path.abspath(args.program)
-    failed = 0
     with tempfile.TemporaryDirectory(prefix="ringshot-e2e-replay-") as scratch:
         args.toplist = os.path.join(scratch, "Toplist.tpl")
         with open(args.toplist, "wb") as f:
             f.write(bytes(80))
-        for name in names:
-            started = time.monotonic()
-            try:
-                CASES[name](Context(args, name, scratch))
-                print(f"PASS {name} ({time.monotonic() - started:.1f} s)")
-            except Exception:  # report every kind of failure, then go on
-                failed += 1
-                print(f"FAIL {name}")
-                traceback.print_exc()
-    print(f"replay e2e: {len(names) - failed} passed, {failed} failed")
-    return 1 if failed else 0
+        return steps.run_cases("replay e2e", CASES, names, lambda name: Context(args, name, scratch))
 
 
 if __name__ == "__main__":

@@ -10,6 +10,7 @@ import os
 import struct
 import sys
 import time
+import traceback
 import zlib
 
 import desktop
@@ -490,3 +491,56 @@ def chosen_cases(parser, args, cases):
         parser.error(f"unknown case(s): {', '.join(unknown)}")
     args.font = Font(load_font(args.font))
     return names
+
+
+class Skip(Exception):
+    """A case that cannot run here (it needs root, say): neither passed nor
+    failed."""
+
+
+class CaseContext:
+    """What every case gets: the font to read text with and the folder for
+    the screenshots and output of its failed games. close() runs after the
+    case, however it ended."""
+
+    def __init__(self, args, case):
+        self.font = args.font
+        self.artifacts = os.path.join(args.artifacts, case) if args.artifacts else None
+
+    def close(self):
+        pass
+
+
+def run_cases(prefix, cases, names, context, skips=False):
+    """Runs each named case with a context(name) of its own, one line for
+    each, and a summary line "PREFIX: N passed, M failed" (with skips,
+    "K skipped" too). Returns the exit status: 1 when a case failed; with
+    skips, 77 when every case was skipped (CTest's SKIP_RETURN_CODE);
+    else 0."""
+    # Without skips a Skip fails like any other exception.
+    skip = Skip if skips else ()
+    failed = skipped = 0
+    for name in names:
+        started = time.monotonic()
+        ctx = context(name)
+        try:
+            cases[name](ctx)
+            print(f"PASS {name} ({time.monotonic() - started:.1f} s)")
+        except skip as why:
+            skipped += 1
+            print(f"SKIP {name}: {why}")
+        except Exception:  # report every kind of failure, then go on
+            failed += 1
+            print(f"FAIL {name}")
+            traceback.print_exc()
+            if ctx.artifacts:
+                print(f"  screenshots and output kept in {ctx.artifacts}")
+        finally:
+            ctx.close()
+    if skips:
+        print(f"{prefix}: {len(names) - failed - skipped} passed, {skipped} skipped, {failed} failed")
+    else:
+        print(f"{prefix}: {len(names) - failed} passed, {failed} failed")
+    if failed:
+        return 1
+    return 77 if skips and skipped == len(names) else 0
