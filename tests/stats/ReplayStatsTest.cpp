@@ -37,6 +37,23 @@ namespace {
 namespace fs = std::filesystem;
 using StatsTests::TAim;
 
+// When a re-dated game was played, in 2026, local time.
+struct TPlayed {
+  uint8_t Month, Day, Hour = 0, Minute = 0;
+};
+
+// The game encoded as if played at When: a replay of the same size with
+// other bytes.
+std::vector<uint8_t> PlayedAt(Replay::TGame Game, TPlayed When) {
+  Game.Start.Year = 2026;
+  Game.Start.Month = When.Month;
+  Game.Start.Day = When.Day;
+  Game.Start.Hour = When.Hour;
+  Game.Start.Minute = When.Minute;
+  Game.Start.Second = 0;
+  return Replay::Encode(Game);
+}
+
 class ReplayStatsTest : public Harness::GameTest {
  protected:
   StatsTests::AimingBackend Aiming;
@@ -65,6 +82,18 @@ class ReplayStatsTest : public Harness::GameTest {
     for (const auto& E : fs::directory_iterator("replays")) Files.push_back(E.path());
     return Files;
   }
+
+  // Each recorded replay rewritten as played at the time given for its
+  // game's score.
+  static void Redate(const std::vector<fs::path>& Files, const std::map<uint16_t, TPlayed>& WhenOf) {
+    for (const fs::path& F : Files) {
+      Replay::TGame Game;
+      std::string Why;
+      ASSERT_TRUE(Replay::Load(F.string(), Game, Why)) << Why;
+      ASSERT_EQ(WhenOf.count(Game.Recorded.Score), 1u) << Game.Recorded.Score;
+      TestSupport::WriteFile(F, PlayedAt(Game, WhenOf.at(Game.Recorded.Score)));
+    }
+  }
 };
 
 TEST_F(ReplayStatsTest, TableChartsAndPictureShowThePressesPlayed) {
@@ -81,22 +110,8 @@ TEST_F(ReplayStatsTest, TableChartsAndPictureShowThePressesPlayed) {
   ASSERT_EQ(Files.size(), 3u);
 
   // Played a day apart, each on the day its score names.
-  const std::map<uint16_t, uint8_t> DayOf = {{100, 20}, {120, 21}, {200, 22}};
-  std::vector<uint8_t> Whole;
-  for (const fs::path& F : Files) {
-    Replay::TGame Game;
-    std::string Why;
-    ASSERT_TRUE(Replay::Load(F.string(), Game, Why)) << Why;
-    ASSERT_EQ(DayOf.count(Game.Recorded.Score), 1u) << Game.Recorded.Score;
-    Game.Start.Year = 2026;
-    Game.Start.Month = 12;
-    Game.Start.Day = DayOf.at(Game.Recorded.Score);
-    Game.Start.Hour = 18;
-    Game.Start.Minute = 30;
-    Game.Start.Second = 0;
-    Whole = Replay::Encode(Game);
-    TestSupport::WriteFile(F, Whole);
-  }
+  ASSERT_NO_FATAL_FAILURE(Redate(Files, {{100, {12, 20, 18, 30}}, {120, {12, 21, 18, 30}}, {200, {12, 22, 18, 30}}}));
+  const std::vector<uint8_t> Whole = TestSupport::ReadFile(Files.back());
   TestSupport::WriteFile(Dir / "replays" / "cut.replay", std::vector<uint8_t>(Whole.begin(), Whole.begin() + 40));
   std::ofstream(Dir / "replays" / "notes.txt") << "my best games\n";
 
@@ -325,20 +340,14 @@ TEST_F(CachedCommandTest, AReplayChangedInPlaceGetsTheFiguresOfItsNewContent) {
   ASSERT_TRUE(Replay::Load((Golden / "desktop-short-game.replay").string(), Game, Why)) << Why;
   const fs::path File = Dir / "replays" / "game.replay";
   fs::create_directories(File.parent_path());
-  const auto PlayedOn = [&](uint8_t Day) {
-    Game.Start.Year = 2026;
-    Game.Start.Month = 11;
-    Game.Start.Day = Day;
-    return Replay::Encode(Game);
-  };
-  TestSupport::WriteFile(File, PlayedOn(3));
+  TestSupport::WriteFile(File, PlayedAt(Game, {11, 3}));
   ASSERT_EQ(Run({}), 0) << Err.str();
   EXPECT_NE(Out.str().find("  2026-11-03 "), std::string::npos) << Out.str();
 
   // Other bytes, the same size and the same time of change.
   const fs::file_time_type Changed = fs::last_write_time(File);
   const uintmax_t Size = fs::file_size(File);
-  TestSupport::WriteFile(File, PlayedOn(4));
+  TestSupport::WriteFile(File, PlayedAt(Game, {11, 4}));
   fs::last_write_time(File, Changed);
   ASSERT_EQ(fs::file_size(File), Size);
   ASSERT_EQ(Run({}), 0) << Err.str();
@@ -355,10 +364,6 @@ TEST_F(CacheTest, AFileKnownByItsStatIsReadAgainOnlyOnceItChanged) {
   ASSERT_TRUE(Replay::Load((Golden / "desktop-short-game.replay").string(), Game, Why)) << Why;
   const fs::path File = Dir / "game.replay";
   const std::string Kept = (Dir / "stats.cache").string();
-  const auto PlayedOn = [&](uint8_t Day) {
-    Game.Start.Day = Day;
-    return Replay::Encode(Game);
-  };
   const auto ChangedAt = [&] {
     struct stat St {};
     EXPECT_EQ(::stat(File.c_str(), &St), 0);
@@ -382,7 +387,7 @@ TEST_F(CacheTest, AFileKnownByItsStatIsReadAgainOnlyOnceItChanged) {
     return TRead{Facts.Played.Day, Cache.FilesRead(), Cache.Reruns()};
   };
 
-  TestSupport::WriteFile(File, PlayedOn(3));
+  TestSupport::WriteFile(File, PlayedAt(Game, {11, 3}));
   const int64_t First = ChangedAt();
   {
     SCOPED_TRACE("a stamp no older than the trusted moment");
@@ -402,10 +407,10 @@ TEST_F(CacheTest, AFileKnownByItsStatIsReadAgainOnlyOnceItChanged) {
   // Other bytes, the same size and the same time of modification: only the
   // time of change tells, once the file system's clock has moved on.
   const fs::file_time_type Modified = fs::last_write_time(File);
-  TestSupport::WriteFile(File, PlayedOn(4));
+  TestSupport::WriteFile(File, PlayedAt(Game, {11, 4}));
   do fs::last_write_time(File, Modified);
   while (ChangedAt() == First);
-  ASSERT_EQ(fs::file_size(File), Replay::Encode(Game).size());
+  ASSERT_EQ(fs::file_size(File), PlayedAt(Game, {11, 4}).size());
   {
     SCOPED_TRACE("changed in place");
     const TRead R = ReadWith(Always);
@@ -593,20 +598,8 @@ TEST_F(FiguresTest, TargetsMissedOffsetLevelsAndGamesWithoutAPress) {
   for (const size_t Seen : Aiming.Seen) ASSERT_GT(Seen, 40u);
 
   // A minute apart, in the order played.
-  const std::map<uint16_t, uint8_t> MinuteOf = {{115, 1}, {0, 2}, {10, 3}, {20, 4}};
-  for (const fs::path& F : Files) {
-    Replay::TGame Game;
-    std::string Why;
-    ASSERT_TRUE(Replay::Load(F.string(), Game, Why)) << Why;
-    ASSERT_EQ(MinuteOf.count(Game.Recorded.Score), 1u) << Game.Recorded.Score;
-    Game.Start.Year = 2026;
-    Game.Start.Month = 12;
-    Game.Start.Day = 24;
-    Game.Start.Hour = 9;
-    Game.Start.Minute = MinuteOf.at(Game.Recorded.Score);
-    Game.Start.Second = 0;
-    TestSupport::WriteFile(F, Replay::Encode(Game));
-  }
+  ASSERT_NO_FATAL_FAILURE(
+      Redate(Files, {{115, {12, 24, 9, 1}}, {0, {12, 24, 9, 2}}, {10, {12, 24, 9, 3}}, {20, {12, 24, 9, 4}}}));
 
   std::ostringstream Out, Err;
   ASSERT_EQ(Stats::Main({"replays"}, Out, Err, Stats::ReadReplay), 0) << Err.str();
