@@ -9,8 +9,10 @@
 //
 //   cmake --preset web && cmake --build --preset web
 //   (cd tests/web && npm ci)
-//   node tools/measure/web_measure.mjs [SECONDS] [--loads N] [--json FILE]
-//   (CPU windows, 10 s each by default; N first loads of each way, 15 by default)
+//   node tools/measure/web_measure.mjs [SECONDS] [--loads N] [--json FILE] [--compare SITE]
+//   (CPU windows, 10 s each by default; N first loads of each way, 15 by default;
+//   --compare: also the first loads of another build's site folder, in turn
+//   with these, served as now)
 import { copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -22,6 +24,8 @@ import { launchPlain, openGame, pointAt, site, startServer, stats } from '../../
 const args = process.argv.slice(2);
 const jsonAt = args.indexOf('--json');
 const jsonFile = jsonAt >= 0 ? args.splice(jsonAt, 2)[1] : null;
+const compareAt = args.indexOf('--compare');
+const compareSite = compareAt >= 0 ? args.splice(compareAt, 2)[1] : null;
 const loadsAt = args.indexOf('--loads');
 const loadCount = loadsAt >= 0 ? Number(args.splice(loadsAt, 2)[1]) : 15;
 if (!(Number.isInteger(loadCount) && loadCount > 0)) {
@@ -157,10 +161,16 @@ try {
   // Taking turns, so that a busy moment of the machine falls on each.
   const serving = [['served now', server.url, []], ['late start', lateServer.url, []],
     ['--no-compress', plainServer.url, []], ['as before', beforeServer.url, []]];
+  const servers = [lateServer, plainServer, beforeServer];
+  if (compareSite) {
+    const other = await serve(compareSite, 0);
+    servers.push(other);
+    serving.push(['other build', other.url, []]);
+  }
   for (let i = 0; i < loadCount; i++) {
     for (const [, url, loads] of serving) loads.push(await firstLoad(browser, url));
   }
-  for (const s of [lateServer, plainServer, beforeServer]) s.server.close();
+  for (const s of servers) s.server.close();
   for (const folder of copies) rmSync(folder, { recursive: true, force: true });
   console.log(`First load, ${loadCount} fresh loads each (transferred: bytes received by a second after the first ` +
               'frame, headers included; first frame: navigation start to the first present):');
