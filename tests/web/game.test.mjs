@@ -74,6 +74,17 @@ async function key(page, name) {
   await page.keyboard.press(name);
 }
 
+// The paths of the files the page's storage holds.
+const storedKeys = page => page.evaluate(() => new Promise((done, fail) => {
+  const request = indexedDB.open('/ringshot');
+  request.onerror = () => fail(request.error);
+  request.onsuccess = () => {
+    const all = request.result.transaction('FILE_DATA').objectStore('FILE_DATA').getAllKeys();
+    all.onsuccess = () => { done(all.result); request.result.close(); };
+    all.onerror = () => fail(all.error);
+  };
+}));
+
 const mainScreenIsBack = async page => {
   const pixels = await frame(page);
   return at(pixels, 100, 100) === Colour.DarkGray && shows(pixels, ...LabelAt(0), 'StartF1', Colour.LightGreen);
@@ -177,15 +188,7 @@ describe('the page', () => {
     assert.ok(log.indexOf('open /ringshot') < script, `opened only after the script: ${log}`);
     // The shipped list, copied on this first visit, reached storage.
     await page.evaluate(() => Module.ringshotStored);
-    const keys = await page.evaluate(() => new Promise((done, fail) => {
-      const request = indexedDB.open('/ringshot');
-      request.onerror = () => fail(request.error);
-      request.onsuccess = () => {
-        const all = request.result.transaction('FILE_DATA').objectStore('FILE_DATA').getAllKeys();
-        all.onsuccess = () => { done(all.result); request.result.close(); };
-        all.onerror = () => fail(all.error);
-      };
-    }));
+    const keys = await storedKeys(page);
     assert.ok(keys.includes('/ringshot/Toplist.tpl'), `stored: ${keys}`);
   }, {
     init: () => {
@@ -219,15 +222,7 @@ describe('the page', () => {
     await page.evaluate(() => window.releaseStorage());
     await page.evaluate(() => Module.ringshotStored);
     assert.equal(await page.evaluate(() => window.storageOpened), true);
-    const keys = await page.evaluate(() => new Promise((done, fail) => {
-      const request = indexedDB.open('/ringshot');
-      request.onerror = () => fail(request.error);
-      request.onsuccess = () => {
-        const all = request.result.transaction('FILE_DATA').objectStore('FILE_DATA').getAllKeys();
-        all.onsuccess = () => { done(all.result); request.result.close(); };
-        all.onerror = () => fail(all.error);
-      };
-    }));
+    const keys = await storedKeys(page);
     assert.ok(keys.includes('/ringshot/Toplist.tpl'), `stored: ${keys}`);
   }, {
     init: () => {
