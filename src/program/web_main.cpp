@@ -183,9 +183,13 @@ namespace PageArguments {
 
 }  // namespace PageArguments
 
+namespace {
+
 Replay::TSink ToFile(std::FILE* To) {
   return [To](const std::string& Text) { std::fwrite(Text.data(), 1, Text.size(), To); };
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // The game, platform core and all; the switches are its settings.

@@ -11,8 +11,8 @@
 namespace Replay {
 
 // Where a command's text goes, a line or more at a time. The browser's
-// build writes to its C streams: no C++ stream there, whose locales would
-// be a sixth of its program.
+// build writes to its C streams: a C++ stream there would bring in its
+// locales, a quarter of that program's code.
 using TSink = std::function<void(const std::string&)>;
 inline TSink ToStream(std::ostream& To) {
   return [&To](const std::string& Text) { To << Text; };

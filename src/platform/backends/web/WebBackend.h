@@ -57,8 +57,8 @@ class WebBackend : public Platform::Backend {
   bool Open = false;
   bool WholePresents = false;
   std::vector<Platform::Event> Pending;
-  // Zeroed at once, not word by word as a vector's elements are: the
-  // program's first run of that loop was 8 ms of the page's start.
+  // Zeroed at once, not word by word as a vector's elements are: that
+  // loop's first run took some 8 ms of the page's start.
   std::unique_ptr<uint32_t[]> Frame;
   bool ButtonDown[3] = {false, false, false};
   // The finger that holds the button down, or -1.
