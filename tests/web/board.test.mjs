@@ -51,6 +51,23 @@ describe('the page served with a board', { skip: !existsSync(ServerProgram) && `
   before(async () => { board = await startBoard(); });
   after(() => board?.stop());
 
+  test('the page asks the board for its table once, the answer that tells there is a board', () =>
+    withGamePage(board.url, async page => {
+      await waitFor('the board beside the game', () => page.locator('#board').isVisible());
+      await page.waitForTimeout(500);
+      assert.deepEqual(await page.evaluate(() => window.boardAsked), ['api/board?period=day&limit=10']);
+    }, {
+      init: () => {
+        const asked = window.boardAsked = [];
+        const original = window.fetch;
+        window.fetch = function (what, ...rest) {
+          const url = new URL(String(what instanceof Request ? what.url : what), location.href);
+          if (url.pathname.endsWith('/api/board')) asked.push(url.pathname.slice(1) + url.search);
+          return original.call(this, what, ...rest);
+        };
+      },
+    }));
+
   test('a game played for the board lands on it with the canvas score, and its replay is watched from the board',
     () => withGamePage(board.url, async page => {
       await waitFor('the board beside the game', () => page.locator('#board').isVisible());

@@ -43,7 +43,8 @@ EM_ASYNC_JS(int, MountAndLoad, (const char* Folder), {
   if (Early && Fresh && await Promise.resolve(Fresh).catch(() => false)) {
     // Made just now, so empty: nothing to load. The first store waits for
     // it to open; the game does not.
-    Module.ringshotStored = Promise.resolve(Early).catch(() => null).then(Database => { Take(Database); return 0; });
+    Module.ringshotStored = Module.ringshotStored.then(() => Promise.resolve(Early).catch(() => null))
+      .then(Database => { Take(Database); return 0; });
     return 0;
   }
   Take(Early ? await Promise.resolve(Early).catch(() => null) : null);

@@ -28,13 +28,16 @@
 
   // A request bounded in time, its answer in size; the JSON it holds, with
   // the status. Throws with a one-line reason when no answer came.
-  async function request(url, options = {}) {
+  // An answer already fetched (fetched) is read under the same bounds.
+  async function request(url, options = {}, fetched = null) {
     const abort = new AbortController();
     const timer = setTimeout(() => abort.abort(), RequestMs);
+    const late = new Promise((_, fail) => abort.signal.addEventListener('abort', () => fail(new Error('late'))));
+    late.catch(() => {});
     try {
-      const answer = await fetch(url, { ...options, signal: abort.signal, cache: 'no-store' });
+      const answer = fetched || await fetch(url, { ...options, signal: abort.signal, cache: 'no-store' });
       if (Number(answer.headers.get('Content-Length')) > MaxAnswer) throw new Error('the answer is too large');
-      const text = await answer.text();
+      const text = await Promise.race([answer.text(), late]);
       if (text.length > MaxAnswer) throw new Error('the answer is too large');
       let json = null;
       try {
@@ -85,10 +88,14 @@
     return td;
   }
 
+  // Set by ringshot-page.js, which loads this script.
+  const first = window.ringshotBoardFirst;
   async function showBoard() {
+    const fetched = first.answer;
+    first.answer = null;
     let answer;
     try {
-      answer = await request(api('api/board?period=day&limit=10'));
+      answer = await request(api(first.top), {}, fetched);
     } catch {
       return;
     }

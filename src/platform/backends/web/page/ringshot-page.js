@@ -192,12 +192,20 @@
     script.onerror = () => console.error(script.src + ' could not be loaded');
     document.body.appendChild(script);
   }
+  // The board's first table is the answer that told there is a board:
+  // ringshot-board.js takes it rather than asking again.
+  const boardTop = 'api/board?period=day&limit=10';
+  window.ringshotBoardFirst = { top: boardTop, answer: null };
   if (new URLSearchParams(location.search).has('watch')) {
     loadBoard();
   } else {
-    fetch('api/board?period=day&limit=10', { cache: 'no-store' }).then(answer => {
-      answer.body?.cancel().catch(() => {});
-      if (answer.ok) loadBoard();
+    fetch(boardTop, { cache: 'no-store' }).then(answer => {
+      if (!answer.ok) {
+        answer.body?.cancel().catch(() => {});
+        return;
+      }
+      window.ringshotBoardFirst.answer = answer;
+      loadBoard();
     }, () => {});
   }
 })();
