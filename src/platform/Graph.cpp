@@ -44,21 +44,17 @@ void SetDefaults(TGraphState& G) {
   std::exit(1);
 }
 
-// The calling thread's graphics, which must be open.
-TGraphState& NeedGraphics() {
-  TGraphState& G = Gr();
-  if (!G.Open) NotInitialized(G);
-  return G;
-}
-
-// The same for a call that draws: its core, read once, is told of the change
-// there too.
+// The calling thread's core, whose graphics must be open: read once by a
+// call that draws, which tells the core of the change too.
 inline Platform::TCore& DrawingCore() {
   Platform::TCore& C = Platform::BoundCore();
   if (!C.Graph.Open) [[unlikely]]
     NotInitialized(C.Graph);
   return C;
 }
+
+// The calling thread's graphics, which must be open.
+TGraphState& NeedGraphics() { return DrawingCore().Graph; }
 
 uint8_t Colour(uint16_t C) { return static_cast<uint8_t>(C & 0x0F); }
 

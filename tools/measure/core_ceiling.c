@@ -1,9 +1,11 @@
 /* What the machine's cores give at once, the yardstick of a speed-up on all
    of them: a loop of integer arithmetic that touches no memory, run alone
-   and then as one copy a core, all started together. Prints each copy's own
-   CPU time and how many times one fastest copy's work all of them did in
-   the time of one copy; on cores that are all there, that is the number of
-   cores.
+   and then as one copy a core, all started together. Each copy times
+   itself by its own CPU time, so what this sees is cores that run slower
+   at once (execution units shared on the host, a lower clock), not copies
+   waiting for a core. Prints the fastest and slowest copy and the sum over
+   the copies of the fastest time over each one's: on cores that all run at
+   full speed at once, the number of copies.
 
    Usage: core_ceiling [COPIES]   (one a core by default) */
 #define _GNU_SOURCE
