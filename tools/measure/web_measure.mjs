@@ -13,13 +13,14 @@
 //   (CPU windows, 10 s each by default; N first loads of each way, 15 by default;
 //   --compare: also the first loads of another build's site folder, in turn
 //   with these, served as now)
+import { execFileSync } from 'node:child_process';
 import { copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
 
 import { serve } from '../../src/platform/backends/web/serve.mjs';
-import { launchPlain, openGame, pointAt, site, startServer, stats } from '../../tests/support/browser.mjs';
+import { launchPlain, openGame, pointAt, repo, site, startServer, stats } from '../../tests/support/browser.mjs';
 
 const args = process.argv.slice(2);
 const jsonAt = args.indexOf('--json');
@@ -143,12 +144,12 @@ try {
   const copies = [];
   const copy = (name, html) => {
     const folder = mkdtempSync(join(tmpdir(), `ringshot-page-${name}-`));
-    for (const file of readdirSync(site).sort()) copyFileSync(join(site, file), join(folder, file));
+    for (const file of readdirSync(site).sort()) {
+      if (!file.startsWith('index.html')) copyFileSync(join(site, file), join(folder, file));
+    }
     writeFileSync(join(folder, 'index.html'), html);
-    // Made after the page, as the build makes them.
-    writeFileSync(join(folder, 'index.html.br'), brotliCompressSync(html, {
-      params: { [constants.BROTLI_PARAM_QUALITY]: constants.BROTLI_MAX_QUALITY } }));
-    writeFileSync(join(folder, 'index.html.gz'), gzipSync(html, { level: 9 }));
+    // Its compressed copies made as the build makes them.
+    execFileSync(process.execPath, [join(repo, 'src/platform/backends/web/compress.mjs'), folder]);
     copies.push(folder);
     return folder;
   };
