@@ -616,11 +616,28 @@ void GetImage(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2, void* BitMap) {
 
 namespace {
 
+// The colours of the eight pixels of byte Byte of an image row (pixel K in
+// byte K): each plane byte spread to one bit in each of eight bytes, the
+// four planes shifted into place.
+inline uint64_t EightPixels(const uint8_t* Row, int Stride, int Byte) {
+  return Spread[Row[Byte]] | Spread[Row[Stride + Byte]] << 1 | Spread[Row[2 * Stride + Byte]] << 2 |
+         Spread[Row[3 * Stride + Byte]] << 3;
+}
+
+inline void PutPixel(uint8_t& Dst, uint8_t Src, uint16_t BitBlt) {
+  switch (BitBlt) {
+    case XorPut: Dst ^= Src; break;
+    case OrPut: Dst |= Src; break;
+    case AndPut: Dst &= Src; break;
+    case NotPut: Dst = static_cast<uint8_t>(~Src & 0x0F); break;
+    default: Dst = Src; break;
+  }
+}
+
 // The image's Width x Height pixels land whole on the screen at (X0, Y0).
 // Its colours come from the last block's when the bytes are the same.
-void PutWhole(TGraphState& G, const uint8_t* In, size_t Block, int X0, int Y0, uint16_t BitBlt) {
-  const int Width = (In[0] | In[1] << 8) + 1, Height = (In[2] | In[3] << 8) + 1;
-  const int Stride = (Width + 7) / 8;
+void PutWhole(TGraphState& G, const uint8_t* In, size_t Block, int Width, int Height, int Stride, int X0, int Y0,
+              uint16_t BitBlt) {
   if (G.PutBlock.size() != Block || std::memcmp(G.PutBlock.data(), In, Block) != 0) {
     G.PutBlock.assign(In, In + Block);
     G.PutPitch = 8 * Stride;
@@ -629,8 +646,7 @@ void PutWhole(TGraphState& G, const uint8_t* In, size_t Block, int X0, int Y0, u
     for (int R = 0; R < Height; ++R, Row += 4 * Stride) {
       uint8_t* Out = &G.PutColours[static_cast<size_t>(R) * static_cast<size_t>(G.PutPitch)];
       for (int Byte = 0; Byte < Stride; ++Byte) {
-        const uint64_t Eight = Spread[Row[Byte]] | Spread[Row[Stride + Byte]] << 1 |
-                               Spread[Row[2 * Stride + Byte]] << 2 | Spread[Row[3 * Stride + Byte]] << 3;
+        const uint64_t Eight = EightPixels(Row, Stride, Byte);
         for (int K = 0; K < 8; ++K) Out[8 * Byte + K] = static_cast<uint8_t>(Eight >> (8 * K));
       }
     }
@@ -642,14 +658,7 @@ void PutWhole(TGraphState& G, const uint8_t* In, size_t Block, int X0, int Y0, u
       CopyRow(Dst, Src, static_cast<size_t>(Width));
       continue;
     }
-    for (int C = 0; C < Width; ++C) {
-      switch (BitBlt) {
-        case XorPut: Dst[C] ^= Src[C]; break;
-        case OrPut: Dst[C] |= Src[C]; break;
-        case AndPut: Dst[C] &= Src[C]; break;
-        default: Dst[C] = static_cast<uint8_t>(~Src[C] & 0x0F); break;
-      }
-    }
+    for (int C = 0; C < Width; ++C) PutPixel(Dst[C], Src[C], BitBlt);
   }
 }
 
@@ -669,36 +678,25 @@ void PutImage(int16_t X, int16_t Y, const void* BitMap, uint16_t BitBlt) {
   const int X0 = G.View.X1 + X, Y0 = G.View.Y1 + Y;
   // The columns of the image that land inside the clip box.
   const int First = std::max(0, B.X1 - X0), Last = std::min(Width - 1, B.X2 - X0);
-  const size_t Block = ImageHeader + static_cast<size_t>(Height) * 4 * static_cast<size_t>(Stride);
+  const size_t Block = ImageBytes(Width, Height) - ImageTrailer;
   if (G.Shortcuts && First == 0 && Last == Width - 1 && Y0 >= B.Y1 && Y0 + Height - 1 <= B.Y2 && Block < 0xFFFF) {
-    PutWhole(G, In, Block, X0, Y0, BitBlt);
+    PutWhole(G, In, Block, Width, Height, Stride, X0, Y0, BitBlt);
   } else {
     const uint8_t* Row = In + ImageHeader;
     for (int R = 0; R < Height; ++R, Row += 4 * Stride) {
       const int AY = Y0 + R;
       if (AY < B.Y1 || AY > B.Y2 || First > Last) continue;
       const int Line = AY * W + X0;  // index of the image's column 0
-      // Eight pixels at a time: each plane byte spread to one bit in each of
-      // eight bytes, the four planes shifted into place.
+      // Eight pixels at a time.
       for (int Byte = First / 8; Byte <= Last / 8; ++Byte) {
-        const uint64_t Eight = Spread[Row[Byte]] | Spread[Row[Stride + Byte]] << 1 |
-                               Spread[Row[2 * Stride + Byte]] << 2 | Spread[Row[3 * Stride + Byte]] << 3;
+        const uint64_t Eight = EightPixels(Row, Stride, Byte);
         const int C0 = 8 * Byte;
         if (BitBlt == CopyPut && C0 >= First && C0 + 7 <= Last && LittleEndian) {
           std::memcpy(G.Pixels + Line + C0, &Eight, 8);  // byte K is pixel K
           continue;
         }
-        for (int C = std::max(C0, First); C <= std::min(C0 + 7, Last); ++C) {
-          const auto Src = static_cast<uint8_t>(Eight >> (8 * (C - C0)) & 0x0F);
-          uint8_t& Dst = G.Pixels[Line + C];
-          switch (BitBlt) {
-            case XorPut: Dst ^= Src; break;
-            case OrPut: Dst |= Src; break;
-            case AndPut: Dst &= Src; break;
-            case NotPut: Dst = static_cast<uint8_t>(~Src & 0x0F); break;
-            default: Dst = Src; break;
-          }
-        }
+        for (int C = std::max(C0, First); C <= std::min(C0 + 7, Last); ++C)
+          PutPixel(G.Pixels[Line + C], static_cast<uint8_t>(Eight >> (8 * (C - C0)) & 0x0F), BitBlt);
       }
     }
   }
