@@ -236,20 +236,17 @@ bool MemoryFileStore::Close(int Handle, FileError& Err) {
   return true;
 }
 
-namespace {
-
-bool ReadFd(int Fd, uint8_t* Into, size_t Size) {
+bool ReadAll(int Fd, void* Into, size_t Size) {
+  auto* At = static_cast<uint8_t*>(Into);
   while (Size > 0) {
-    const ssize_t N = ::read(Fd, Into, Size);
+    const ssize_t N = ::read(Fd, At, Size);
     if (N < 0 && errno == EINTR) continue;
     if (N <= 0) return false;
-    Into += N;
+    At += N;
     Size -= static_cast<size_t>(N);
   }
   return true;
 }
-
-}  // namespace
 
 WholeFile ReadWholeFile(const std::string& Path, size_t Limit, std::vector<uint8_t>& Bytes,
                         const std::vector<uint8_t>& Head) {
@@ -278,14 +275,14 @@ WholeFile ReadWholeFile(const std::string& Path, size_t Limit, std::vector<uint8
       Result = WholeFile::WrongHead;
     } else {
       Bytes.resize(Head.size());
-      if (!ReadFd(Fd, Bytes.data(), Head.size())) {
+      if (!ReadAll(Fd, Bytes.data(), Head.size())) {
         Result = WholeFile::CannotRead;
       } else if (Bytes != Head) {
         Result = WholeFile::WrongHead;
       } else {
         // The size it had when looked at; a file still growing is read no further.
         Bytes.resize(Size);
-        if (!ReadFd(Fd, Bytes.data() + Head.size(), Size - Head.size())) Result = WholeFile::CannotRead;
+        if (!ReadAll(Fd, Bytes.data() + Head.size(), Size - Head.size())) Result = WholeFile::CannotRead;
       }
     }
   }

@@ -121,6 +121,10 @@ enum class WholeFile {
 WholeFile ReadWholeFile(const std::string& Path, size_t Limit, std::vector<uint8_t>& Out,
                         const std::vector<uint8_t>& Head = {});
 
+// Reads exactly Size bytes from the descriptor, again where a signal cut a
+// read short; false when it ends sooner or a read fails.
+bool ReadAll(int Fd, void* Into, size_t Size);
+
 // Writes all Size bytes to the descriptor, again where a signal cut a write
 // short; false with errno set (ENOSPC where the system took nothing).
 bool WriteAll(int Fd, const void* Bytes, size_t Size);

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "platform/Bytes.h"
+#include "platform/Files.h"
 
 namespace Board {
 
@@ -147,12 +147,7 @@ std::shared_ptr<const Site::TEntry> Site::Load(const std::string& Rel) const {
       return It->second;
   }
   std::string Bytes(Size, '\0');
-  for (size_t Got = 0; Got < Size;) {
-    const ssize_t N = read(F.N, Bytes.data() + Got, Size - Got);
-    if (N < 0 && errno == EINTR) continue;
-    if (N <= 0) return nullptr;
-    Got += static_cast<size_t>(N);
-  }
+  if (!Platform::ReadAll(F.N, Bytes.data(), Size)) return nullptr;
   auto E = std::make_shared<TEntry>();
   char Tag[48];
   std::snprintf(Tag, sizeof Tag, "\"%016llx-%zx\"",
@@ -170,7 +165,9 @@ std::shared_ptr<const Site::TEntry> Site::Load(const std::string& Rel) const {
   if (Held - Before + Size <= MaxHeld) {
     Held = Held - Before + Size;
     Slot = E;
-  } else if (!Slot) {
+  } else {
+    // The old contents are no use now and must not keep their room.
+    Held -= Before;
     Known.erase(R);
   }
   return E;
@@ -197,9 +194,11 @@ std::optional<TFile> Site::Find(const std::string& Path, const std::string& Acce
     // A copy older than its file is left over from an earlier build.
     if (!Copy || Copy->Time < Plain->Time) continue;
     F.Varies = true;
-    if (F.Encoding.empty() && Wanted.count(Name)) {
+    // The best one wanted; worse copies need not be read.
+    if (Wanted.count(Name)) {
       Sent = std::move(Copy);
       F.Encoding = Name;
+      break;
     }
   }
   F.Bytes = Sent->Bytes;

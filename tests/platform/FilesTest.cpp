@@ -1,5 +1,6 @@
 // The file stores: POSIX files and files in memory answer alike.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -176,6 +177,45 @@ TEST(WholeFile, ReadsOnlyARegularFileWithinTheLimitThatStartsWithTheHead) {
     EXPECT_EQ(Platform::ReadWholeFile(C.Path, C.Limit, Out, C.Head), C.Outcome);
     EXPECT_EQ(Out, C.Outcome == WholeFile::Read ? Ten : std::vector<uint8_t>{});
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Each message comes back from its own read, so a read loop is needed to
+// get past the first.
+TEST(ReadAll, ReadsAcrossShortReadsAndFailsWhenTheDescriptorEndsSooner) {
+  struct Case {
+    const char* Name;
+    std::vector<std::string> Messages;
+    size_t Size;
+    bool Whole;
+  } const Cases[] = {
+      {"two messages, all asked for", {"abc", "def"}, 6, true},
+      {"one message, more asked for", {"abc"}, 6, false},
+      {"nothing there, nothing asked for", {}, 0, true},
+      {"nothing there, a byte asked for", {}, 1, false},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    int Ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, Ends), 0);
+    std::string Sent;
+    for (const std::string& M : C.Messages) {
+      ASSERT_EQ(::write(Ends[1], M.data(), M.size()), static_cast<ssize_t>(M.size()));
+      Sent += M;
+    }
+    ::close(Ends[1]);
+    std::string Got(C.Size, '\0');
+    EXPECT_EQ(Platform::ReadAll(Ends[0], Got.data(), C.Size), C.Whole);
+    if (C.Whole) {
+      EXPECT_EQ(Got, Sent.substr(0, C.Size));
+    }
+    ::close(Ends[0]);
+  }
+  char Byte = 0;
+  EXPECT_FALSE(Platform::ReadAll(-1, &Byte, 1)) << "a descriptor that is not open";
 }
 
 }  // namespace
