@@ -169,19 +169,13 @@ class Env:
         self.servers.append(s)
         return s
 
-    def games(self, ending, seeds, jobs=1):
+    def games(self, ending, seeds):
         """Records one game for each seed; {seed: (bytes, score, hits, level)}."""
-        seeds = list(seeds)
-        parts = [seeds[i::jobs] for i in range(jobs) if seeds[i::jobs]]
-        children = [subprocess.Popen([self.args.board_game, ending, self.tmp, *map(str, part)],
-                                     stdout=subprocess.PIPE) for part in parts]
-        out = ""
-        for p in children:
-            code, said, _ = procs.communicate(p, 600)
-            out += said.decode()
-            check(code == 0, f"board_game failed: {code}")
+        p = subprocess.Popen([self.args.board_game, ending, self.tmp, *map(str, seeds)], stdout=subprocess.PIPE)
+        code, said, _ = procs.communicate(p, 600)
+        check(code == 0, f"board_game failed: {code}")
         games = {}
-        for line in out.splitlines():
+        for line in said.decode().splitlines():
             seed, score, hits, level = map(int, line.split())
             with open(os.path.join(self.tmp, f"{seed}.replay"), "rb") as f:
                 games[seed] = (f.read(), score, hits, level)

@@ -45,6 +45,8 @@
 #include <thread>
 #include <vector>
 
+#include "board/BoardJson.h"
+#include "platform/Files.h"
 #include "server/Options.h"
 
 extern char** environ;
@@ -64,7 +66,7 @@ constexpr long MaxSeconds = 3600;
 constexpr size_t MaxServers = 16;
 // No answer of the server's is near this; a replay is under 16 KB.
 constexpr uint64_t MaxAnswer = 1 << 20;
-constexpr uintmax_t MaxReplay = 64 * 1024;
+constexpr size_t MaxReplay = 64 * 1024;
 // One request waits this long at most, whatever the whole run has left.
 constexpr auto RequestTime = std::chrono::seconds(60);
 // A client that fails this often in a row gives up; the rest go on.
@@ -158,27 +160,6 @@ std::string OneLine(std::string_view S) {
   for (const char C : S.substr(0, 200)) Out += (C == '\n' || C == '\r' || C == '\t') ? ' ' : C;
   if (S.size() > 200) Out += "...";
   return Out;
-}
-
-// The number after "Key": in a flat JSON object, as the server writes it.
-std::optional<uint64_t> JsonNumber(std::string_view Body, std::string_view Key) {
-  const std::string Want = "\"" + std::string(Key) + "\": ";
-  const size_t At = Body.find(Want);
-  if (At == std::string_view::npos) return std::nullopt;
-  const char* From = Body.data() + At + Want.size();
-  uint64_t N = 0;
-  const auto [End, Err] = std::from_chars(From, Body.data() + Body.size(), N);
-  if (Err != std::errc() || End == From) return std::nullopt;
-  return N;
-}
-
-std::optional<std::string> JsonText(std::string_view Body, std::string_view Key) {
-  const std::string Want = "\"" + std::string(Key) + "\": \"";
-  const size_t At = Body.find(Want);
-  if (At == std::string_view::npos) return std::nullopt;
-  const size_t From = At + Want.size(), To = Body.find('"', From);
-  if (To == std::string_view::npos) return std::nullopt;
-  return std::string(Body.substr(From, To - From));
 }
 
 bool IsChallengeId(const std::string& S) {
@@ -406,20 +387,14 @@ bool Record(const TOptions& O, const std::vector<uint32_t>& Seeds, Clock::time_p
     uint64_t Seed = 0, Score = 0, Hits = 0, Level = 0;
     while (Part >> Seed >> Score >> Hits >> Level) {
       const fs::path File = Dir.Path / (std::to_string(Seed) + ".replay");
-      std::error_code Ec;
-      const uintmax_t Size = fs::file_size(File, Ec);
-      if (Ec || Size > MaxReplay || Seed > UINT32_MAX) {
+      std::vector<uint8_t> Bytes;
+      if (Seed > UINT32_MAX || Platform::ReadWholeFile(File.string(), MaxReplay, Bytes) != Platform::WholeFile::Read) {
         Why = "board_game wrote no usable game for seed " + std::to_string(Seed);
         return false;
       }
       TGame& G = Games[static_cast<uint32_t>(Seed)];
       G.Score = Score;
-      G.Bytes.resize(static_cast<size_t>(Size));
-      std::ifstream In(File, std::ios::binary);
-      if (!In.read(G.Bytes.data(), static_cast<std::streamsize>(Size))) {
-        Why = "cannot read " + File.string();
-        return false;
-      }
+      G.Bytes.assign(Bytes.begin(), Bytes.end());
     }
   }
   for (const uint32_t Seed : Seeds)
@@ -497,9 +472,11 @@ int Main(int argc, char** argv) {
   const std::vector<TAnswer> Issued = Asking.Run();
   std::vector<TChallenge> Challenges;
   for (const TAnswer& A : Issued) {
-    const std::optional<std::string> Id = JsonText(A.Body, "id");
-    const std::optional<uint64_t> Seed = JsonNumber(A.Body, "seed");
-    if (A.Status != 201 || !Id || !IsChallengeId(*Id) || !Seed || *Seed > UINT32_MAX) {
+    const std::optional<BoardClient::TObject> Object = BoardClient::ReadObject(A.Body);
+    const std::optional<std::string> Id = Object ? BoardClient::Text(*Object, "id") : std::nullopt;
+    const std::optional<int64_t> Seed =
+        Object ? BoardClient::WholeNumber(*Object, "seed", 0, UINT32_MAX) : std::nullopt;
+    if (A.Status != 201 || !Id || !IsChallengeId(*Id) || !Seed) {
       std::fprintf(stderr, "board_load: a challenge was not issued: %u %s\n", A.Status, OneLine(A.Body).c_str());
       return 1;
     }
@@ -543,13 +520,15 @@ int Main(int argc, char** argv) {
   size_t Stood = 0;
   for (size_t I = 0; I < Answers.size(); ++I) {
     const TAnswer& A = Answers[I];
-    const std::optional<uint64_t> Score = JsonNumber(A.Body, "score");
+    const std::optional<BoardClient::TObject> Object = BoardClient::ReadObject(A.Body);
+    const std::optional<int64_t> Score =
+        Object ? BoardClient::WholeNumber(*Object, "score", 0, INT64_MAX) : std::nullopt;
     std::string Kind;
     if (A.Status == 0) {
       Kind = "no answer";
     } else if (A.Status != 201) {
       Kind = std::to_string(A.Status);
-    } else if (!Score || *Score != Games.at(Challenges[I].Seed).Score) {
+    } else if (!Score || static_cast<uint64_t>(*Score) != Games.at(Challenges[I].Seed).Score) {
       Kind = "201 with another score than recorded";
     }
     if (!Kind.empty()) {
