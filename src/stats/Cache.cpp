@@ -210,6 +210,7 @@ bool TFactsCache::Load(const std::string& Path) {
   Games.clear();
   Files.clear();
   Loaded.clear();
+  Drawn.reset();
   if (Path.empty()) return false;
   std::vector<uint8_t> HeadBytes;
   Platform::ByteWriter Head{HeadBytes};
@@ -247,7 +248,7 @@ bool TFactsCache::Load(const std::string& Path) {
   std::unordered_map<TFileKey, TKey, TFileHash> Stats;
   Stats.reserve(FileCount);
   for (uint32_t I = 0; I < FileCount; ++I) {
-    TFileKey F{R.U64(), R.U64(), R.U64(), R.I64(), R.I64()};
+    const TFileKey F = Stamp(R);
     Stats[F] = TKey{R.U64(), F.Size};
   }
   std::optional<TPicture> Picture;
@@ -334,16 +335,7 @@ void TFactsCache::Keep(const TFresh& Fresh, const TGameFacts& Facts) {
 }
 
 void TFactsCache::KeepPicture(const std::optional<TPicture>& P) {
-  const auto Same = [](const std::optional<TPicture>& A, const std::optional<TPicture>& B) {
-    if (!A || !B) return !A && !B;
-    if (A->From != B->From || A->Written.size() != B->Written.size() || A->Used != B->Used) return false;
-    for (size_t I = 0; I < A->Written.size(); ++I)
-      if (A->Written[I].Path != B->Written[I].Path || A->Written[I].Size != B->Written[I].Size ||
-          A->Written[I].Digest != B->Written[I].Digest)
-        return false;
-    return true;
-  };
-  if (Same(P, Drawn)) return;
+  if (P == Drawn) return;
   Drawn = P;
   Dirty = true;
 }

@@ -169,7 +169,7 @@ bool StillHolds(const TPicture& Last, uint64_t From) {
   for (const TPicture::TWritten& F : Last.Written) {
     const std::optional<TPicture::TWritten> Now =
         Written(F.Path, static_cast<size_t>(std::min<uint64_t>(F.Size, MaxPicture)));
-    if (!Now || Now->Size != F.Size || Now->Digest != F.Digest) return false;
+    if (Now != F) return false;
   }
   return true;
 }
@@ -291,17 +291,18 @@ int Main(const std::vector<std::string>& Paths, std::ostream& Out, std::ostream&
   PrintHead(Out);
   constexpr size_t Chunk = 256;
   const size_t Chunks = (Games.size() + Chunk - 1) / Chunk;
-  std::vector<std::string> Lines(Chunks);
-  Replay::InOrder<bool>(
-      Chunks, std::min<unsigned>(Threads, static_cast<unsigned>(Chunks)),
+  Replay::InOrder<std::string>(
+      Chunks, Replay::ThreadsFor(Chunks, Jobs),
       [&](size_t K) {
+        std::string Lines;
         for (size_t I = K * Chunk; I < std::min(Games.size(), (K + 1) * Chunk); ++I)
-          Lines[K] += GameLine(I + 1, Games[I], Rows[I]);
-        return true;
+          Lines += GameLine(I + 1, Games[I], Rows[I]);
+        return Lines;
       },
-      [&](size_t K, bool) {
-        Out << Lines[K];
-        std::string().swap(Lines[K]);
+      // Never empty; the test keeps gcc from warning that the string taken
+      // may be unset.
+      [&Out](size_t, std::string&& Lines) {
+        if (!Lines.empty()) Out << Lines;
       });
   PrintSummary(Summary.valid() ? Summary.get() : Summarise(Games), Out);
   Out.flush();

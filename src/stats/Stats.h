@@ -275,9 +275,11 @@ class TFactsCache {
     struct TWritten {
       std::string Path;
       uint64_t Size = 0, Digest = 0;
+      bool operator==(const TWritten&) const = default;
     };
     std::vector<TWritten> Written;
     std::vector<std::pair<std::string, std::optional<TFileKey>>> Used;
+    bool operator==(const TPicture&) const = default;
   };
   TFactsCache();
   bool Load(const std::string& Path);

@@ -292,6 +292,30 @@ TEST_F(CacheTest, ALastPictureCutShortIsDamage) {
   }
 }
 
+// A load that fails keeps nothing of the one before it, the last picture
+// as little as the games.
+TEST_F(CacheTest, AFailedLoadLeavesNothingOfTheCacheLoadedBefore) {
+  const std::string Kept = (Dir / "stats.cache").string();
+  Stats::TFactsCache First;
+  ReadAll(First);
+  Stats::TFactsCache::TPicture P;
+  P.From = 7;
+  P.Written = {{"/a/ringshot-stats.png", 100, 1}};
+  First.KeepPicture(P);
+  std::string Why;
+  ASSERT_TRUE(First.Save(Kept, Why)) << Why;
+  const std::vector<uint8_t> Whole = TestSupport::ReadFile(Kept);
+
+  Stats::TFactsCache Again;
+  ASSERT_TRUE(Again.Load(Kept));
+  ASSERT_TRUE(Again.Picture());
+  TestSupport::WriteFile(Kept, std::vector<uint8_t>(Whole.begin(), Whole.end() - 1));
+  EXPECT_FALSE(Again.Load(Kept));
+  EXPECT_FALSE(Again.Picture());
+  ReadAll(Again);
+  EXPECT_EQ(Again.Reruns(), Replays().size());
+}
+
 TEST_F(CacheTest, TheCommandKeepsItsFiguresForNextTime) {
   ASSERT_EQ(setenv("XDG_CACHE_HOME", (Dir / "xdg").c_str(), 1), 0);
   std::ostringstream Out1, Err1, Out2, Err2;
@@ -344,7 +368,7 @@ TEST_F(CachedCommandTest, AReplayChangedInPlaceGetsTheFiguresOfItsNewContent) {
   ASSERT_EQ(Run({}), 0) << Err.str();
   EXPECT_NE(Out.str().find("  2026-11-03 "), std::string::npos) << Out.str();
 
-  // Other bytes, the same size and the same time of change.
+  // Other bytes, the same size and the same time of modification.
   const fs::file_time_type Changed = fs::last_write_time(File);
   const uintmax_t Size = fs::file_size(File);
   TestSupport::WriteFile(File, PlayedAt(Game, {11, 4}));
